@@ -1,0 +1,173 @@
+#include "core/config.h"
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/platform.h"
+#include "core/utf8_path.h"
+
+namespace tavrin {
+
+const std::string_view defaultConfigText =
+    "{\n"
+    "    \"fullscreen\": false,\n"
+    "    \"width\": 640,\n"
+    "    \"renderer\": \"Vulkan\",\n"
+    "    \"qsxMicroscopePolicy\": \"dos\",\n"
+    "    \"qsxHotspotPolicy\": \"dos\",\n"
+    "    \"display\": 1,\n"
+    "    \"x\": 100,\n"
+    "    \"y\": 100,\n"
+    "    \"pcmEnabled\": true,\n"
+    "    \"pcmVolume\": 100,\n"
+    "    \"midiEnabled\": true,\n"
+    "    \"midiMode\": \"opl3\",\n"
+    "    \"midiBank\": 0,\n"
+    "    \"midiVolume\": 100,\n"
+    "    \"soundFont\": \"default.sf2\",\n"
+    "    \"mlookSensitivity\": 50,\n"
+    "    \"raycastFov\": 90,\n"
+    "    \"raycastSupersample\": 4,\n"
+    "    \"raycastMegatextureResidentHeight\": 256\n"
+    "}";
+
+nlohmann::json appConfig;
+ConfigWindowRecorder configWindowRecorder = nullptr;
+
+std::filesystem::path configFilePath(const std::filesystem::path& name) {
+    if (name.is_absolute()) return name;
+    return (executableDirectory() / name).lexically_normal();
+}
+
+void mergeMissingKeys(nlohmann::json& target, const nlohmann::json& defaults) {
+    if (!target.is_object() || !defaults.is_object()) return;
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+        auto found = target.find(it.key());
+        if (found == target.end()) {
+            target[it.key()] = it.value();
+        } else if (found->is_object() && it.value().is_object()) {
+            mergeMissingKeys(*found, it.value());
+        }
+    }
+}
+
+namespace {
+
+std::string upperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+const nlohmann::json* configMember(std::string_view key) {
+    if (!appConfig.is_object()) return nullptr;
+    auto it = appConfig.find(key);
+    return it == appConfig.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+void loadConfig(const std::string& fileName) {
+    const std::filesystem::path path = configFilePath(fileName);
+    const nlohmann::json defaults = nlohmann::json::parse(defaultConfigText);
+
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        std::ofstream out(path);  // text mode, as the defaults are meant to be read by people
+        if (out) out << defaultConfigText;
+        out.close();
+        if (!out || !std::filesystem::exists(path, ec)) {
+            // An executable folder we cannot write to must not stop the game:
+            // run on the defaults held in memory.
+            std::error_code removeEc;
+            std::filesystem::remove(path, removeEc);
+            std::fprintf(stderr, "WARNING: Cannot create configuration file %s; using the default settings\n",
+                         pathToUtf8(path).c_str());
+            appConfig = defaults;
+            return;
+        }
+    }
+
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("Failed to open configuration file: " + pathToUtf8(path));
+
+    try {
+        in >> appConfig;
+    } catch (const nlohmann::json::exception&) {
+        appConfig = defaults;
+    }
+
+    if (appConfig.is_object()) {
+        mergeMissingKeys(appConfig, defaults);
+    } else {
+        appConfig = defaults;
+    }
+    appConfig.erase("renderMode");
+    appConfig.erase("devMode");
+
+    appConfig["renderer"] = upperAscii(configString("renderer", "Vulkan")) == "DIRECTX" ? "DirectX" : "Vulkan";
+}
+
+void saveConfig(const std::string& fileName) {
+    const std::filesystem::path path = configFilePath(fileName);
+    if (configWindowRecorder != nullptr && appConfig.is_object()) configWindowRecorder(appConfig);
+
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(tmp, std::ios::out | std::ios::trunc);
+        if (!out) throw std::runtime_error("Failed to save temporary configuration file: " + pathToUtf8(tmp));
+        out << appConfig.dump(4) << '\n';
+        out.flush();
+        if (!out) {
+            out.close();
+            std::filesystem::remove(tmp, ec);
+            throw std::runtime_error("Failed while writing configuration file: " + pathToUtf8(tmp));
+        }
+        out.close();
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            throw std::runtime_error("Failed while writing configuration file: " + pathToUtf8(tmp));
+        }
+    }
+    auto moved = replaceFileWriteThrough(tmp, path);
+    if (!moved) {
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error(
+            fmt::format("Failed to replace configuration file: {} (error {})", pathToUtf8(path), moved.error()));
+    }
+}
+
+bool configBool(std::string_view key, bool fallback) {
+    const nlohmann::json* value = configMember(key);
+    return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+std::int64_t configInt(std::string_view key, std::int64_t fallback) {
+    const nlohmann::json* value = configMember(key);
+    if (value == nullptr) return fallback;
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value->is_number_float()) {
+        const double d = value->get<double>();
+        if (d >= -9.0e18 && d <= 9.0e18) return static_cast<std::int64_t>(d);
+    }
+    return fallback;
+}
+
+double configNumber(std::string_view key, double fallback) {
+    const nlohmann::json* value = configMember(key);
+    return value != nullptr && value->is_number() ? value->get<double>() : fallback;
+}
+
+std::string configString(std::string_view key, std::string_view fallback) {
+    const nlohmann::json* value = configMember(key);
+    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string(fallback);
+}
+
+}  // namespace tavrin

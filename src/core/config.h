@@ -1,0 +1,40 @@
+#pragma once
+// The configuration store: one JSON object kept in config.json beside the
+// executable. Every reader takes its own default, also when the stored value
+// has the wrong type, so a hand-edited file never stops the program.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tavrin {
+
+inline constexpr std::string_view appVersion = "tavrin 1.0.20261120.6";
+extern const std::string_view defaultConfigText;
+
+// Null until loadConfig has run, an object afterwards. Main thread only.
+extern nlohmann::json appConfig;
+
+// Records the main window's position, size and monitor into the configuration
+// before a save. Installed by the main window; absent while there is none.
+using ConfigWindowRecorder = void (*)(nlohmann::json& config);
+extern ConfigWindowRecorder configWindowRecorder;
+
+std::filesystem::path configFilePath(const std::filesystem::path& name);
+void mergeMissingKeys(nlohmann::json& target, const nlohmann::json& defaults);
+
+// Throws std::runtime_error when the file exists but cannot be opened.
+void loadConfig(const std::string& fileName);
+// Throws std::runtime_error on any write failure; the previous file stays intact.
+void saveConfig(const std::string& fileName);
+
+// Typed readers: the default when the key is missing or of another type.
+bool configBool(std::string_view key, bool fallback);
+std::int64_t configInt(std::string_view key, std::int64_t fallback);
+double configNumber(std::string_view key, double fallback);
+std::string configString(std::string_view key, std::string_view fallback);
+
+}  // namespace tavrin

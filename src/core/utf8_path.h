@@ -1,0 +1,20 @@
+#pragma once
+// Text is UTF-8 inside the program; paths convert at the boundary so that
+// names outside the ANSI code page survive on Windows.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+inline std::filesystem::path pathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::string pathToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace tavrin

@@ -1,0 +1,16 @@
+// Entry points of subsystems that are not part of this build yet. Each one
+// fails loudly instead of pretending to work.
+
+#include <stdexcept>
+
+#include "core/win32/entry_points.h"
+
+namespace tavrin {
+
+std::optional<int> handleUpdateArgs(std::vector<std::string>&) { return std::nullopt; }
+
+bool runLauncher() { throw std::runtime_error("The launcher is not available in this build"); }
+
+void runEngine() { throw std::runtime_error("The game engine is not available in this build"); }
+
+}  // namespace tavrin

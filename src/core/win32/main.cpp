@@ -1,0 +1,105 @@
+// Program entry: reads the command line as UTF-8, gives the updater the first
+// claim, answers help, loads the configuration and takes one of three roads.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <exception>
+#include <io.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/config.h"
+#include "core/win32/entry_points.h"
+#include "core/win32/wide_text.h"
+
+namespace tavrin {
+namespace {
+
+std::vector<std::string> readCommandLine() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (argv == nullptr) return args;
+    for (int i = 0; i < count; ++i) {
+        const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        if (length <= 0) continue;
+        std::string text(static_cast<std::size_t>(length), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text.data(), length, nullptr, nullptr);
+        text.pop_back();
+        args.push_back(std::move(text));
+    }
+    LocalFree(argv);
+    return args;
+}
+
+void detachStreamToNul(FILE* stream) {
+    const int fd = _fileno(stream);
+    if (fd < 0) return;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    const DWORD type = handle == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(handle);
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
+    if (std::freopen("NUL", "w", stream) == nullptr) {
+        throw std::runtime_error("Failed to prepare output for detached game launch");
+    }
+}
+
+void reportFatal(bool detached, const std::string& text) {
+    if (detached) {
+        MessageBoxW(nullptr, widen(text).c_str(), L"Fatal Error", MB_OK | MB_ICONERROR);
+    } else {
+        std::fflush(stdout);
+        std::fprintf(stderr, "ERROR: %s\n", text.c_str());
+        std::fflush(stderr);
+    }
+}
+
+int run(bool& detached) {
+    std::vector<std::string> args = readCommandLine();
+    if (auto code = handleUpdateArgs(args)) return *code;
+    if (args.empty()) throw std::runtime_error("Cannot read command line");
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (isHelpOption(args[i])) {
+            printUsage();
+            return 0;
+        }
+    }
+
+    loadConfig("config.json");
+
+    if (args.size() == 1) {
+        if (runLauncher()) runEngine();
+        return 0;
+    }
+    if (args[1] == "!") {
+        if (args.size() > 2) throw std::runtime_error("! takes no arguments");
+        detached = true;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        detachStreamToNul(stdout);
+        detachStreamToNul(stderr);
+        if (!FreeConsole()) throw std::runtime_error("Failed to detach from the console");
+        runEngine();
+        return 0;
+    }
+    registerCommandLineTools();
+    return runCommandLineTool(std::move(args));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+int main() {
+    bool detached = false;
+    try {
+        return tavrin::run(detached);
+    } catch (const std::exception& error) {
+        tavrin::reportFatal(detached, error.what());
+    } catch (...) {
+        tavrin::reportFatal(detached, "Unknown fatal error");
+    }
+    return 1;
+}

@@ -1,0 +1,37 @@
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/platform.h"
+
+namespace tavrin {
+
+std::filesystem::path executableDirectory() {
+    // Wide API with a growing buffer: folders with any characters and paths
+    // longer than MAX_PATH work.
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) break;
+        if (length < buffer.size()) {
+            return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+        }
+        if (buffer.size() >= 32768 * 2) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    if (!ec) return cwd;
+    return ".";
+}
+
+Result<void> replaceFileWriteThrough(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return makeError(std::to_string(GetLastError()));
+    }
+    return {};
+}
+
+}  // namespace tavrin
