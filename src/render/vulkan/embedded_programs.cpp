@@ -1,0 +1,15 @@
+#include "render/vulkan/embedded_programs.h"
+
+namespace tavrin {
+namespace {
+
+// glslc writes the module as a brace-enclosed list of 32-bit words.
+constexpr std::uint32_t rgbToImageWords[] =
+#include "render/shaders/rgb_to_image.comp.inc"
+    ;
+
+}  // namespace
+
+std::span<const std::uint32_t> rgbToImageProgram() { return rgbToImageWords; }
+
+}  // namespace tavrin

@@ -1,0 +1,14 @@
+#pragma once
+// The compute programs of the Vulkan back end, compiled from the GLSL sources
+// in render/shaders at build time and carried inside the executable.
+
+#include <cstdint>
+#include <span>
+
+namespace tavrin {
+
+// RGB24 bytes (binding 0, storage buffer of 32-bit words) to an rgba8 storage
+// image (binding 1); push constants width, height; 8 x 8 workgroups.
+std::span<const std::uint32_t> rgbToImageProgram();
+
+}  // namespace tavrin
