@@ -21,4 +21,5 @@ set_target_properties(tavrin PROPERTIES OUTPUT_NAME tavrin)
 target_compile_definitions(tavrin PRIVATE UNICODE _UNICODE)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/tavrin.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/tavrin.ico;${CMAKE_SOURCE_DIR}/resources/tavrin.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -DTAVRIN_VERSION_COMMA=1,0,20261120,6 \"-DTAVRIN_VERSION_STR=\\\"1.0.20261120.6\\\"\"")
+configure_file(${CMAKE_SOURCE_DIR}/resources/version.h.in ${CMAKE_BINARY_DIR}/generated/tavrin_version.h @ONLY)
+target_include_directories(tavrin PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)

@@ -1,8 +1,8 @@
 #pragma once
 // Identifiers of the resources inside the executable.
 
-#define IDI_TAVRIN 1
 #define IDD_ABOUT 101
+#define IDI_TAVRIN 102
 #define IDD_CONFIG 104
 #define IDD_UPDATE 105
 #define IDR_LAUNCHER_BANNER 201
