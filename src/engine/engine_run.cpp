@@ -1,0 +1,84 @@
+#include "engine/engine_run.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/log.h"
+#include "engine/engine_state.h"
+
+namespace tavrin {
+namespace {
+
+// Runs one shutdown step; a failure is reported at once and kept so that the
+// caller can raise it once everything else has been released.
+template <class Step>
+void runShutdownStep(Step&& step, std::exception_ptr& firstFailure) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ERROR: %s\n", error.what());
+        appendLog("ENGINE", std::string("shutdown: ") + error.what());
+        if (!firstFailure) firstFailure = std::current_exception();
+    } catch (...) {
+        std::fprintf(stderr, "ERROR: Unknown error during engine shutdown\n");
+        if (!firstFailure) firstFailure = std::current_exception();
+    }
+}
+
+void startAndRun(EngineHost& host, bool& timerRaised) {
+    host.raiseTimerAndPriorities();
+    timerRaised = true;
+
+    host.createMainWindow();
+    appendLog("ENGINE", "window and renderer initialized");
+    // Music starts here (and logs its line) once the audio subsystem is part
+    // of the build.
+
+    if (!engineState.raycast.active && !quitRequested) {
+        if (!host.bootScript()) {
+            // No script: the fixed intro view. Its song "gu61" starts here
+            // once music is part of the build.
+            engineState.mainMenu = true;
+            engineState.requestedView = "INTRO:davedi";
+        }
+    }
+
+    if (quitRequested) return;
+    // The view state machine's first update joins here with the view machine.
+    host.presentFrame(true);
+    // The game cursors are loaded here once the cursor loader is part of the
+    // build; until then the system cursors are used.
+    engineState.appliedRoom = engineState.room;
+    engineState.running = true;
+    // The updater's restart acknowledgement joins here with the updater.
+    while (host.pumpMessages()) {
+        // Scene mix and view updates join here with music and the view machine.
+        host.presentFrame(false);
+    }
+}
+
+}  // namespace
+
+void runEngineWith(EngineHost& host) {
+    appendLog("ENGINE", "engine initialization begin");
+
+    std::exception_ptr runFailure;
+    bool timerRaised = false;
+    try {
+        startAndRun(host, timerRaised);
+    } catch (...) {
+        runFailure = std::current_exception();
+    }
+
+    std::exception_ptr shutdownFailure;
+    runShutdownStep([&] { host.saveConfiguration(); }, shutdownFailure);
+    runShutdownStep([&] { host.destroyMainWindow(); }, shutdownFailure);
+    appendLog("ENGINE", "engine shutdown complete");
+    if (timerRaised) runShutdownStep([&] { host.restoreTimerAndPriorities(); }, shutdownFailure);
+
+    if (runFailure) std::rethrow_exception(runFailure);
+    if (shutdownFailure) std::rethrow_exception(shutdownFailure);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,36 @@
+#pragma once
+// The engine's run: start-up, the main loop and the shutdown, in their fixed
+// order, over the services the window layer provides.
+
+namespace tavrin {
+
+// What the run drives. The Windows layer implements it with the real window,
+// timer period and priorities; tests record the calls.
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+
+    // 1 ms timer period, above-normal thread and process priority.
+    virtual void raiseTimerAndPriorities() = 0;
+    virtual void restoreTimerAndPriorities() = 0;
+    // The main window with its back end; raises on failure.
+    virtual void createMainWindow() = 0;
+    // Shuts the back end down and destroys the window; safe after a failed or
+    // partial creation.
+    virtual void destroyMainWindow() = 0;
+    // True when the script runtime was created, booted and its boot
+    // transition applied.
+    virtual bool bootScript() = 0;
+    // False once the program is quitting.
+    virtual bool pumpMessages() = 0;
+    virtual void presentFrame(bool force) = 0;
+    virtual void saveConfiguration() = 0;
+};
+
+// Runs the game until the quit message. The shutdown runs completely on every
+// way out, also when start-up or the main loop raised; a step of it that fails
+// is reported and the next step still runs. The first error (of the run, else
+// of the shutdown) propagates to the caller afterwards.
+void runEngineWith(EngineHost& host);
+
+}  // namespace tavrin

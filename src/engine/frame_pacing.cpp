@@ -1,0 +1,109 @@
+#include "engine/frame_pacing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/renderer_selection.h"
+
+namespace tavrin {
+
+EngineClockSource engineClockSource = nullptr;
+PresentWait presentWait = nullptr;
+RefreshRateSource refreshRateSource = nullptr;
+
+EngineTime engineNow() { return engineClockSource != nullptr ? engineClockSource() : EngineClock::now(); }
+
+std::int64_t frameInterval(double rate) {
+    if (!std::isfinite(rate) || !(rate > 0.0)) rate = 24.0;
+    const double period = 1000000.0 / rate;
+    if (!std::isfinite(period) || period < 1.0) return 1;
+    if (period >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(period);
+}
+
+std::int64_t displayPeriod(int refreshRate) { return 1000000 / std::max(1, refreshRate); }
+
+namespace {
+
+std::int64_t microsBetween(EngineTime from, EngineTime to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+
+// Whole milliseconds left of a period, truncated, never negative, and small
+// enough for the wait call (whose largest value means "forever").
+std::uint32_t remainingMilliseconds(std::int64_t periodMicros, std::int64_t elapsedMicros) {
+    std::int64_t remaining = 0;
+    if (elapsedMicros < 0) {
+        // The last present lies ahead of the clock: wait the whole period at most.
+        remaining = periodMicros;
+    } else {
+        remaining = periodMicros - elapsedMicros;  // both non-negative: no overflow
+    }
+    const std::int64_t ms = std::max<std::int64_t>(0, remaining / 1000);
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(ms, 0xFFFFFFFE));
+}
+
+}  // namespace
+
+PresentDecision decidePresent(const EngineState& state, bool force, bool quitting, bool ghostVisible,
+                              EngineTime now, std::int64_t displayPeriodMicros) {
+    using Kind = PresentDecision::Kind;
+    if (quitting) return {Kind::skip, 0};
+    const std::int64_t clipPeriod = frameInterval(state.animationRate);
+    const std::int64_t elapsed = microsBetween(state.lastPresent, now);
+
+    if (!force && state.raycast.active && !state.redraw && !ghostVisible) {
+        return {Kind::wait, static_cast<std::uint32_t>(std::max<std::int64_t>(1, displayPeriodMicros / 1000))};
+    }
+    if (!force && elapsed < displayPeriodMicros) {
+        return {Kind::wait, remainingMilliseconds(displayPeriodMicros, elapsed)};
+    }
+    const std::int64_t period = state.viewAnimation.active ? clipPeriod : displayPeriodMicros;
+    if (!force && elapsed < period && !state.redraw) {
+        return {Kind::wait, remainingMilliseconds(period, elapsed)};
+    }
+    return {Kind::draw, 0};
+}
+
+void recordPresent(EngineState& state, EngineTime t0, EngineTime t1) {
+    if (state.fpsWindowStart == EngineTime{}) state.fpsWindowStart = t0;
+    state.renderedFrames += 1;
+    state.renderSeconds += std::chrono::duration<double>(t1 - t0).count();
+    if (std::chrono::duration<double>(t1 - state.fpsWindowStart).count() >= 0.5) {
+        if (state.renderSeconds > 0.0) state.measuredFps = state.renderedFrames / state.renderSeconds;
+        state.renderedFrames = 0;
+        state.renderSeconds = 0.0;
+        state.fpsWindowStart = t1;
+    }
+    state.lastPresent = t0;
+    state.redraw = false;
+}
+
+void presentFrame(bool force) {
+    const int refresh = refreshRateSource != nullptr ? refreshRateSource() : 60;
+    // The dungeon's ghost joins here with the raycaster; until then no ghost
+    // is ever on screen.
+    const bool ghostVisible = false;
+    const EngineTime now = engineNow();
+    const PresentDecision decision =
+        decidePresent(engineState, force, quitRequested, ghostVisible, now, displayPeriod(refresh));
+    switch (decision.kind) {
+        case PresentDecision::Kind::skip:
+            return;
+        case PresentDecision::Kind::wait:
+            if (presentWait != nullptr) presentWait(decision.waitMilliseconds);
+            return;
+        case PresentDecision::Kind::draw:
+            break;
+    }
+    // Without a ready back end nothing is drawn, and the pending redraw stays
+    // pending for the back end that becomes ready.
+    if (!rendererReady) return;
+    const EngineTime t0 = now;
+    renderActiveView();
+    const EngineTime t1 = engineNow();
+    recordPresent(engineState, t0, t1);
+}
+
+}  // namespace tavrin

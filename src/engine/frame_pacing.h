@@ -1,0 +1,49 @@
+#pragma once
+// Frame pacing: when `presentFrame` draws, how long it waits otherwise, and
+// the render-rate measurement. The clock, the wait and the display refresh
+// rate are seams so that the arithmetic runs against a fake clock in tests.
+
+#include <cstdint>
+
+#include "engine/engine_state.h"
+
+namespace tavrin {
+
+// The frame period for a rate in frames per second, in microseconds. A rate
+// that is not a positive finite number counts as 24.
+std::int64_t frameInterval(double rate);
+
+// The display period for a refresh rate in hertz, in microseconds.
+std::int64_t displayPeriod(int refreshRate);
+
+// The engine's clock. Tests install a fake source; null means the steady clock.
+using EngineClockSource = EngineTime (*)();
+extern EngineClockSource engineClockSource;
+EngineTime engineNow();
+
+struct PresentDecision {
+    enum class Kind { skip, wait, draw };
+    Kind kind = Kind::skip;
+    std::uint32_t waitMilliseconds = 0;  // for Kind::wait
+};
+
+// Steps 1-6 of a present: whether to draw now or how long to wait first.
+// periodMicros is the display period; ghostVisible says the dungeon's ghost is
+// on screen (the dungeon view then draws even without a redraw request).
+PresentDecision decidePresent(const EngineState& state, bool force, bool quitting, bool ghostVisible,
+                              EngineTime now, std::int64_t displayPeriodMicros);
+
+// Steps 8-11 after a drawing present that started at t0 and ended at t1.
+void recordPresent(EngineState& state, EngineTime t0, EngineTime t1);
+
+// The seams of presentFrame. The window layer installs the input-aware wait
+// and the monitor's refresh rate; without them nothing waits and 60 Hz is used.
+using PresentWait = void (*)(std::uint32_t milliseconds);
+using RefreshRateSource = int (*)();
+extern PresentWait presentWait;
+extern RefreshRateSource refreshRateSource;
+
+// The paced present every loop calls; forced presents never wait.
+void presentFrame(bool force);
+
+}  // namespace tavrin

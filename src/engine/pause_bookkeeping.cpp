@@ -1,0 +1,48 @@
+#include "engine/pause_bookkeeping.h"
+
+#include <algorithm>
+
+#include "engine/frame_pacing.h"
+
+namespace tavrin {
+
+PauseBookkeeping pauseState;
+
+bool beginPause(PauseBookkeeping& pause, unsigned bit, EngineTime now) {
+    if ((pause.bits & bit) != 0) return false;
+    const bool first = pause.bits == 0;
+    if (first) pause.start = now;
+    pause.bits |= bit;
+    return first;
+}
+
+namespace {
+
+void shiftTimePoint(EngineTime& point, EngineClock::duration length, EngineTime now) {
+    if (point.time_since_epoch().count() == 0) return;  // never set: stays unset
+    // The engine's loop keeps running while the window has no focus, so a time
+    // point may already lie inside the pause; it never moves past now.
+    point = std::min(point + length, now);
+}
+
+}  // namespace
+
+bool endPause(PauseBookkeeping& pause, unsigned bit, EngineTime now, EngineState& state) {
+    if ((pause.bits & bit) == 0) return false;
+    pause.bits &= ~bit;
+    if (pause.bits != 0) return false;
+    const EngineClock::duration length = now >= pause.start ? now - pause.start : EngineClock::duration::zero();
+    shiftTimePoint(state.viewAnimation.start, length, now);
+    shiftTimePoint(state.lastPresent, length, now);
+    shiftTimePoint(state.fpsWindowStart, length, now);
+    state.redraw = true;
+    return true;
+}
+
+// PCM playback pauses and resumes here once the audio subsystem is part of the
+// build; until then only the time points move.
+void pauseFor(unsigned bit) { beginPause(pauseState, bit, engineNow()); }
+
+void resumeFor(unsigned bit) { endPause(pauseState, bit, engineNow(), engineState); }
+
+}  // namespace tavrin

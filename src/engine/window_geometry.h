@@ -1,0 +1,73 @@
+#pragma once
+// The main window's geometry rules that do not need the window system: the
+// monitor chosen for a display number, the window width taken from the
+// configuration, the 2:1 sizing rule and the full-screen target.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/engine_state.h"
+
+namespace tavrin {
+
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool operator==(const WindowRect&) const = default;
+};
+
+inline WindowRect monitorRect(const MonitorEntry& entry) {
+    return {entry.left, entry.top, entry.right, entry.bottom};
+}
+
+// The entry with the display number, else the first primary entry, else none.
+std::optional<MonitorEntry> chooseMonitor(const std::vector<MonitorEntry>& monitors, std::int64_t display);
+
+// The client width the window opens with. The picture is never shown narrower
+// than 640 pixels (the sizing rule stops there too), a width beyond 16384 is
+// no window any back end can present into, and the width is even so that the
+// client height is exactly half of it.
+inline constexpr int minimumClientWidth = 640;
+inline constexpr int maximumClientWidth = 16384;
+int validClientWidth(std::int64_t configured);
+
+// The position a window that starts in full screen remembers for windowed
+// use: x and y relative to the monitor, each kept 100 pixels inside it.
+struct WindowPosition {
+    int x = 0;
+    int y = 0;
+};
+WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y);
+
+// WM_SIZING: adjusts the proposed outer rectangle in place for the dragged
+// edge so the client area keeps 2:1 and is never narrower than 640.
+// referenceOuter is the outer size of a 640 x 320 client area.
+enum SizingEdge : int {
+    sizingLeft = 1,
+    sizingRight = 2,
+    sizingTop = 3,
+    sizingTopLeft = 4,
+    sizingTopRight = 5,
+    sizingBottom = 6,
+    sizingBottomLeft = 7,
+    sizingBottomRight = 8,
+};
+void keepAspectWhileSizing(int edge, WindowRect& proposed, int referenceOuterWidth, int referenceOuterHeight);
+
+// The monitor rectangle that full screen covers. pending is the pending
+// full-screen display (0 = none); nearest the rectangle of the monitor nearest
+// to the window, when it could be read. None when nothing at all is known: the
+// switch then does not happen.
+std::optional<WindowRect> fullscreenTarget(const std::vector<MonitorEntry>& monitors, int pending,
+                                           const std::optional<WindowRect>& nearest, std::int64_t display);
+
+// A window position that may be stored: a minimised window reports a position
+// far outside every monitor (-32000), which must never reach the configuration.
+bool isStorableWindowPosition(const WindowRect& window, const WindowRect& monitor);
+
+}  // namespace tavrin

@@ -1,0 +1,160 @@
+#include "engine/engine_run.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/log.h"
+#include "engine_test_support.h"
+#include "shell/console_state.h"
+
+namespace tavrin {
+namespace {
+
+using testing::EngineTest;
+using Calls = std::vector<std::string>;
+
+struct FakeHost : EngineHost {
+    Calls calls;
+    int turns = 2;             // main-loop turns before the quit message
+    bool bootResult = true;
+    std::string failIn;        // the call that raises
+    bool quitDuringBoot = false;
+
+    void note(const std::string& call) {
+        calls.push_back(call);
+        if (call == failIn) throw std::runtime_error(call + " failed");
+    }
+    void raiseTimerAndPriorities() override { note("raise"); }
+    void restoreTimerAndPriorities() override { note("restore"); }
+    void createMainWindow() override { note("create"); }
+    void destroyMainWindow() override { note("destroy"); }
+    bool bootScript() override {
+        note("boot");
+        if (quitDuringBoot) quitRequested = true;
+        return bootResult;
+    }
+    bool pumpMessages() override {
+        note("pump");
+        return turns-- > 0;
+    }
+    void presentFrame(bool force) override { note(force ? "present forced" : "present"); }
+    void saveConfiguration() override { note("save"); }
+};
+
+struct EngineRunTest : EngineTest {
+    FakeHost host;
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::lock_guard lock(consoleState().logMutex);
+        consoleState().logLines.clear();
+    }
+    static Calls engineLog() {
+        Calls lines;
+        for (const std::string& line : logSnapshot()) {
+            const auto tag = line.find("[  ENGINE] ");
+            if (tag != std::string::npos) lines.push_back(line.substr(tag + 11));
+        }
+        return lines;
+    }
+};
+
+const Calls shutdownCalls = {"save", "destroy", "restore"};
+
+TEST_F(EngineRunTest, StartsRunsAndShutsDownInOrder) {
+    engineState.room = "GA";
+    runEngineWith(host);
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "pump", "present", "pump", "present",
+                                 "pump", "save", "destroy", "restore"}));
+    EXPECT_EQ(engineLog(), (Calls{"engine initialization begin", "window and renderer initialized",
+                                  "engine shutdown complete"}));
+    EXPECT_TRUE(engineState.running);
+    EXPECT_EQ(engineState.appliedRoom, "GA");
+    EXPECT_FALSE(engineState.mainMenu);  // the boot transition decides the menu, not the run
+}
+
+TEST_F(EngineRunTest, FailedBootFallsBackToTheIntroView) {
+    host.bootResult = false;
+    host.turns = 0;
+    runEngineWith(host);
+    EXPECT_TRUE(engineState.mainMenu);
+    EXPECT_EQ(engineState.requestedView, "INTRO:davedi");
+}
+
+TEST_F(EngineRunTest, NoBootInTheDungeonViewOrWhileQuitting) {
+    host.turns = 0;
+    engineState.raycast.active = true;
+    runEngineWith(host);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "boot"), 0);
+    EXPECT_EQ(engineState.requestedView, "f_1bc;static");
+}
+
+TEST_F(EngineRunTest, QuitDuringBootSkipsTheLoopButShutsDownCompletely) {
+    host.quitDuringBoot = true;
+    runEngineWith(host);
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "save", "destroy", "restore"}));
+    EXPECT_FALSE(engineState.running);
+    EXPECT_EQ(engineLog().back(), "engine shutdown complete");
+}
+
+TEST_F(EngineRunTest, ShutdownRunsInFullWhateverRaised) {
+    const struct {
+        const char* failIn;
+        Calls before;
+    } cases[] = {
+        {"create", {"raise", "create"}},
+        {"boot", {"raise", "create", "boot"}},
+        {"present forced", {"raise", "create", "boot", "present forced"}},
+        {"present", {"raise", "create", "boot", "present forced", "pump", "present"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        host = FakeHost{};
+        host.failIn = c.failIn;
+        try {
+            runEngineWith(host);
+            ADD_FAILURE() << "no error from " << c.failIn;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), std::string(c.failIn) + " failed");
+        }
+        Calls expected = c.before;
+        expected.insert(expected.end(), shutdownCalls.begin(), shutdownCalls.end());
+        EXPECT_EQ(host.calls, expected) << c.failIn;
+        EXPECT_EQ(engineLog().back(), "engine shutdown complete") << c.failIn;
+    }
+}
+
+TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
+    host.turns = 0;
+    host.failIn = "save";
+    EXPECT_THROW(runEngineWith(host), std::runtime_error);
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "pump", "save", "destroy", "restore"}));
+
+    SetUp();
+    host = FakeHost{};
+    host.turns = 0;
+    host.failIn = "destroy";
+    EXPECT_THROW(runEngineWith(host), std::runtime_error);
+    EXPECT_EQ(host.calls.back(), "restore");
+    EXPECT_EQ(engineLog().back(), "engine shutdown complete");
+}
+
+TEST_F(EngineRunTest, TheRunsOwnErrorWinsOverAShutdownError) {
+    host.failIn = "present";
+    struct Host : FakeHost {
+        void saveConfiguration() override {
+            note("save");
+            throw std::runtime_error("disk full");
+        }
+    } failing;
+    failing.failIn = "present";
+    try {
+        runEngineWith(failing);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "present failed");
+    }
+    EXPECT_EQ(failing.calls.back(), "restore");
+}
+
+}  // namespace
+}  // namespace tavrin

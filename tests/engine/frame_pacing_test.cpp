@@ -1,0 +1,156 @@
+#include <cmath>
+#include <limits>
+
+#include "engine_test_support.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EngineTest;
+using testing::FakeClock;
+using testing::RecordingBackend;
+using Kind = PresentDecision::Kind;
+
+TEST(FrameInterval, RatesGiveWholeMicrosecondPeriods) {
+    const struct {
+        double rate;
+        std::int64_t micros;
+    } cases[] = {
+        {0.0, 41666},
+        {-5.0, 41666},
+        {std::nan(""), 41666},
+        {std::numeric_limits<double>::infinity(), 41666},
+        {24.0, 41666},
+        {15.0, 66666},
+        {60.0, 16666},
+        {2000000.0, 1},
+        {1e12, 1},
+        {1e-20, std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frameInterval(c.rate), c.micros) << c.rate;
+}
+
+TEST(DisplayPeriod, FollowsTheRefreshRate) {
+    EXPECT_EQ(displayPeriod(144), 6944);
+    EXPECT_EQ(displayPeriod(60), 16666);
+    EXPECT_EQ(displayPeriod(0), 1000000);
+    EXPECT_EQ(displayPeriod(-3), 1000000);
+}
+
+struct PacingTest : EngineTest {
+    EngineTime start = EngineTime{} + 10s;
+    PresentDecision decide(bool force, std::chrono::microseconds elapsed, bool ghost = false, bool quitting = false) {
+        engineState.lastPresent = start;
+        return decidePresent(engineState, force, quitting, ghost, start + elapsed, 16666);
+    }
+};
+
+TEST_F(PacingTest, FirstPresentAfterStartIsAlwaysDue) {
+    engineState.redraw = false;
+    const PresentDecision d = decidePresent(engineState, false, false, false, FakeClock::now, 16666);
+    EXPECT_EQ(d.kind, Kind::draw);
+}
+
+TEST_F(PacingTest, QuittingNeverDrawsNorWaits) {
+    EXPECT_EQ(decide(true, 100ms, false, true).kind, Kind::skip);
+}
+
+TEST_F(PacingTest, WaitsForTheRestOfTheDisplayPeriodEvenWithARedrawRequest) {
+    engineState.redraw = true;
+    const PresentDecision d = decide(false, 5000us);
+    EXPECT_EQ(d.kind, Kind::wait);
+    EXPECT_EQ(d.waitMilliseconds, 11u);  // 11,666 us truncated
+}
+
+TEST_F(PacingTest, AnimatedViewDrawsAtTheClipRateUnlessARedrawIsRequested) {
+    engineState.viewAnimation.active = true;
+    engineState.animationRate = 15.0;
+    engineState.redraw = false;
+    PresentDecision d = decide(false, 20000us);
+    EXPECT_EQ(d.kind, Kind::wait);
+    EXPECT_EQ(d.waitMilliseconds, 46u);  // 66,666 - 20,000
+    EXPECT_EQ(decide(false, 66666us).kind, Kind::draw);
+    engineState.redraw = true;
+    EXPECT_EQ(decide(false, 20000us).kind, Kind::draw);
+}
+
+TEST_F(PacingTest, StillViewDrawsOncePerDisplayPeriod) {
+    engineState.redraw = false;
+    EXPECT_EQ(decide(false, 16665us).kind, Kind::wait);
+    EXPECT_EQ(decide(false, 16666us).kind, Kind::draw);
+}
+
+TEST_F(PacingTest, ForcedPresentsNeverWait) {
+    engineState.redraw = false;
+    engineState.raycast.active = true;
+    EXPECT_EQ(decide(true, 0us).kind, Kind::draw);
+}
+
+TEST_F(PacingTest, UnchangedDungeonViewWaitsAtLeastOneMillisecond) {
+    engineState.raycast.active = true;
+    engineState.redraw = false;
+    PresentDecision d = decide(false, 1s);
+    EXPECT_EQ(d.kind, Kind::wait);
+    EXPECT_EQ(d.waitMilliseconds, 16u);
+    d = decidePresent(engineState, false, false, false, start + 1s, 500);  // 2000 Hz display
+    EXPECT_EQ(d.waitMilliseconds, 1u);
+    // The ghost on screen keeps the dungeon view drawing.
+    EXPECT_EQ(decide(false, 1s, true).kind, Kind::draw);
+    engineState.redraw = true;
+    EXPECT_EQ(decide(false, 1s).kind, Kind::draw);
+}
+
+TEST_F(PacingTest, LastPresentAheadOfTheClockWaitsAtMostOnePeriod) {
+    engineState.redraw = false;
+    engineState.lastPresent = start + 10s;
+    const PresentDecision d = decidePresent(engineState, false, false, false, start, 16666);
+    EXPECT_EQ(d.kind, Kind::wait);
+    EXPECT_EQ(d.waitMilliseconds, 16u);
+}
+
+TEST_F(PacingTest, RenderRateCountsOnlyTheTimeInsideTheBackEnd) {
+    EngineTime t = start;
+    for (int i = 0; i < 30; ++i) {
+        recordPresent(engineState, t, t + 2ms);  // 2 ms of rendering every 20 ms
+        EXPECT_EQ(engineState.lastPresent, t);
+        EXPECT_FALSE(engineState.redraw);
+        t += 20ms;
+    }
+    // The window closed after 0.5 s (frame 26 ended at 502 ms): 26 frames in 52 ms.
+    EXPECT_NEAR(engineState.measuredFps, 500.0, 1e-6);
+    EXPECT_EQ(engineState.renderedFrames, 4u);
+}
+
+TEST_F(PacingTest, PresentFrameDrawsThroughTheReadyBackEndAndWaitsOtherwise) {
+    static std::vector<std::uint32_t> waits;
+    waits.clear();
+    presentWait = [](std::uint32_t ms) { waits.push_back(ms); };
+    refreshRateSource = [] { return 50; };  // 20,000 us
+
+    presentFrame(false);  // no back end ready: nothing drawn
+    EXPECT_TRUE(RecordingBackend::calls.empty());
+
+    initialiseActiveRenderer();
+    RecordingBackend::calls.clear();
+    RecordingBackend::renderCost = 3ms;
+    presentFrame(false);
+    ASSERT_EQ(RecordingBackend::calls, std::vector<std::string>{"frame 0"});
+    EXPECT_EQ(engineState.lastPresent, FakeClock::now - 3ms);
+
+    FakeClock::advance(5ms);
+    presentFrame(false);
+    EXPECT_EQ(waits, std::vector<std::uint32_t>{12});  // 20 - 8 ms
+    EXPECT_EQ(RecordingBackend::calls.size(), 1u);
+
+    engineState.raycast.active = true;
+    presentFrame(true);
+    EXPECT_EQ(RecordingBackend::calls.back(), "raycast 0");
+
+    quitRequested = true;
+    presentFrame(true);
+    EXPECT_EQ(RecordingBackend::calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,174 @@
+#include "engine/input_routing.h"
+
+#include "engine_test_support.h"
+
+namespace tavrin {
+namespace {
+
+using testing::EngineTest;
+using Calls = std::vector<std::string>;
+
+struct RecordingTargets : InputTargets {
+    Calls calls;
+    bool console = false;
+    bool script = false;
+    bool escapeActs = false;
+    bool overlayToggled = false;
+
+    bool consoleOpen() override { return console; }
+    void toggleConsole() override {
+        console = !console;
+        calls.push_back("toggleConsole");
+    }
+    void consoleKeyDown(std::uint64_t vk) override { calls.push_back("consoleKeyDown " + std::to_string(vk)); }
+    bool consoleChar(std::uint32_t c) override {
+        if (console) calls.push_back("consoleChar " + std::to_string(c));
+        return console;
+    }
+    bool consoleMouseWheel(int delta) override {
+        if (console) calls.push_back("consoleWheel " + std::to_string(delta));
+        return console;
+    }
+    bool handleEscape() override {
+        calls.push_back("handleEscape");
+        return escapeActs;
+    }
+    bool scriptInputActive() override { return script; }
+    void handleKeyChar(std::uint32_t c) override { calls.push_back("keyChar " + std::to_string(c)); }
+    void handleLeftClick(int x, int y) override {
+        calls.push_back("click " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void updateHoverCursor(int x, int y) override {
+        calls.push_back("hover " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void clearRaycastKeys() override { calls.push_back("clearRaycastKeys"); }
+    void raycastKeyDown(std::uint64_t vk) override { calls.push_back("raycastDown " + std::to_string(vk)); }
+    void raycastKeyUp(std::uint64_t vk) override { calls.push_back("raycastUp " + std::to_string(vk)); }
+    bool mapOverlayToggled() override { return overlayToggled; }
+    void showMapOverlay() override {
+        overlayToggled = true;
+        calls.push_back("showMap");
+    }
+    void hideMapOverlay() override {
+        overlayToggled = false;
+        calls.push_back("hideMap");
+    }
+    void applyMouseLook(int dx, int dy) override {
+        calls.push_back("look " + std::to_string(dx) + "," + std::to_string(dy));
+    }
+    void recenterMouseLook() override { calls.push_back("recenter"); }
+};
+
+struct InputRoutingTest : EngineTest {
+    RecordingTargets targets;
+    InputRouter router{targets};
+};
+
+TEST_F(InputRoutingTest, ConsoleKeyTogglesOncePerPressAndTypesNothing) {
+    router.keyDown(consoleVirtualKey, false);
+    router.keyDown(consoleVirtualKey, true);  // held: auto-repeat
+    router.character('`');
+    router.character('x');
+    router.keyUp(consoleVirtualKey);
+    EXPECT_EQ(targets.calls, (Calls{"toggleConsole", "clearRaycastKeys", "consoleChar 120"}));
+    EXPECT_FALSE(router.consoleKeyHeld());
+}
+
+TEST_F(InputRoutingTest, ReleasingTheConsoleKeyBeforeItsCharacterStillLetsTheNextOneThrough) {
+    router.keyDown(consoleVirtualKey, false);
+    router.keyUp(consoleVirtualKey);
+    targets.calls.clear();
+    router.character('a');
+    EXPECT_EQ(targets.calls, Calls{"consoleChar 97"});
+}
+
+TEST_F(InputRoutingTest, OpenConsoleTakesEverythingButTheMapWheel) {
+    targets.console = true;
+    targets.script = true;
+    engineState.raycast.active = true;
+    router.keyDown(0x41, false);
+    router.keyDown(escapeVirtualKey, false);
+    router.keyUp(0x41);
+    router.character('a');
+    router.leftButtonDown(10, 20);
+    EXPECT_TRUE(router.mouseWheel(120));
+    EXPECT_EQ(targets.calls, (Calls{"consoleKeyDown 65", "consoleKeyDown 27", "consoleChar 97", "consoleWheel 120"}));
+
+    targets.calls.clear();
+    engineState.raycast.mapOverlayVisible = true;
+    EXPECT_TRUE(router.mouseWheel(120));
+    EXPECT_TRUE(targets.calls.empty());
+    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 4.3f);
+}
+
+TEST_F(InputRoutingTest, KeysInTheDungeonView) {
+    engineState.raycast.active = true;
+    router.keyDown(0x57, false);       // W
+    router.keyDown(0x57, true);        // auto-repeat still marks it held
+    router.keyDown(mapVirtualKey, false);
+    router.keyDown(mapVirtualKey, true);  // holding M toggles once
+    router.keyUp(mapVirtualKey);
+    router.keyDown(mapVirtualKey, false);
+    router.keyDown(escapeVirtualKey, false);  // the game menu declines
+    router.keyUp(0x57);
+    EXPECT_EQ(targets.calls, (Calls{"raycastDown 87", "raycastDown 87", "showMap", "raycastUp 77", "hideMap",
+                                    "handleEscape", "raycastDown 27", "raycastUp 87"}));
+}
+
+TEST_F(InputRoutingTest, EscapeThatTheGameMenuTakesGoesNoFurther) {
+    engineState.raycast.active = true;
+    targets.escapeActs = true;
+    router.keyDown(escapeVirtualKey, false);
+    EXPECT_EQ(targets.calls, Calls{"handleEscape"});
+}
+
+TEST_F(InputRoutingTest, KeysInTheTwoDimensionalViewArriveAsCharactersOnly) {
+    router.keyDown(0x41, false);
+    router.keyUp(0x41);
+    router.character('a');  // no input loop: dropped
+    targets.script = true;
+    router.character('b');
+    router.character(0x263A);  // beyond one byte: dropped
+    router.keyDown(escapeVirtualKey, false);
+    EXPECT_EQ(targets.calls, (Calls{"keyChar 98", "handleEscape"}));
+}
+
+TEST_F(InputRoutingTest, ClicksReachTheScriptOnlyInAnIdleInputLoop) {
+    router.leftButtonDown(1, 2);  // no input loop
+    targets.script = true;
+    engineState.viewAnimation.active = true;
+    router.leftButtonDown(3, 4);  // animating
+    engineState.viewAnimation.active = false;
+    router.leftButtonDown(-5, 6);
+    EXPECT_EQ(targets.calls, Calls{"click -5,6"});
+}
+
+TEST_F(InputRoutingTest, PointerMovesUpdateTheHoverCursorOrTurnTheDungeonView) {
+    router.mouseMove(7, 8, true);
+    engineState.raycast.active = true;
+    router.mouseMove(7, 8, false);
+    router.mouseMove(7, 8, true);  // raw input turns the view instead
+    EXPECT_FALSE(router.rawMouseMotion(3, 1, false));
+    EXPECT_TRUE(router.rawMouseMotion(3, 1, true));
+    engineState.raycast.active = false;
+    EXPECT_FALSE(router.rawMouseMotion(3, 1, true));
+    EXPECT_EQ(targets.calls, (Calls{"hover 7,8", "recenter", "look 3,1"}));
+}
+
+TEST_F(InputRoutingTest, MapWheelZoomStopsAtItsLimits) {
+    engineState.raycast.active = true;
+    engineState.raycast.mapOverlayVisible = true;
+    for (int i = 0; i < 40; ++i) router.mouseWheel(120);
+    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 12.0f);
+    for (int i = 0; i < 60; ++i) router.mouseWheel(-1);
+    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 1.0f);
+    engineState.redraw = false;
+    EXPECT_TRUE(router.mouseWheel(0));
+    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 1.0f);
+    EXPECT_TRUE(engineState.redraw);
+    engineState.raycast.mapOverlayVisible = false;
+    EXPECT_FALSE(router.mouseWheel(120));  // closed console: default handling
+}
+
+}  // namespace
+}  // namespace tavrin

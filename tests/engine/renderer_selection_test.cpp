@@ -1,0 +1,97 @@
+#include "core/log.h"
+#include "engine_test_support.h"
+
+namespace tavrin {
+namespace {
+
+using testing::EngineTest;
+using testing::RecordingBackend;
+using Calls = std::vector<std::string>;
+
+struct RendererTest : EngineTest {};
+
+TEST_F(RendererTest, SettingSelectsTheBackEnd) {
+    const struct {
+        nlohmann::json value;
+        RendererBackend backend;
+    } cases[] = {
+        {"DirectX", rendererDirectX}, {"directx", rendererDirectX}, {"DIRECTX", rendererDirectX},
+        {"Vulkan", rendererVulkan},   {"D3D11", rendererVulkan},    {" DirectX", rendererVulkan},
+        {1, rendererVulkan},          {nullptr, rendererVulkan},
+    };
+    for (const auto& c : cases) {
+        appConfig["renderer"] = c.value;
+        EXPECT_EQ(selectRendererBackend(), c.backend) << c.value.dump();
+    }
+    appConfig.erase("renderer");
+    EXPECT_EQ(selectRendererBackend(), rendererVulkan);
+}
+
+TEST_F(RendererTest, PresentsReachOnlyAReadyBackEnd) {
+    renderActiveView();
+    EXPECT_TRUE(RecordingBackend::calls.empty());
+    initialiseActiveRenderer();
+    renderActiveView();
+    engineState.raycast.active = true;
+    renderActiveView();
+    shutdownActiveRenderer();
+    renderActiveView();
+    EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "frame 0", "raycast 0", "shutdown 0"}));
+    EXPECT_FALSE(rendererReady);
+}
+
+TEST_F(RendererTest, FailedInitialiseLeavesTheBackEndNotReady) {
+    RecordingBackend::failInitialise[0] = true;
+    EXPECT_THROW(initialiseActiveRenderer(), std::runtime_error);
+    EXPECT_FALSE(rendererReady);
+    shutdownActiveRenderer();
+    EXPECT_EQ(RecordingBackend::calls, Calls{"initialise 0"});
+}
+
+TEST_F(RendererTest, SwitchReplacesTheRunningBackEndOnce) {
+    initialiseActiveRenderer();
+    engineState.redraw = false;
+    appConfig["renderer"] = "DirectX";
+    switchRendererBackend();
+    switchRendererBackend();  // the same again: nothing
+    EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "shutdown 0", "initialise 1"}));
+    EXPECT_EQ(rendererBackend, rendererDirectX);
+    EXPECT_TRUE(rendererReady);
+    EXPECT_TRUE(engineState.redraw);
+}
+
+TEST_F(RendererTest, SwitchWithoutAReadyBackEndDoesNothing) {
+    appConfig["renderer"] = "DirectX";
+    switchRendererBackend();
+    EXPECT_TRUE(RecordingBackend::calls.empty());
+    EXPECT_EQ(rendererBackend, rendererVulkan);
+}
+
+TEST_F(RendererTest, FailedSwitchFallsBackToThePreviousBackEnd) {
+    initialiseActiveRenderer();
+    RecordingBackend::failInitialise[1] = true;
+    appConfig["renderer"] = "DirectX";
+    switchRendererBackend();
+    EXPECT_EQ(RecordingBackend::calls,
+              (Calls{"initialise 0", "shutdown 0", "initialise 1", "shutdown 1", "initialise 0"}));
+    EXPECT_EQ(rendererBackend, rendererVulkan);
+    EXPECT_TRUE(rendererReady);
+    EXPECT_EQ(appConfig["renderer"], "Vulkan");
+    const auto log = logSnapshot();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("Failed to switch the renderer to DirectX: device lost on 1; staying with Vulkan"),
+              std::string::npos);
+}
+
+TEST_F(RendererTest, FailedFallbackRaisesAndLeavesNothingReady) {
+    initialiseActiveRenderer();
+    appConfig["renderer"] = "DirectX";
+    RecordingBackend::failInitialise[0] = RecordingBackend::failInitialise[1] = true;
+    EXPECT_THROW(switchRendererBackend(), std::runtime_error);
+    EXPECT_FALSE(rendererReady);
+    renderActiveView();
+    EXPECT_EQ(RecordingBackend::calls.back(), "initialise 0");
+}
+
+}  // namespace
+}  // namespace tavrin
