@@ -32,6 +32,5 @@ std::uint8_t activeCdSelection = 0;
 
 bool quitRequested = false;
 bool menuMode = false;
-float presentScale = 1.0f;
 
 }  // namespace tavrin

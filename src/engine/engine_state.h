@@ -108,8 +108,5 @@ extern std::uint8_t activeCdSelection;
 extern bool quitRequested;
 // The window menu or a shell dialog is in use.
 extern bool menuMode;
-// The scale at which the 640-pixel-wide picture is shown: client width / 640
-// in the 2-D view, 1.0 in the dungeon view.
-extern float presentScale;
 
 }  // namespace tavrin

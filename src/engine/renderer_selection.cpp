@@ -10,12 +10,12 @@
 
 namespace tavrin {
 
-const RendererOperationTable* engineRendererTable = nullptr;
-RendererBackend rendererBackend = rendererVulkan;
+const RendererBackendTable* engineRendererTable = &rendererBackends;
+RendererBackend rendererBackend = RendererBackend::Vulkan;
 bool rendererReady = false;
 
 std::string_view rendererName(RendererBackend backend) {
-    return backend == rendererDirectX ? "DirectX" : "Vulkan";
+    return backend == RendererBackend::DirectX ? "DirectX" : "Vulkan";
 }
 
 RendererBackend selectRendererBackend() {
@@ -23,34 +23,38 @@ RendererBackend selectRendererBackend() {
     for (char& c : name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    return name == "DIRECTX" ? rendererDirectX : rendererVulkan;
+    return name == "DIRECTX" ? RendererBackend::DirectX : RendererBackend::Vulkan;
 }
 
 namespace {
 
-void runOperation(RendererOperationRow row) {
-    if (engineRendererTable == nullptr) return;
-    const RendererOperation operation = (*engineRendererTable)[row][rendererBackend == rendererDirectX ? 1 : 0];
-    if (operation != nullptr) operation();
+RendererOperationFunction operationOf(RendererOperation row, RendererBackend backend) {
+    if (engineRendererTable == nullptr) return nullptr;
+    return (*engineRendererTable)[static_cast<std::size_t>(row)][backend == RendererBackend::DirectX ? 1 : 0];
+}
+
+void runOperation(RendererOperation row) {
+    if (const RendererOperationFunction operation = operationOf(row, rendererBackend)) operation();
 }
 
 }  // namespace
 
 void initialiseActiveRenderer() {
-    if (rendererReady || engineRendererTable == nullptr) return;
-    runOperation(rendererInitialise);
+    const RendererOperationFunction initialise = operationOf(RendererOperation::initialise, rendererBackend);
+    if (rendererReady || initialise == nullptr) return;
+    initialise();
     rendererReady = true;
 }
 
 void shutdownActiveRenderer() {
     if (!rendererReady) return;
     rendererReady = false;
-    runOperation(rendererShutdown);
+    runOperation(RendererOperation::shutdown);
 }
 
 void renderActiveView() {
     if (!rendererReady) return;
-    runOperation(engineState.raycast.active ? rendererPresentRaycast : rendererPresentFrame);
+    runOperation(engineState.raycast.active ? RendererOperation::presentRaycast : RendererOperation::presentFrame);
 }
 
 void switchRendererBackend() {
@@ -68,8 +72,7 @@ void switchRendererBackend() {
         appendLog("ENGINE", text);
         // A failed initialise may have left part of the new back end behind.
         try {
-            const RendererOperation shutdown = (*engineRendererTable)[rendererShutdown][wanted];
-            if (shutdown != nullptr) shutdown();
+            if (const RendererOperationFunction shutdown = operationOf(RendererOperation::shutdown, wanted)) shutdown();
         } catch (const std::exception&) {
         }
         rendererBackend = previous;

@@ -3,31 +3,16 @@
 // start-up, switched at run time, and driven through the back-end operation
 // table. Presents reach a back end only while it is initialised (ready).
 
-#include <array>
-#include <cstdint>
 #include <string_view>
+
+#include "render/renderer_backend.h"
 
 namespace tavrin {
 
-// The back-end identifier; it indexes the columns of the operation table.
-enum RendererBackend : int { rendererVulkan = 0, rendererDirectX = 1 };
-
-// Rows of the operation table. Every operation takes and returns nothing: the
-// back ends read and write process-wide state.
-enum RendererOperationRow : int {
-    rendererInitialise = 0,
-    rendererPresentRaycast = 1,
-    rendererPresentFrame = 2,
-    rendererShutdown = 3,
-};
-
-using RendererOperation = void (*)();
-using RendererOperationTable = std::array<std::array<RendererOperation, 2>, 4>;
-
-// The table the engine drives: the build's back ends, or a recording table in
-// tests. Null while no back end is part of the build; nothing is then ever
-// ready and nothing is presented.
-extern const RendererOperationTable* engineRendererTable;
+// The table the engine drives: the build's back ends (`rendererBackends`), or
+// a recording table in tests. A back end without an initialise operation in
+// it is never ready, so nothing is presented through it.
+extern const RendererBackendTable* engineRendererTable;
 
 // The active back end (initially Vulkan) and whether it is initialised.
 extern RendererBackend rendererBackend;

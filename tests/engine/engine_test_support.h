@@ -39,10 +39,10 @@ struct RecordingBackend {
         FakeClock::advance(renderCost);
     }
 
-    static const RendererOperationTable table;
+    static const RendererBackendTable table;
 };
 
-inline const RendererOperationTable RecordingBackend::table = {{
+inline const RendererBackendTable RecordingBackend::table = {{
     {[] { RecordingBackend::initialise(0); }, [] { RecordingBackend::initialise(1); }},
     {[] { RecordingBackend::present("raycast", 0); }, [] { RecordingBackend::present("raycast", 1); }},
     {[] { RecordingBackend::present("frame", 0); }, [] { RecordingBackend::present("frame", 1); }},
@@ -64,7 +64,7 @@ protected:
         presentWait = nullptr;
         refreshRateSource = nullptr;
         engineRendererTable = &RecordingBackend::table;
-        rendererBackend = rendererVulkan;
+        rendererBackend = RendererBackend::Vulkan;
         rendererReady = false;
         RecordingBackend::calls.clear();
         RecordingBackend::failInitialise[0] = RecordingBackend::failInitialise[1] = false;

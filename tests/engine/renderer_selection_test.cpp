@@ -15,16 +15,16 @@ TEST_F(RendererTest, SettingSelectsTheBackEnd) {
         nlohmann::json value;
         RendererBackend backend;
     } cases[] = {
-        {"DirectX", rendererDirectX}, {"directx", rendererDirectX}, {"DIRECTX", rendererDirectX},
-        {"Vulkan", rendererVulkan},   {"D3D11", rendererVulkan},    {" DirectX", rendererVulkan},
-        {1, rendererVulkan},          {nullptr, rendererVulkan},
+        {"DirectX", RendererBackend::DirectX}, {"directx", RendererBackend::DirectX}, {"DIRECTX", RendererBackend::DirectX},
+        {"Vulkan", RendererBackend::Vulkan},   {"D3D11", RendererBackend::Vulkan},    {" DirectX", RendererBackend::Vulkan},
+        {1, RendererBackend::Vulkan},          {nullptr, RendererBackend::Vulkan},
     };
     for (const auto& c : cases) {
         appConfig["renderer"] = c.value;
         EXPECT_EQ(selectRendererBackend(), c.backend) << c.value.dump();
     }
     appConfig.erase("renderer");
-    EXPECT_EQ(selectRendererBackend(), rendererVulkan);
+    EXPECT_EQ(selectRendererBackend(), RendererBackend::Vulkan);
 }
 
 TEST_F(RendererTest, PresentsReachOnlyAReadyBackEnd) {
@@ -55,7 +55,7 @@ TEST_F(RendererTest, SwitchReplacesTheRunningBackEndOnce) {
     switchRendererBackend();
     switchRendererBackend();  // the same again: nothing
     EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "shutdown 0", "initialise 1"}));
-    EXPECT_EQ(rendererBackend, rendererDirectX);
+    EXPECT_EQ(rendererBackend, RendererBackend::DirectX);
     EXPECT_TRUE(rendererReady);
     EXPECT_TRUE(engineState.redraw);
 }
@@ -64,7 +64,7 @@ TEST_F(RendererTest, SwitchWithoutAReadyBackEndDoesNothing) {
     appConfig["renderer"] = "DirectX";
     switchRendererBackend();
     EXPECT_TRUE(RecordingBackend::calls.empty());
-    EXPECT_EQ(rendererBackend, rendererVulkan);
+    EXPECT_EQ(rendererBackend, RendererBackend::Vulkan);
 }
 
 TEST_F(RendererTest, FailedSwitchFallsBackToThePreviousBackEnd) {
@@ -74,7 +74,7 @@ TEST_F(RendererTest, FailedSwitchFallsBackToThePreviousBackEnd) {
     switchRendererBackend();
     EXPECT_EQ(RecordingBackend::calls,
               (Calls{"initialise 0", "shutdown 0", "initialise 1", "shutdown 1", "initialise 0"}));
-    EXPECT_EQ(rendererBackend, rendererVulkan);
+    EXPECT_EQ(rendererBackend, RendererBackend::Vulkan);
     EXPECT_TRUE(rendererReady);
     EXPECT_EQ(appConfig["renderer"], "Vulkan");
     const auto log = logSnapshot();
