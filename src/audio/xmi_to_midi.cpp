@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <stdexcept>
+
+#include "core/asset_root.h"
 
 namespace tavrin {
 namespace {
@@ -317,6 +320,26 @@ std::vector<std::uint8_t> convertXmiDataToMidi(std::span<const std::uint8_t> ent
     for (int shift = 24; shift >= 0; shift -= 8) midi.push_back(static_cast<std::uint8_t>(length >> shift));
     midi.insert(midi.end(), track.begin(), track.end());
     return midi;
+}
+
+std::vector<std::uint8_t> convertXmiToMidi(const RlEntry& entry) {
+    const Result<std::filesystem::path> path = resolveAssetPath("XMI.HVB");
+    if (!path.ok()) throw std::runtime_error("Failed to open XMI.HVB");
+    std::ifstream in(path.value(), std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("Failed to open XMI.HVB");
+    // The index's length is checked against the archive before any buffer
+    // is made for it: a damaged index must not ask for gigabytes.
+    const std::streamoff size = in.tellg();
+    if (size < 0 || entry.offset > static_cast<std::uint64_t>(size) ||
+        entry.length > static_cast<std::uint64_t>(size) - entry.offset) {
+        throw std::runtime_error("Failed to read complete XMI entry: " + entry.name);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.length));
+    in.seekg(static_cast<std::streamoff>(entry.offset));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        throw std::runtime_error("Failed to read complete XMI entry: " + entry.name);
+    }
+    return convertXmiDataToMidi(bytes);
 }
 
 }  // namespace tavrin

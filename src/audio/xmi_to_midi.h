@@ -7,7 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "core/rl_index.h"
+
 namespace tavrin {
+
+// Reads the entry from XMI.HVB in the data root and converts it.
+std::vector<std::uint8_t> convertXmiToMidi(const RlEntry& entry);
 
 // Converts one XMI entry (its bytes as stored in XMI.HVB) to a MIDI file.
 std::vector<std::uint8_t> convertXmiDataToMidi(std::span<const std::uint8_t> entry);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "audio/xmi_to_midi.h"
+#include "core/asset_root.h"
+#include "support/archive_fixtures.h"
 
 namespace tavrin {
 namespace {
@@ -277,6 +279,40 @@ TEST(XmiToMidi, VariableLengthQuantities) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Truncated XMI 32-bit field");
     }
+}
+
+// Reads the entry from XMI.HVB in the data root.
+TEST(XmiToMidi, ReadsEntriesFromTheArchiveInTheDataRoot) {
+    const std::filesystem::path savedRoot = getAssetRoot();
+    testing::TempDir dir("tavrin-xmi");
+    const Bytes first = xmiEntry({0x90, 0x3C, 0x40, 0x05, 0xFF, 0x2F, 0x00});
+    const Bytes second = xmiEntry({0xC0, 0x07});
+    const testing::HvbArchive archive = testing::buildHvb({{"A.XMI", first}, {"B.XMI", second}});
+    testing::writeHvbPair(dir.path(), "xmi", archive);  // lower case on disk
+    assetRootDir = dir.path();
+
+    EXPECT_EQ(convertXmiToMidi(archive.index[1]), convertXmiDataToMidi(second));
+    EXPECT_EQ(convertXmiToMidi(archive.index[0]), convertXmiDataToMidi(first));
+    RlEntry beyond = archive.index[1];
+    beyond.length += 1;
+    try {
+        convertXmiToMidi(beyond);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to read complete XMI entry: B.XMI");
+    }
+    // An index that claims 4 GB is refused without reading.
+    RlEntry huge{"H.XMI", 0, 0xFFFFFFFFull};
+    EXPECT_THROW(convertXmiToMidi(huge), std::runtime_error);
+
+    ASSERT_TRUE(std::filesystem::remove(dir / "xmi.HVB"));
+    try {
+        convertXmiToMidi(archive.index[0]);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Failed to open XMI.HVB");
+    }
+    assetRootDir = savedRoot;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tavrin::fixtures {
+namespace tavrin::testing {
 
 std::vector<std::uint8_t> compressCursorLzss(const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> out;
@@ -99,4 +99,4 @@ std::array<std::array<std::uint8_t, 96>, 7> makeTestCursorPalettes() {
     return palettes;
 }
 
-}  // namespace tavrin::fixtures
+}  // namespace tavrin::testing

@@ -9,7 +9,7 @@
 
 #include "video/cursors.h"
 
-namespace tavrin::fixtures {
+namespace tavrin::testing {
 
 // Compresses bytes in the cursor LZSS variant (greedy matches of 3 to 18
 // bytes within a 4095-byte window), ending with the 00 00 end marker.
@@ -32,4 +32,4 @@ CursorImage makeTestCursorImage(int blob, int width, int height, int frames);
 // Seven palettes with distinct colours for every index.
 std::array<std::array<std::uint8_t, 96>, 7> makeTestCursorPalettes();
 
-}  // namespace tavrin::fixtures
+}  // namespace tavrin::testing

@@ -42,10 +42,10 @@ TEST(CursorLzss, ExpandsLiteralsAndReferences) {
     // A 12-bit offset: high nibble of the second byte.
     Bytes big(300);
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
-    EXPECT_EQ(decompressCursorBlob(fixtures::compressCursorLzss(big)), big);
+    EXPECT_EQ(decompressCursorBlob(testing::compressCursorLzss(big)), big);
     Bytes repeated;
     for (int i = 0; i < 5000; ++i) repeated.push_back(static_cast<std::uint8_t>((i % 700) ^ (i / 700)));
-    EXPECT_EQ(decompressCursorBlob(fixtures::compressCursorLzss(repeated)), repeated);
+    EXPECT_EQ(decompressCursorBlob(testing::compressCursorLzss(repeated)), repeated);
 }
 
 TEST(CursorLzss, ReferencesBeforeTheOutputAreErrors) {
@@ -56,16 +56,16 @@ TEST(CursorLzss, ReferencesBeforeTheOutputAreErrors) {
 }
 
 TEST(CursorBlob, DecodesHeaderAndPixels) {
-    const CursorImage source = fixtures::makeTestCursorImage(2, 5, 4, 3);
-    Bytes raw = fixtures::cursorBlobBytes(source);
+    const CursorImage source = testing::makeTestCursorImage(2, 5, 4, 3);
+    Bytes raw = testing::cursorBlobBytes(source);
     raw.insert(raw.end(), {9, 9, 9});  // ignored after the pixels
-    const CursorImage image = decodeCursorBlob(fixtures::compressCursorLzss(raw));
+    const CursorImage image = decodeCursorBlob(testing::compressCursorLzss(raw));
     EXPECT_EQ(image.width, 5);
     EXPECT_EQ(image.height, 4);
     EXPECT_EQ(image.frameCount, 3);
     EXPECT_EQ(image.pixels, source.pixels);
 
-    auto blobOf = [](Bytes raw) { return fixtures::compressCursorLzss(raw); };
+    auto blobOf = [](Bytes raw) { return testing::compressCursorLzss(raw); };
     EXPECT_EQ(errorOf([&] { decodeCursorBlob(blobOf({1, 1, 1, 0})); }), "Decompressed data too small for header");
     EXPECT_EQ(errorOf([&] { decodeCursorBlob(blobOf({0, 1, 1, 0, 0, 5})); }),
               "Cursor dimensions and frame count must be nonzero");
@@ -117,9 +117,9 @@ TEST(CursorFrames, NearestScalingAndScaledSides) {
 
 TEST(CursorKinds, DecodesAllElevenKindsWithTheirPalettes) {
     std::array<CursorImage, 9> images;
-    for (int i = 0; i < 9; ++i) images[i] = fixtures::makeTestCursorImage(i, 6 + i, 5 + i % 3, 1 + i % 4);
-    const auto palettes = fixtures::makeTestCursorPalettes();
-    const Bytes archive = fixtures::writeCursorArchive(images, palettes);
+    for (int i = 0; i < 9; ++i) images[i] = testing::makeTestCursorImage(i, 6 + i, 5 + i % 3, 1 + i % 4);
+    const auto palettes = testing::makeTestCursorPalettes();
+    const Bytes archive = testing::writeCursorArchive(images, palettes);
     std::vector<DecodedCursor> kinds;
     decodeCursorKinds(archive, kinds);
     ASSERT_EQ(kinds.size(), 11u);
@@ -146,8 +146,8 @@ TEST(CursorKinds, DecodesAllElevenKindsWithTheirPalettes) {
 
 TEST(CursorKinds, AFailingBlobKeepsTheKindsBeforeIt) {
     std::array<CursorImage, 9> images;
-    for (int i = 0; i < 9; ++i) images[i] = fixtures::makeTestCursorImage(i, 4, 4, 1);
-    Bytes archive = fixtures::writeCursorArchive(images, fixtures::makeTestCursorPalettes());
+    for (int i = 0; i < 9; ++i) images[i] = testing::makeTestCursorImage(i, 4, 4, 1);
+    Bytes archive = testing::writeCursorArchive(images, testing::makeTestCursorPalettes());
     // Blob 1 (kind 4) starts with a reference to nothing.
     archive[0x182F] = 0x00;
     archive[0x182F + 1] = 0x07;
