@@ -1,0 +1,96 @@
+#include "video/vdx_bitmap.h"
+
+#include <cstring>
+
+#include "video/vdx.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::size_t bitmapHeaderSize = 6;
+
+std::uint64_t paletteEntries(unsigned depth) { return std::uint64_t{1} << depth; }
+
+}  // namespace
+
+std::uint64_t vdxBitmapRequiredBytes(std::span<const std::uint8_t> payload) {
+    if (payload.size() < bitmapHeaderSize) return 0;
+    const std::uint64_t tiles = std::uint64_t{readU16Le(payload.data())} * readU16Le(payload.data() + 2);
+    const unsigned depth = readU16Le(payload.data() + 4);
+    if (depth > 8) return 0;
+    return bitmapHeaderSize + 3 * paletteEntries(depth) + 4 * tiles;
+}
+
+bool loadVdxPalette(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                    std::span<const std::uint8_t> lockMask) {
+    if (payload.size() < bitmapHeaderSize || palette.size() < vdxPaletteBytes) return false;
+    const unsigned depth = readU16Le(payload.data() + 4);
+    if (depth > 8) return false;
+    if (!lockMask.empty() && lockMask.size() < 256) return false;
+    const std::uint64_t entries = paletteEntries(depth);
+    if (payload.size() < bitmapHeaderSize + 3 * entries) return false;
+    const std::uint8_t* source = payload.data() + bitmapHeaderSize;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (!lockMask.empty() && lockMask[i] != 0) continue;
+        std::memcpy(palette.data() + 3 * i, source + 3 * i, 3);
+    }
+    return true;
+}
+
+bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                     std::span<std::uint8_t> rgbOut, std::span<std::uint8_t> indexOut,
+                     std::span<const std::uint8_t> lockMask) {
+    if (payload.size() < bitmapHeaderSize) return false;
+    const std::uint64_t tilesX = readU16Le(payload.data());
+    const std::uint64_t tilesY = readU16Le(payload.data() + 2);
+    const unsigned depth = readU16Le(payload.data() + 4);
+    const std::uint64_t pixels = tilesX * tilesY * 16;
+    const std::uint64_t width = 4 * tilesX;
+
+    const bool hasIndex = !indexOut.empty();
+    const bool hasRgb = !rgbOut.empty();
+    if (hasIndex && indexOut.size() != pixels) return false;
+    if (!(rgbOut.size() == 3 * pixels || (!hasRgb && hasIndex))) return false;
+
+    if (!loadVdxPalette(payload, palette, lockMask)) return false;
+
+    const std::uint64_t blocksAt = bitmapHeaderSize + 3 * paletteEntries(depth);
+    const std::uint64_t tiles = tilesX * tilesY;
+    if ((payload.size() - blocksAt) / 4 < tiles) return false;
+
+    const std::uint8_t* block = payload.data() + blocksAt;
+    std::uint8_t* index = indexOut.data();
+    std::uint8_t* rgb = rgbOut.data();
+    const std::uint8_t* colours = palette.data();
+    for (std::uint64_t ty = 0; ty < tilesY; ++ty) {
+        for (std::uint64_t tx = 0; tx < tilesX; ++tx, block += 4) {
+            const std::uint8_t a = block[0];
+            const std::uint8_t b = block[1];
+            const unsigned mask = readU16Le(block + 2);
+            for (unsigned k = 0; k < 16; ++k) {
+                const std::uint8_t c = (mask & (0x8000u >> k)) ? a : b;
+                const std::uint64_t at = (4 * ty + k / 4) * width + 4 * tx + (k % 4);
+                if (hasIndex) index[at] = c;
+                if (hasRgb) std::memcpy(rgb + 3 * at, colours + 3 * c, 3);
+            }
+        }
+    }
+    return true;
+}
+
+void indicesToRgb(std::span<const std::uint8_t> indices, std::span<const std::uint8_t> palette,
+                  std::span<std::uint8_t> rgbOut) {
+    if (palette.size() < vdxPaletteBytes || rgbOut.size() != 3 * indices.size()) return;
+    const std::uint8_t* colours = palette.data();
+    std::uint8_t* out = rgbOut.data();
+    const std::size_t n = indices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* c = colours + 3 * indices[i];
+        out[3 * i] = c[0];
+        out[3 * i + 1] = c[1];
+        out[3 * i + 2] = c[2];
+    }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,67 @@
+#include "video/vdx_delta.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavrin {
+
+const std::array<std::uint16_t, 96> vdxTilePatterns = {
+    0xC800, 0xEC80, 0xFEC8, 0xFFEC, 0xFFFE, 0x3100, 0x7310, 0xF731,  //
+    0xFF73, 0xFFF7, 0x6C80, 0x36C8, 0x136C, 0x6310, 0xC631, 0x8C63,  //
+    0xF000, 0xFF00, 0xFFF0, 0x1111, 0x3333, 0x7777, 0x6666, 0xCCCC,  //
+    0x0FF0, 0x00FF, 0xFFCC, 0x0776, 0xFF33, 0x0EE6, 0xCCFF, 0x6770,  //
+    0x33FF, 0x6EE0, 0x4800, 0x2480, 0x1248, 0x0124, 0x0012, 0x2100,  //
+    0x4210, 0x8421, 0x0842, 0x0084, 0xF888, 0x0744, 0x0032, 0x111F,  //
+    0x22E0, 0x4C00, 0x888F, 0x4470, 0x2300, 0xF111, 0x0E22, 0x00C4,  //
+    0xF33F, 0xFCCF, 0xFF99, 0x99FF, 0x4444, 0x2222, 0xCCEE, 0x7733,  //
+    0x01F8, 0x08F1, 0x09BB, 0x0CDD, 0x0F0F, 0x0F88, 0x13F1, 0x19B3,  //
+    0x1F80, 0x226F, 0x27EC, 0x3077, 0x3267, 0x37E4, 0x38E3, 0x3F90,  //
+    0x44CF, 0x4CD9, 0x4C99, 0x5555, 0x603F, 0x6077, 0x6237, 0x64C9,  //
+    0x64CD, 0x6CD9, 0x70EF, 0x0F00, 0x00F0, 0x0000, 0x4444, 0x2222,
+};
+
+bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                   std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
+                   std::span<const std::uint8_t> protect, std::span<std::uint8_t> written) {
+    if (width <= 0) return false;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    if (rgb.size() % rowBytes != 0) return false;
+    const std::size_t pixels = rgb.size() / 3;
+    const std::int64_t height = static_cast<std::int64_t>(pixels / static_cast<std::size_t>(width));
+    if (!index.empty() && index.size() != pixels) return false;
+    if (!protect.empty() && protect.size() != pixels) return false;
+    if (!written.empty() && written.size() != pixels) return false;
+    if (!written.empty()) std::fill(written.begin(), written.end(), std::uint8_t{0});
+
+    std::uint8_t* out = rgb.data();
+    const std::uint8_t* colours = palette.data();
+    auto paint = [&](std::size_t position, std::uint8_t colour) {
+        std::memcpy(out + 3 * position, colours + 3 * colour, 3);
+    };
+
+    if (index.empty() && protect.empty() && written.empty()) {
+        return decodeVdxDeltaTiles(payload, palette, width, height,
+                                   [&](std::size_t position, std::uint8_t colour) { paint(position, colour); });
+    }
+    if (protect.empty() && written.empty()) {
+        std::uint8_t* indices = index.data();
+        return decodeVdxDeltaTiles(payload, palette, width, height, [&](std::size_t position, std::uint8_t colour) {
+            indices[position] = colour;
+            paint(position, colour);
+        });
+    }
+    std::uint8_t* indices = index.empty() ? nullptr : index.data();
+    const std::uint8_t* guard = protect.empty() ? nullptr : protect.data();
+    std::uint8_t* marks = written.empty() ? nullptr : written.data();
+    return decodeVdxDeltaTiles(payload, palette, width, height, [&](std::size_t position, std::uint8_t colour) {
+        if (guard) {
+            if (guard[position] == 255) return;
+            if (colour == 255) colour = guard[position];
+        }
+        if (marks) marks[position] = 255;
+        if (indices) indices[position] = colour;
+        paint(position, colour);
+    });
+}
+
+}  // namespace tavrin

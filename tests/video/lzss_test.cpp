@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/lzss_writer.h"
+#include "video/lzss.h"
+
+namespace tavrin {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct LzssCase {
+    const char* what;
+    Bytes input;
+    std::uint8_t mask;
+    std::uint8_t bits;
+    std::uint64_t limit;
+    Bytes expected;         // on success
+    const char* error;      // nullptr for success
+};
+
+TEST(DecompressLzss, Cases) {
+    const LzssCase cases[] = {
+        {"bit count 0", {0x00, 0x00, 0x00}, 0x0F, 0, 100, {}, "Invalid LZSS length bit count"},
+        {"bit count 9", {0x00, 0x00, 0x00}, 0x0F, 9, 100, {}, "Invalid LZSS length bit count"},
+        {"empty input", {}, 0x0F, 4, 100, {}, "LZSS stream has no end marker"},
+        {"end marker only", {0x00, 0x00, 0x00, 0x55}, 0x0F, 4, 100, {}, nullptr},
+        {"three literals, no marker", {0xFF, 1, 2, 3}, 0x0F, 4, 100, {}, "LZSS stream has no end marker"},
+        {"flag byte at the end", {0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 0x00}, 0x0F, 4, 100, {}, "LZSS stream has no end marker"},
+        {"one byte of a reference", {0x00, 0x12}, 0x0F, 4, 100, {}, "Truncated LZSS back-reference"},
+        // Reference before any output: zeros. Word 0x000F, mask 0x0F, 4 bits:
+        // length 18, distance 0 = 4096.
+        {"far reference on empty output", {0x00, 0x0F, 0x00, 0x00, 0x00}, 0x0F, 4, 100, Bytes(18, 0), nullptr},
+        // 'a' then distance 1 length 5: repeats one byte.
+        {"overlapping copy", {0x01, 'a', 0x12, 0x00, 0x00, 0x00}, 0x0F, 4, 100, Bytes(6, 'a'), nullptr},
+        // 'a','b' then distance 2 length 4.
+        {"period two", {0x03, 'a', 'b', 0x21, 0x00, 0x00, 0x00}, 0x0F, 4, 100,
+         Bytes{'a', 'b', 'a', 'b', 'a', 'b'}, nullptr},
+        // Distance 3 with only 2 bytes out: the first byte reads as 0.
+        {"partly before the start", {0x03, 'x', 'y', 0x30, 0x00, 0x00, 0x00}, 0x0F, 4, 100,
+         Bytes{'x', 'y', 0, 'x', 'y'}, nullptr},
+        {"limit exactly met", {0x01, 'a', 0x12, 0x00, 0x00, 0x00}, 0x0F, 4, 6, Bytes(6, 'a'), nullptr},
+        {"limit one short (reference)", {0x01, 'a', 0x12, 0x00, 0x00, 0x00}, 0x0F, 4, 5, {},
+         "LZSS output exceeds safety limit"},
+        {"limit one short (literal)", {0x03, 'a', 'b', 0x00, 0x00}, 0x0F, 4, 1, {}, "LZSS output exceeds safety limit"},
+        // Mask wider than the bit count: the length uses bits the distance uses too.
+        // Word 0x0013, mask 0xFF, 4 bits: length 0x13 + 3 = 22, distance 1.
+        {"overlapping fields", {0x01, 'z', 0x13, 0x00, 0x00, 0x00}, 0xFF, 4, 100, Bytes(23, 'z'), nullptr},
+        // Bytes after the end marker are never read.
+        {"after the marker", {0x01, 'q', 0x00, 0x00, 0xFF}, 0x0F, 4, 100, Bytes{'q'}, nullptr},
+    };
+    for (const LzssCase& c : cases) {
+        const auto got = decompressLzss(c.input, c.mask, c.bits, c.limit);
+        if (c.error) {
+            ASSERT_FALSE(got.ok()) << c.what;
+            EXPECT_EQ(got.error(), c.error) << c.what;
+        } else {
+            ASSERT_TRUE(got.ok()) << c.what << ": " << got.error();
+            EXPECT_EQ(got.value(), c.expected) << c.what;
+        }
+    }
+}
+
+TEST(DecompressLzss, ExpandsWhatTheFixtureCompressorWrites) {
+    std::mt19937 random(7);
+    Bytes data;
+    // Runs, repeats at many distances and noise.
+    for (int block = 0; block < 400; ++block) {
+        const int kind = random() % 3;
+        const int length = 1 + random() % 300;
+        if (kind == 0) {
+            data.insert(data.end(), length, static_cast<std::uint8_t>(random()));
+        } else if (kind == 1 && data.size() > 10) {
+            const std::size_t from = data.size() - 1 - random() % std::min<std::size_t>(data.size() - 1, 5000);
+            for (int i = 0; i < length; ++i) data.push_back(data[from + i]);
+        } else {
+            for (int i = 0; i < length; ++i) data.push_back(static_cast<std::uint8_t>(random()));
+        }
+    }
+    struct Variant {
+        std::uint8_t mask, bits;
+    } variants[] = {{0x0F, 4}, {0x07, 3}, {0x3F, 6}, {0xFF, 8}, {0x01, 1}, {0x0F, 8}};
+    for (const Variant& v : variants) {
+        for (bool literalsOnly : {false, true}) {
+            const Bytes packed = testing::compressLzss(data, v.mask, v.bits, literalsOnly);
+            if (!literalsOnly) EXPECT_LT(packed.size(), data.size()) << int(v.bits);
+            const auto got = decompressLzss(packed, v.mask, v.bits, vdxLzssOutputLimit);
+            ASSERT_TRUE(got.ok()) << got.error();
+            EXPECT_EQ(got.value(), data) << "mask " << int(v.mask) << " bits " << int(v.bits);
+            // The exact size is enough as a cap.
+            EXPECT_TRUE(decompressLzss(packed, v.mask, v.bits, data.size()).ok());
+            const auto capped = decompressLzss(packed, v.mask, v.bits, data.size() - 1);
+            ASSERT_FALSE(capped.ok());
+            EXPECT_EQ(capped.error(), "LZSS output exceeds safety limit");
+        }
+    }
+}
+
+TEST(DecompressLzss, ReusedBufferGivesTheSameResult) {
+    std::vector<std::uint8_t> scratch(1000, 0xAA);
+    const Bytes data = {1, 2, 3, 1, 2, 3, 1, 2, 3, 9};
+    const Bytes packed = testing::compressLzss(data, 0x0F, 4);
+    EXPECT_TRUE(decompressLzssInto(packed, 0x0F, 4, 100, scratch).empty());
+    EXPECT_EQ(scratch, data);
+}
+
+}  // namespace
+}  // namespace tavrin
