@@ -158,3 +158,35 @@ TEST_F(EngineRunTest, TheRunsOwnErrorWinsOverAShutdownError) {
 
 }  // namespace
 }  // namespace tavrin
+
+#include "engine/script_boot.h"
+
+namespace tavrin {
+namespace {
+
+TEST_F(EngineRunTest, ScriptPoliciesAreExactlyDosOrWindows) {
+    const struct {
+        nlohmann::json value;
+        std::optional<int> policy;
+    } cases[] = {{"dos", 0}, {"windows", 1}, {"Windows", std::nullopt}, {"DOS", std::nullopt},
+                 {1, std::nullopt}, {nullptr, std::nullopt}, {" dos", std::nullopt}};
+    for (const auto& c : cases) {
+        appConfig["qsxHotspotPolicy"] = c.value;
+        EXPECT_EQ(readQsxPolicy("qsxHotspotPolicy"), c.policy) << c.value.dump();
+    }
+    appConfig.erase("qsxHotspotPolicy");
+    EXPECT_EQ(readQsxPolicy("qsxHotspotPolicy"), 0);
+}
+
+TEST_F(EngineRunTest, BadPolicyStopsTheBootWithAWarning) {
+    appConfig["qsxHotspotPolicy"] = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(bootQsxScript());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: qsxHotspotPolicy must be dos or windows\n");
+    const auto log = logSnapshot();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("[     QSX] microscope policy: dos"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -11,6 +11,4 @@ std::optional<int> handleUpdateArgs(std::vector<std::string>&) { return std::nul
 
 bool runLauncher() { throw std::runtime_error("The launcher is not available in this build"); }
 
-void runEngine() { throw std::runtime_error("The game engine is not available in this build"); }
-
 }  // namespace tavrin

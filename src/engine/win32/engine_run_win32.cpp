@@ -1,0 +1,47 @@
+// The engine's run on Windows: timer period, priorities, the main window and
+// the paced presentation behind the portable run order.
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "core/config.h"
+#include "core/win32/entry_points.h"
+#include "engine/engine_run.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/script_boot.h"
+#include "engine/win32/main_window.h"
+
+namespace tavrin {
+namespace {
+
+class WindowsEngineHost final : public EngineHost {
+public:
+    void raiseTimerAndPriorities() override {
+        timeBeginPeriod(1);
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+        SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+    }
+    void restoreTimerAndPriorities() override {
+        timeEndPeriod(1);
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+        SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+    }
+    void createMainWindow() override { tavrin::createMainWindow(); }
+    void destroyMainWindow() override { tavrin::destroyMainWindow(); }
+    bool bootScript() override { return bootQsxScript(); }
+    bool pumpMessages() override { return tavrin::pumpMessages(); }
+    void presentFrame(bool force) override { tavrin::presentFrame(force); }
+    void saveConfiguration() override { saveConfig(engineConfigFileName); }
+};
+
+}  // namespace
+
+void runEngine() {
+    presentWait = waitForInputOrTimeout;
+    refreshRateSource = monitorRefreshRate;
+    WindowsEngineHost host;
+    runEngineWith(host);
+}
+
+}  // namespace tavrin

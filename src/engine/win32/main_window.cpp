@@ -1,0 +1,329 @@
+// The main window's life, its monitors, its size and full screen.
+
+#include "engine/win32/main_window.h"
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/config.h"
+#include "core/log.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/pause_bookkeeping.h"
+#include "engine/renderer_selection.h"
+#include "engine/window_geometry.h"
+#include "render/renderer_backend.h"
+
+namespace tavrin {
+
+HWND mainWindow = nullptr;
+bool rawMouseRegistered = false;
+std::string engineConfigFileName = "config.json";
+
+namespace {
+
+// The windowed style and placement, taken when full screen is entered.
+LONG savedStyle = WS_OVERLAPPEDWINDOW;
+WINDOWPLACEMENT savedPlacement{sizeof(WINDOWPLACEMENT)};
+bool placementSaved = false;
+// A monitor number the next switch to full screen uses first (0 = none).
+int pendingFullscreenDisplay = 0;
+bool inSizeMove = false;
+// The monitor last asked for its refresh rate, and that rate.
+HMONITOR refreshMonitor = nullptr;
+int refreshRate = 60;
+
+// The outer size is computed for the menu bar the window gets right after
+// creation; attaching a menu keeps the outer size and takes its height from the
+// client area. The shell's menu bar is not part of this build yet.
+constexpr BOOL mainWindowMenuBar = FALSE;
+
+WindowRect toWindowRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+std::optional<WindowRect> nearestMonitorRect(HWND window) {
+    const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    if (monitor == nullptr) return std::nullopt;
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
+    return toWindowRect(info.rcMonitor);
+}
+
+std::wstring widenedVersion() {
+    // The version text is ASCII: widen it character by character.
+    std::wstring title;
+    for (char c : appVersion) title.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return title;
+}
+
+}  // namespace
+
+BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) {
+        MonitorEntry entry;
+        entry.number = static_cast<int>(engineState.monitors.size()) + 1;
+        entry.left = info.rcMonitor.left;
+        entry.top = info.rcMonitor.top;
+        entry.right = info.rcMonitor.right;
+        entry.bottom = info.rcMonitor.bottom;
+        entry.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+        engineState.monitors.push_back(entry);
+    }
+    return TRUE;
+}
+
+void rebuildMonitorList() {
+    engineState.monitors.clear();
+    EnumDisplayMonitors(nullptr, nullptr, collectMonitor, 0);
+}
+
+void createMainWindow() {
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const bool startFullscreen = configBool("fullscreen", false);
+    rebuildMonitorList();
+    const std::int64_t display = configInt("display", 1);
+    const std::optional<MonitorEntry> monitor = chooseMonitor(engineState.monitors, display);
+
+    // A width the window cannot use (missing, below 640, absurdly large, odd)
+    // is corrected and written back, so the saved file holds what is shown.
+    const std::int64_t configuredWidth = configInt("width", 640);
+    const int width = validClientWidth(configuredWidth);
+    if (width != configuredWidth || !appConfig.contains("width") || !appConfig["width"].is_number_integer()) {
+        appConfig["width"] = width;
+    }
+    engineState.clientWidth = width;
+    engineState.clientHeight = width / 2;
+    const std::int64_t x = configInt("x", 100);
+    const std::int64_t y = configInt("y", 100);
+    engineState.windowX = static_cast<std::int32_t>(x);
+    engineState.windowY = static_cast<std::int32_t>(y);
+
+    int left = CW_USEDEFAULT;
+    int top = CW_USEDEFAULT;
+    if (monitor) {
+        if (startFullscreen) {
+            const WindowPosition p = clampedStartPosition(*monitor, x, y);
+            left = p.x;
+            top = p.y;
+        } else {
+            left = static_cast<int>(monitor->left + x);
+            top = static_cast<int>(monitor->top + y);
+        }
+    }
+
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const HICON icon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(102), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_DEFAULTCOLOR));
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = mainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon;
+    windowClass.hIconSm = icon;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = mainWindowClassName;
+    // A second engine run in one process finds the class still registered.
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throw std::runtime_error("Failed register class");
+    }
+
+    RECT outer{0, 0, engineState.clientWidth, engineState.clientHeight};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, mainWindowMenuBar);
+    const std::wstring title = widenedVersion();
+    mainWindow = CreateWindowExW(0, mainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, left, top,
+                                 outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
+                                 nullptr);
+    if (mainWindow == nullptr) throw std::runtime_error("Failed create window");
+    rethrowWindowProcError();
+    if (icon != nullptr) {
+        SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageW(mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    // The menu bar joins here with the shell's menu.
+
+    rendererBackend = selectRendererBackend();
+    initialiseActiveRenderer();
+
+    ShowWindow(mainWindow, SW_SHOW);
+    rethrowWindowProcError();
+    // The debug console overlay is created here once the shell is part of the build.
+
+    if (startFullscreen) {
+        appConfig["display"] = display;
+        pendingFullscreenDisplay = static_cast<int>(display);
+        appConfig["fullscreen"] = false;
+        toggleFullscreen();
+    }
+
+    installMenuMouseHook();
+    SetTimer(mainWindow, cursorTimerId, 66, nullptr);
+
+    RAWINPUTDEVICE mouse{};
+    mouse.usUsagePage = 1;
+    mouse.usUsage = 2;
+    mouse.dwFlags = 0;
+    mouse.hwndTarget = mainWindow;
+    rawMouseRegistered = RegisterRawInputDevices(&mouse, 1, sizeof(mouse)) != FALSE;
+
+    if (engineState.raycast.active) ShowCursor(FALSE);
+    rethrowWindowProcError();
+}
+
+void destroyMainWindow() {
+    if (engineState.raycast.active) ShowCursor(TRUE);
+    shutdownActiveRenderer();
+    if (mainWindow != nullptr) {
+        const bool wasOpen = IsWindow(mainWindow) != FALSE;
+        if (wasOpen) DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+        if (wasOpen) {
+            // The run is over: the quit message that destruction posted must
+            // not close the next message box of this thread (the fatal-error
+            // box of a run that failed).
+            MSG msg;
+            PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        }
+    }
+    rawMouseRegistered = false;
+    placementSaved = false;
+    pendingFullscreenDisplay = 0;
+    inSizeMove = false;
+    refreshMonitor = nullptr;
+    refreshRate = 60;
+}
+
+void toggleFullscreen() {
+    if (mainWindow == nullptr) return;
+    const bool entering = !configBool("fullscreen", false);
+    if (entering) {
+        const int pending = pendingFullscreenDisplay;
+        pendingFullscreenDisplay = 0;
+        const std::optional<WindowRect> target = fullscreenTarget(
+            engineState.monitors, pending, nearestMonitorRect(mainWindow), configInt("display", 1));
+        if (!target) {
+            // No monitor is known at all: stay windowed rather than cover nothing.
+            appendLog("ENGINE", "full screen unavailable: no monitor found");
+            return;
+        }
+        appConfig["fullscreen"] = true;
+        savedStyle = GetWindowLongW(mainWindow, GWL_STYLE);
+        savedPlacement.length = sizeof(savedPlacement);
+        placementSaved = GetWindowPlacement(mainWindow, &savedPlacement) != FALSE;
+        SetWindowLongW(mainWindow, GWL_STYLE, savedStyle & ~WS_OVERLAPPEDWINDOW);
+        SetWindowPos(mainWindow, HWND_TOP, target->left, target->top, target->width(), target->height(),
+                     SWP_FRAMECHANGED);
+        ShowWindow(mainWindow, SW_SHOW);
+        SetMenu(mainWindow, nullptr);
+    } else {
+        appConfig["fullscreen"] = false;
+        SetWindowLongW(mainWindow, GWL_STYLE, savedStyle);
+        if (placementSaved) {
+            const RECT& r = savedPlacement.rcNormalPosition;
+            SetWindowPos(mainWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_FRAMECHANGED | SWP_NOZORDER);
+        } else {
+            SetWindowPos(mainWindow, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+        }
+        ShowWindow(mainWindow, SW_SHOWNORMAL);
+        // The menu bar is built again here once the shell's menu is part of the build.
+    }
+    // The console overlay is fitted here once the shell is part of the build.
+}
+
+LRESULT onWindowMoved(HWND window) {
+    if (!engineState.running) return 0;
+    // A minimised window sits far outside every monitor; that position is
+    // never stored.
+    if (IsIconic(window)) return 0;
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) return 0;
+    const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    MONITORINFOEXW info{};
+    info.cbSize = sizeof(info);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return 0;
+    if (!isStorableWindowPosition(toWindowRect(rect), toWindowRect(info.rcMonitor))) return 0;
+    engineState.windowX = rect.left - info.rcMonitor.left;
+    engineState.windowY = rect.top - info.rcMonitor.top;
+    if (!configBool("fullscreen", false)) {
+        appConfig["x"] = engineState.windowX;
+        appConfig["y"] = engineState.windowY;
+    }
+    for (const MonitorEntry& entry : engineState.monitors) {
+        if (monitorRect(entry) == toWindowRect(info.rcMonitor)) appConfig["display"] = entry.number;
+    }
+    return 0;
+}
+
+void keepAspectWhileSizing(HWND window, WPARAM edge, RECT* rect) {
+    RECT reference{0, 0, 640, 320};
+    AdjustWindowRectEx(&reference, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), GetMenu(window) != nullptr,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+    WindowRect proposed = toWindowRect(*rect);
+    keepAspectWhileSizing(static_cast<int>(edge), proposed, reference.right - reference.left,
+                          reference.bottom - reference.top);
+    *rect = RECT{proposed.left, proposed.top, proposed.right, proposed.bottom};
+}
+
+LRESULT onWindowResized(HWND window, WPARAM sizeType) {
+    if (sizeType == SIZE_MINIMIZED) return 0;
+    RECT client;
+    if (!GetClientRect(window, &client)) return 0;
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    presentScale = presentScaleFor(width, engineState.raycast.active);
+    // The game cursors are rebuilt for the new scale here once the cursor
+    // loader is part of the build.
+    if (const RendererResizeFunction resize = rendererResize(rendererBackend)) {
+        resize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    }
+    if (width != engineState.clientWidth || height != engineState.clientHeight) {
+        engineState.clientWidth = width;
+        engineState.clientHeight = height;
+        // A zero-sized client area is never a width to start with next time.
+        if (!configBool("fullscreen", false) && width > 0) appConfig["width"] = width;
+        presentFrame(true);
+    }
+    return 0;
+}
+
+void onEnterSizeMove() {
+    inSizeMove = true;
+    pauseFor(pauseSizeMove);
+}
+
+void onExitSizeMove(HWND) {
+    inSizeMove = false;
+    resumeFor(pauseSizeMove);
+    // The game cursors are rebuilt once for the final scale here once the
+    // cursor loader is part of the build.
+}
+
+void reapplyWindowSize() {
+    if (!rendererReady || mainWindow == nullptr) return;
+    onWindowResized(mainWindow, SIZE_RESTORED);
+    engineState.redraw = true;
+}
+
+int monitorRefreshRate() {
+    if (mainWindow == nullptr) return 60;
+    const HMONITOR monitor = MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST);
+    if (monitor == nullptr) return 60;
+    if (monitor == refreshMonitor) return refreshRate;
+    MONITORINFOEXA info{};
+    info.cbSize = sizeof(info);
+    DEVMODEA mode{};
+    mode.dmSize = sizeof(mode);
+    refreshMonitor = monitor;
+    refreshRate = 60;
+    if (GetMonitorInfoA(monitor, &info) && EnumDisplaySettingsA(info.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
+        mode.dmDisplayFrequency > 1) {
+        refreshRate = static_cast<int>(mode.dmDisplayFrequency);
+    }
+    return refreshRate;
+}
+
+}  // namespace tavrin

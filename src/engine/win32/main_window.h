@@ -1,0 +1,65 @@
+#pragma once
+// The game's main window: creation and destruction, monitors, sizing, full
+// screen, the message pump and the window procedure.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace tavrin {
+
+inline constexpr wchar_t mainWindowClassName[] = L"tavrinClass";
+inline constexpr UINT_PTR cursorTimerId = 31754;    // 66 ms: cursor animation and hover refresh
+inline constexpr UINT_PTR menuExitTimerId = 31755;  // 50 ms one-shot: ends menu mode
+
+// Null before creation and after destroyMainWindow.
+extern HWND mainWindow;
+// Raw mouse input was registered for the window.
+extern bool rawMouseRegistered;
+
+// The configuration file the window's close sequence and the engine's
+// shutdown write ("config.json" beside the executable).
+extern std::string engineConfigFileName;
+
+void createMainWindow();
+void destroyMainWindow();
+BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM user);
+void rebuildMonitorList();
+void toggleFullscreen();
+LRESULT onWindowMoved(HWND window);
+void keepAspectWhileSizing(HWND window, WPARAM edge, RECT* rect);
+LRESULT onWindowResized(HWND window, WPARAM sizeType);
+void onEnterSizeMove();
+void onExitSizeMove(HWND window);
+void reapplyWindowSize();
+int monitorRefreshRate();
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Menu mode, timers and the mouse hook.
+LRESULT onMenuLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT onExitMenuLoop(HWND window);
+LRESULT onTimer(HWND window, UINT_PTR timerId);
+LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK menuMouseHook(int code, WPARAM wParam, LPARAM lParam);
+void installMenuMouseHook();
+void removeMenuMouseHook();
+void stopWindowTimers();
+void startCursorTimer();
+
+// Empties the thread's message queue without waiting. False once the program
+// is quitting: when the quit message arrives, and also when a modal loop took
+// that message and only the quit flag tells of it.
+bool pumpMessages();
+
+// No C++ exception crosses the window procedure: it keeps the first one here
+// and the pump raises it once the message's dispatch has returned.
+void keepWindowProcError(std::exception_ptr error);
+void rethrowWindowProcError();
+
+// Waits until the time is up or input or a message arrives.
+void waitForInputOrTimeout(std::uint32_t milliseconds);
+
+}  // namespace tavrin

@@ -1,0 +1,316 @@
+// The main window's procedure: input routing, the close sequence, paint,
+// sizing, menu mode and the window timers. No C++ exception leaves it.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "core/config.h"
+#include "core/log.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/input_routing.h"
+#include "engine/pause_bookkeeping.h"
+#include "engine/win32/main_window.h"
+
+namespace tavrin {
+namespace {
+
+// The window's input reaches the subsystems of this build. The debug console,
+// the script's input loops, the game menu and the dungeon view join here as
+// they become part of the build; until then the console is never open, no
+// input loop is active, Escape is never taken and the dungeon keys go nowhere.
+class WindowInputTargets final : public InputTargets {
+public:
+    bool consoleOpen() override { return false; }
+    void toggleConsole() override {}
+    void consoleKeyDown(std::uint64_t) override {}
+    bool consoleChar(std::uint32_t) override { return false; }
+    bool consoleMouseWheel(int) override { return false; }
+    bool handleEscape() override { return false; }
+    bool scriptInputActive() override { return false; }
+    void handleKeyChar(std::uint32_t) override {}
+    void handleLeftClick(int, int) override {}
+    void updateHoverCursor(int, int) override {}
+    void clearRaycastKeys() override {}
+    void raycastKeyDown(std::uint64_t) override {}
+    void raycastKeyUp(std::uint64_t) override {}
+    bool mapOverlayToggled() override { return false; }
+    void showMapOverlay() override {}
+    void hideMapOverlay() override {}
+    void applyMouseLook(int, int) override {}
+    void recenterMouseLook() override {}
+};
+
+WindowInputTargets inputTargets;
+InputRouter inputRouter(inputTargets);
+HHOOK mouseHook = nullptr;
+std::exception_ptr windowProcError;
+
+int pointX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+int pointY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
+
+// Reports a failure the window procedure recovers from.
+void reportWindowError(const char* what, const std::exception& error) {
+    std::fprintf(stderr, "ERROR: %s\n", error.what());
+    std::fflush(stderr);
+    appendLog("ENGINE", std::string(what) + ": " + error.what());
+}
+
+void runCloseSequence() {
+    // A configuration that cannot be written must not keep the window open:
+    // the failure is reported and closing goes on.
+    try {
+        saveConfig(engineConfigFileName);
+    } catch (const std::exception& error) {
+        reportWindowError("saving the configuration failed", error);
+    }
+    quitRequested = true;
+    // Music players and the PCM and CD-audio workers are told to stop here
+    // once the audio subsystem is part of the build.
+}
+
+LRESULT onDestroy() {
+    // The console overlay, the tools window and the script editor are torn
+    // down here once they are part of the build.
+    removeMenuMouseHook();
+    if (mainWindow != nullptr) KillTimer(mainWindow, cursorTimerId);
+    PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT onPaint(HWND window) {
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    struct EndPaintGuard {
+        HWND window;
+        PAINTSTRUCT* paint;
+        ~EndPaintGuard() { EndPaint(window, paint); }
+    } guard{window, &paint};
+    presentFrame(true);
+    return 0;
+}
+
+LRESULT onRawInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!inputRouter.wantsRawMouse(rawMouseRegistered)) return DefWindowProcW(window, message, wParam, lParam);
+    RAWINPUT record{};
+    UINT size = sizeof(record);
+    const UINT read =
+        GetRawInputData(reinterpret_cast<HRAWINPUT>(lParam), RID_INPUT, &record, &size, sizeof(RAWINPUTHEADER));
+    if (read != static_cast<UINT>(-1) && record.header.dwType == RIM_TYPEMOUSE) {
+        inputRouter.rawMouseMotion(record.data.mouse.lLastX, record.data.mouse.lLastY, rawMouseRegistered);
+    }
+    return 0;
+}
+
+LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            // PCM and CD-audio workers are signalled here once audio is part of the build.
+            return onDestroy();
+        case WM_MOVE:
+            return onWindowMoved(window);
+        case WM_SIZE:
+            return onWindowResized(window, wParam);
+        case WM_SIZING:
+            keepAspectWhileSizing(window, wParam, reinterpret_cast<RECT*>(lParam));
+            return TRUE;
+        case WM_ENTERSIZEMOVE:
+            onEnterSizeMove();
+            return DefWindowProcW(window, message, wParam, lParam);
+        case WM_EXITSIZEMOVE:
+            onExitSizeMove(window);
+            return DefWindowProcW(window, message, wParam, lParam);
+        case WM_SETFOCUS:
+            resumeFor(pauseFocus);
+            return 0;
+        case WM_KILLFOCUS:
+            inputTargets.clearRaycastKeys();
+            pauseFor(pauseFocus);
+            return 0;
+        case WM_PAINT:
+            return onPaint(window);
+        case WM_CLOSE:
+            runCloseSequence();
+            return DefWindowProcW(window, message, wParam, lParam);
+        case WM_SETCURSOR:
+            return onSetCursor(window, wParam, lParam);
+        case WM_INPUT:
+            return onRawInput(window, message, wParam, lParam);
+        case WM_KEYDOWN:
+            inputRouter.keyDown(wParam, (lParam & (1 << 30)) != 0);
+            return 0;
+        case WM_KEYUP:
+            inputRouter.keyUp(wParam);
+            return 0;
+        case WM_CHAR:
+            inputRouter.character(static_cast<std::uint32_t>(wParam));
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_RETURN) {
+                toggleFullscreen();
+                return 0;
+            }
+            return DefWindowProcW(window, message, wParam, lParam);
+        case WM_SYSCHAR:
+            if (wParam == 13) return 0;  // Alt+Enter: no beep
+            return DefWindowProcW(window, message, wParam, lParam);
+        case WM_TIMER:
+            return onTimer(window, wParam);
+        case WM_INITMENU:
+        case WM_INITMENUPOPUP:
+        case WM_ENTERMENULOOP:
+            return onMenuLoop(window, message, wParam, lParam);
+        case WM_EXITMENULOOP:
+            return onExitMenuLoop(window);
+        case WM_MOUSEMOVE:
+            inputRouter.mouseMove(pointX(lParam), pointY(lParam), rawMouseRegistered);
+            return 0;
+        case WM_LBUTTONDOWN:
+            inputRouter.leftButtonDown(pointX(lParam), pointY(lParam));
+            return 0;
+        case WM_MOUSEWHEEL:
+            if (inputRouter.mouseWheel(GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
+            return DefWindowProcW(window, message, wParam, lParam);
+        default:
+            // Menu commands reach the shell's menu handler here once it is
+            // part of the build.
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return handleMessage(window, message, wParam, lParam);
+    } catch (...) {
+        keepWindowProcError(std::current_exception());
+        return 0;
+    }
+}
+
+void keepWindowProcError(std::exception_ptr error) {
+    if (!windowProcError) windowProcError = std::move(error);
+}
+
+void rethrowWindowProcError() {
+    if (!windowProcError) return;
+    std::exception_ptr error = std::move(windowProcError);
+    windowProcError = nullptr;
+    std::rethrow_exception(error);
+}
+
+// Menu mode and timers.
+
+LRESULT onMenuLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    menuMode = true;
+    pauseFor(pauseMenuLoop);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT onExitMenuLoop(HWND window) {
+    SetTimer(window, menuExitTimerId, 50, nullptr);
+    resumeFor(pauseMenuLoop);
+    return DefWindowProcW(window, WM_EXITMENULOOP, 0, 0);
+}
+
+LRESULT onTimer(HWND window, UINT_PTR timerId) {
+    static POINT lastPointer{INT_MIN, INT_MIN};
+    static bool pointerInClient = false;
+    if (timerId == menuExitTimerId) {
+        KillTimer(window, menuExitTimerId);
+        menuMode = false;
+    } else if (timerId == cursorTimerId) {
+        // The game cursor's animation advances here once the cursor loader is
+        // part of the build.
+        if (!menuMode && !engineState.raycast.active) {
+            POINT pointer;
+            if (GetCursorPos(&pointer) && (pointer.x != lastPointer.x || pointer.y != lastPointer.y)) {
+                lastPointer = pointer;
+                POINT client = pointer;
+                RECT area;
+                pointerInClient = ScreenToClient(window, &client) && GetClientRect(window, &area) &&
+                                  PtInRect(&area, client);
+            }
+            if (pointerInClient) {
+                PostMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            }
+        }
+    }
+    return 0;
+}
+
+LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
+    const WORD hitTest = LOWORD(lParam);
+    if (!menuMode && hitTest == HTCLIENT) {
+        // The game cursor for the hovered hotspot is shown here once the
+        // cursor loader is part of the build; until then the system arrow.
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return TRUE;
+    }
+    if (menuMode) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return TRUE;
+    }
+    return DefWindowProcW(window, WM_SETCURSOR, wParam, lParam);
+}
+
+LRESULT CALLBACK menuMouseHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && menuMode && wParam == WM_MOUSEMOVE) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    return CallNextHookEx(mouseHook, code, wParam, lParam);
+}
+
+void installMenuMouseHook() {
+    if (mouseHook == nullptr) mouseHook = SetWindowsHookExW(WH_MOUSE, menuMouseHook, nullptr, GetCurrentThreadId());
+}
+
+void removeMenuMouseHook() {
+    if (mouseHook != nullptr) UnhookWindowsHookEx(mouseHook);
+    mouseHook = nullptr;
+}
+
+void stopWindowTimers() {
+    if (mainWindow == nullptr) return;
+    KillTimer(mainWindow, cursorTimerId);
+    KillTimer(mainWindow, menuExitTimerId);
+}
+
+void startCursorTimer() {
+    if (mainWindow != nullptr) SetTimer(mainWindow, cursorTimerId, 66, nullptr);
+}
+
+// The message pump.
+
+bool pumpMessages() {
+    MSG msg;
+    for (;;) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // A modal loop may have taken the quit message; the flag still
+            // ends the caller's loop, so the game never runs on without a window.
+            return !quitRequested;
+        }
+        if (msg.message == WM_QUIT) {
+            if (!quitRequested) {
+                quitRequested = true;
+                // Music players and the PCM and CD-audio workers are told to
+                // stop here once the audio subsystem is part of the build.
+            }
+            return false;
+        }
+        // The tools window's message filter joins here with the tools window.
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        rethrowWindowProcError();
+    }
+}
+
+void waitForInputOrTimeout(std::uint32_t milliseconds) {
+    // QS_ALLINPUT | QS_TOUCH | QS_POINTER
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, 0x1CFF);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,274 @@
+// The main window under Windows: its class and 2:1 client area, the pump and
+// the close sequence, errors inside the window procedure, full screen and the
+// engine's whole run with its log lines.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "core/log.h"
+#include "core/win32/entry_points.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/pause_bookkeeping.h"
+#include "engine/renderer_selection.h"
+#include "engine/win32/main_window.h"
+#include "shell/console_state.h"
+
+namespace tavrin {
+namespace {
+
+// A back end that only records what the engine asks of it.
+struct RecordingBackend {
+    static inline std::vector<std::string> calls;
+    static inline bool presentFails = false;
+    static void present(const char* what) {
+        calls.push_back(what);
+        if (presentFails) throw std::runtime_error("device removed");
+    }
+};
+
+const RendererBackendTable recordingTable = {{
+    {[] { RecordingBackend::calls.push_back("initialise"); }, nullptr},
+    {[] { RecordingBackend::present("raycast"); }, nullptr},
+    {[] { RecordingBackend::present("frame"); }, nullptr},
+    {[] { RecordingBackend::calls.push_back("shutdown"); }, nullptr},
+}};
+
+std::vector<std::string> engineLogLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : logSnapshot()) {
+        const auto tag = line.find("[  ENGINE] ");
+        if (tag != std::string::npos) lines.push_back(line.substr(tag + 11));
+    }
+    return lines;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder;
+
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / "tavrin-wintest-engine";
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::create_directories(folder);
+        engineConfigFileName = (folder / "config.json").string();
+        appConfig = nlohmann::json::parse(defaultConfigText);
+        engineState = EngineState{};
+        quitRequested = false;
+        menuMode = false;
+        pauseState = PauseBookkeeping{};
+        engineRendererTable = &recordingTable;
+        rendererBackend = RendererBackend::Vulkan;
+        rendererReady = false;
+        RecordingBackend::calls.clear();
+        RecordingBackend::presentFails = false;
+        presentWait = waitForInputOrTimeout;
+        refreshRateSource = monitorRefreshRate;
+        std::lock_guard lock(consoleState().logMutex);
+        consoleState().logLines.clear();
+    }
+
+    void TearDown() override {
+        destroyMainWindow();
+        drainQueue();
+        engineRendererTable = &rendererBackends;
+        quitRequested = false;
+        engineConfigFileName = "config.json";
+    }
+
+    static void drainQueue() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+        }
+    }
+
+    // Pumps until the pump reports the end or the time is up.
+    static bool pumpUntilQuit(int milliseconds = 3000) {
+        const DWORD end = GetTickCount() + milliseconds;
+        while (GetTickCount() < end) {
+            if (!pumpMessages()) return true;
+            Sleep(5);
+        }
+        return false;
+    }
+
+    static void pumpFor(int milliseconds) {
+        const DWORD end = GetTickCount() + milliseconds;
+        while (GetTickCount() < end && pumpMessages()) Sleep(5);
+    }
+
+    static SIZE clientSize() {
+        RECT r{};
+        GetClientRect(mainWindow, &r);
+        return {r.right - r.left, r.bottom - r.top};
+    }
+};
+
+TEST_F(MainWindowTest, OpensAWindowOfTheGameClassWithATwoToOneClientArea) {
+    appConfig["width"] = 641;
+    createMainWindow();
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(FindWindowW(mainWindowClassName, nullptr), mainWindow);
+    const SIZE size = clientSize();
+    EXPECT_EQ(size.cx, 642);
+    EXPECT_EQ(size.cy, 321);
+    EXPECT_EQ(appConfig["width"], 642);
+    wchar_t title[64] = {};
+    GetWindowTextW(mainWindow, title, 64);
+    EXPECT_EQ(std::wstring(title), L"tavrin 1.0.20261120.6");
+    EXPECT_TRUE(rendererReady);
+    EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
+    EXPECT_GT(engineState.monitors.size(), 0u);
+    EXPECT_EQ(engineState.monitors.front().number, 1);
+}
+
+TEST_F(MainWindowTest, UnusableWidthsOpenAtLeastSixHundredFortyWide) {
+    for (const nlohmann::json width : {nlohmann::json(0), nlohmann::json(-50), nlohmann::json("wide")}) {
+        appConfig["width"] = width;
+        createMainWindow();
+        EXPECT_EQ(clientSize().cx, 640) << width.dump();
+        EXPECT_EQ(clientSize().cy, 320) << width.dump();
+        EXPECT_EQ(appConfig["width"], 640);
+        destroyMainWindow();
+        drainQueue();
+    }
+}
+
+TEST_F(MainWindowTest, ClosingEndsThePumpAndSavesTheConfiguration) {
+    createMainWindow();
+    engineState.running = true;
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(pumpUntilQuit());
+    EXPECT_TRUE(quitRequested);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_TRUE(std::filesystem::exists(folder / "config.json"));
+    EXPECT_FALSE(pumpMessages());  // stays over
+}
+
+TEST_F(MainWindowTest, QuitTakenByAModalLoopStillEndsThePump) {
+    createMainWindow();
+    quitRequested = true;  // the close sequence ran; someone else took WM_QUIT
+    EXPECT_FALSE(pumpMessages());
+}
+
+TEST_F(MainWindowTest, FailedSaveWhileClosingIsReportedAndTheWindowStillCloses) {
+    createMainWindow();
+    appConfig["name"] = "\xff\xfe";  // no UTF-8: the configuration cannot be written
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    bool ended = false;
+    EXPECT_NO_THROW(ended = pumpUntilQuit());
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(quitRequested);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    const auto lines = engineLogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("saving the configuration failed: ", 0) == 0;
+    }));
+    appConfig.erase("name");
+}
+
+TEST_F(MainWindowTest, ErrorInsideTheWindowProcedureSurfacesAfterDispatch) {
+    createMainWindow();
+    pumpFor(100);
+    RecordingBackend::presentFails = true;
+    InvalidateRect(mainWindow, nullptr, FALSE);
+    EXPECT_THROW(pumpFor(500), std::runtime_error);
+    RecordingBackend::presentFails = false;
+    InvalidateRect(mainWindow, nullptr, FALSE);
+    EXPECT_NO_THROW(pumpFor(100));
+    EXPECT_TRUE(IsWindow(mainWindow));
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheSizeAndStoresTheWidth) {
+    createMainWindow();
+    engineState.running = true;
+    RECT outer{0, 0, 1000, 500};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(mainWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    pumpFor(100);
+    EXPECT_EQ(engineState.clientWidth, clientSize().cx);
+    EXPECT_EQ(appConfig["width"], clientSize().cx);
+    EXPECT_FLOAT_EQ(presentScale, clientSize().cx / 640.0f);
+}
+
+TEST_F(MainWindowTest, MinimisingNeverStoresAZeroWidthOrAnOffScreenPosition) {
+    appConfig["x"] = 40;
+    appConfig["y"] = 30;
+    createMainWindow();
+    engineState.running = true;
+    pumpFor(100);
+    const auto width = appConfig["width"];
+    ShowWindow(mainWindow, SW_MINIMIZE);
+    pumpFor(200);
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(pumpUntilQuit());
+    EXPECT_EQ(appConfig["width"], width);
+    EXPECT_GT(appConfig["x"].get<int>(), -10000);
+    EXPECT_GT(appConfig["y"].get<int>(), -10000);
+}
+
+TEST_F(MainWindowTest, FullScreenWithoutAMonitorListUsesTheWindowsMonitor) {
+    createMainWindow();
+    pumpFor(50);
+    engineState.monitors.clear();
+    toggleFullscreen();
+    pumpFor(50);
+    EXPECT_EQ(appConfig["fullscreen"], true);
+    EXPECT_EQ(GetWindowLongW(mainWindow, GWL_STYLE) & WS_CAPTION, 0);
+    toggleFullscreen();
+    pumpFor(50);
+    EXPECT_EQ(appConfig["fullscreen"], false);
+    EXPECT_NE(GetWindowLongW(mainWindow, GWL_STYLE) & WS_CAPTION, 0);
+}
+
+TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
+    createMainWindow();
+    SendMessageW(mainWindow, WM_ENTERMENULOOP, FALSE, 0);
+    EXPECT_TRUE(menuMode);
+    EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseMenuLoop));
+    SendMessageW(mainWindow, WM_EXITMENULOOP, FALSE, 0);
+    EXPECT_EQ(pauseState.bits, 0u);
+    EXPECT_TRUE(menuMode);  // until the 50 ms timer fires
+    pumpFor(300);
+    EXPECT_FALSE(menuMode);
+}
+
+VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (HWND window = FindWindowW(mainWindowClassName, nullptr)) {
+        KillTimer(nullptr, timer);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+}
+
+TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
+    ASSERT_NE(timer, 0u);
+    EXPECT_NO_THROW(runEngine());
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_FALSE(rendererReady);
+    EXPECT_TRUE(engineState.running);
+    const std::vector<std::string> expected = {"engine initialization begin", "window and renderer initialized",
+                                               "engine shutdown complete"};
+    EXPECT_EQ(engineLogLines(), expected);
+    EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
+    EXPECT_EQ(RecordingBackend::calls.back(), "shutdown");
+    EXPECT_TRUE(std::filesystem::exists(folder / "config.json"));
+    // No quit message is left behind for the next message box.
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+}  // namespace
+}  // namespace tavrin
