@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dungeon/raycast_types.h"
+#include "video/vdx.h"
 
 namespace tavrin {
 
@@ -49,7 +51,8 @@ struct EngineState {
     std::string appliedRoom;
     std::string requestedView = "f_1bc;static";
     std::string appliedView;
-    // The current view's decoded video joins here with the video loader.
+    // The current view's decoded video: the engine's current video.
+    std::unique_ptr<VdxVideo> viewVideo;
     std::uint64_t viewFrame = 0;
     ViewAnimation viewAnimation;
     std::vector<std::uint8_t> backgroundRgb;
