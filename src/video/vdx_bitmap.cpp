@@ -68,11 +68,14 @@ bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8
             const std::uint8_t a = block[0];
             const std::uint8_t b = block[1];
             const unsigned mask = readU16Le(block + 2);
-            for (unsigned k = 0; k < 16; ++k) {
-                const std::uint8_t c = (mask & (0x8000u >> k)) ? a : b;
-                const std::uint64_t at = (4 * ty + k / 4) * width + 4 * tx + (k % 4);
-                if (hasIndex) index[at] = c;
-                if (hasRgb) std::memcpy(rgb + 3 * at, colours + 3 * c, 3);
+            const std::uint64_t origin = 4 * ty * width + 4 * tx;
+            for (unsigned r = 0; r < 4; ++r) {
+                const std::uint64_t rowAt = origin + r * width;
+                for (unsigned c = 0; c < 4; ++c) {
+                    const std::uint8_t colour = (mask & (0x8000u >> (4 * r + c))) ? a : b;
+                    if (hasIndex) index[rowAt + c] = colour;
+                    if (hasRgb) std::memcpy(rgb + 3 * (rowAt + c), colours + 3 * colour, 3);
+                }
             }
         }
     }

@@ -105,6 +105,8 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
     std::vector<std::uint8_t>& scratch = threadScratch();
     const auto emptyBuffer = std::make_shared<const std::vector<std::uint8_t>>();
     bool projected = false;
+    // Whether the last frame's RGB was made from its index plane in this call.
+    bool previousFrameConverted = false;
 
     for (std::size_t chunkIndex = 0; chunkIndex < video.chunks.size(); ++chunkIndex) {
         const VdxChunk& chunk = video.chunks[chunkIndex];
@@ -145,9 +147,18 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
             }
             budget.take(4 * static_cast<std::uint64_t>(pixels));
 
-            auto rgb = std::make_shared<std::vector<std::uint8_t>>(rgbBytes);
-            auto indices = std::make_shared<std::vector<std::uint8_t>>(pixels);
+            // A delta over a previous frame of the same size starts as a copy
+            // of it; everything else starts zeroed.
+            const bool copyPrevious = !bitmap && previousRgb && previousRgb->size() == rgbBytes;
+            auto rgb = copyPrevious ? std::make_shared<std::vector<std::uint8_t>>(*previousRgb)
+                                    : std::make_shared<std::vector<std::uint8_t>>(rgbBytes);
+            const bool copyPreviousIndex = copyPrevious && previousIndex && previousIndex->size() == pixels;
+            auto indices = copyPreviousIndex ? std::make_shared<std::vector<std::uint8_t>>(*previousIndex)
+                                             : std::make_shared<std::vector<std::uint8_t>>(pixels);
             bool planeValid = false;
+            // True when every RGB pixel already equals its index through the
+            // frame palette, so the final conversion can be skipped.
+            bool rgbMatchesPlane = false;
 
             if (bitmap) {
                 if (still) {
@@ -178,6 +189,7 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
                     }
                     planeValid = true;
                     framePalette = chunkPalette;
+                    rgbMatchesPlane = true;  // every pixel drawn with the committed palette
                 }
                 if (lockPending) {
                     lockPending = false;
@@ -194,12 +206,13 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
                     }
                 } else {
                     if (previousRgb->size() != rgbBytes) fail("VDX delta frame dimensions changed in ", video);
-                    copyInto(*rgb, *previousRgb);
-                    if (previousIndex && previousIndex->size() == pixels) {
-                        copyInto(*indices, *previousIndex);
-                        planeValid = true;
-                    }
+                    planeValid = copyPreviousIndex;
                 }
+                // The previous frame was converted from its plane through the
+                // palette recorded with it; if neither that palette nor the
+                // colours the delta paints with differ, the result matches too.
+                const bool previousConsistent =
+                    copyPreviousIndex && !video.framePalettes.empty() && video.framePalettes.back() == framePalette;
                 const bool commit = payload.size() >= 2 && readU16Le(payload.data()) != 0 && !protectedDeltas;
                 const std::span<std::uint8_t> plane = planeValid ? std::span<std::uint8_t>(*indices)
                                                                  : std::span<std::uint8_t>();
@@ -209,10 +222,13 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
                     fail("Invalid VDX delta payload in ", video);
                 }
                 if (commit) framePalette = chunkPalette;
+                rgbMatchesPlane = previousConsistent && previousFrameConverted && chunkPalette == framePalette &&
+                                  video.framePalettes.back() == framePalette;
             }
 
+            previousFrameConverted = planeValid;
             if (planeValid) {
-                indicesToRgb(*indices, framePalette, *rgb);
+                if (!rgbMatchesPlane) indicesToRgb(*indices, framePalette, *rgb);
                 video.indexFrames.push_back(std::move(indices));
             } else {
                 video.indexFrames.push_back(emptyBuffer);

@@ -62,7 +62,7 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
     std::uint8_t colours[16];
 
     auto paintTile = [&]() {
-        if (x >= 0 && x + 4 <= width && y + 4 <= height) {
+        if (x + 4 <= width && y + 4 <= height) {
             // Wholly inside: four runs of four pixels.
             std::int64_t row = y * width + x;
             for (int r = 0; r < 4; ++r, row += width) {
@@ -77,6 +77,18 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             }
         }
         x += 4;
+    };
+    auto solidTile = [&](std::uint8_t colour) {
+        if (x + 4 <= width && y + 4 <= height) {
+            std::int64_t row = y * width + x;
+            for (int r = 0; r < 4; ++r, row += width) {
+                for (int c = 0; c < 4; ++c) write(static_cast<std::size_t>(row + c), colour);
+            }
+            x += 4;
+            return;
+        }
+        for (int k = 0; k < 16; ++k) colours[k] = colour;
+        paintTile();
     };
     auto patternTile = [&](unsigned pattern, std::uint8_t set, std::uint8_t clear) {
         for (int k = 0; k < 16; ++k) colours[k] = (pattern & (0x8000u >> k)) ? set : clear;
@@ -103,16 +115,12 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             x += 4 * (op - 0x62);
         } else if (op <= 0x75) {
             if (left < 1) return false;
-            for (int k = 0; k < 16; ++k) colours[k] = p[at];
-            for (int t = 0; t < op - 0x6B; ++t) paintTile();
+            for (int t = 0; t < op - 0x6B; ++t) solidTile(p[at]);
             at += 1;
         } else if (op <= 0x7F) {
             const std::size_t count = op - 0x75u;
             if (left < count) return false;
-            for (std::size_t t = 0; t < count; ++t) {
-                for (int k = 0; k < 16; ++k) colours[k] = p[at + t];
-                paintTile();
-            }
+            for (std::size_t t = 0; t < count; ++t) solidTile(p[at + t]);
             at += count;
         } else {
             if (left < 3) return false;
