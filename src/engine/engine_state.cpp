@@ -10,6 +10,7 @@ void resetAnimation(ViewAnimation& animation) {
 // Construction order matters for teardown at exit (reverse order): the state
 // record first, the view hooks last.
 EngineState engineState;
+std::optional<QsxRuntime> qsxRuntime;
 std::string desiredBackgroundSong;
 std::string currentBackgroundSong;
 std::vector<std::uint8_t> fadeFrame;

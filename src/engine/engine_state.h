@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dungeon/raycast_types.h"
+#include "script/qsx_runtime.h"
 #include "video/vdx.h"
 
 namespace tavrin {
@@ -88,6 +89,8 @@ struct BasementPosition {
     float angle = 0.0f;
 };
 
+// The script runtime: present after a successful boot.
+extern std::optional<QsxRuntime> qsxRuntime;
 extern std::map<std::string, std::function<void()>> viewHooks;
 extern std::string desiredBackgroundSong;
 extern std::string currentBackgroundSong;

@@ -35,7 +35,7 @@ bool bootQsxScript() {
     }
     logFormatted("QSX", "hotspot policy: {}", *hotspot == 1 ? "windows" : "dos");
     // Loading SCRIPT.QSX, booting it and applying its boot transition join
-    // here with the script runtime's loader and the transition application.
+    // here with the script runtime's loader and boot.
     return false;
 }
 
