@@ -39,6 +39,22 @@ void runOperation(RendererOperation row) {
 
 }  // namespace
 
+bool rendererUsable(RendererBackend backend) {
+    return operationOf(RendererOperation::initialise, backend) != nullptr &&
+           operationOf(RendererOperation::presentFrame, backend) != nullptr &&
+           operationOf(RendererOperation::shutdown, backend) != nullptr;
+}
+
+RendererBackend usableRendererBackend(RendererBackend wanted) {
+    const RendererBackend other = wanted == RendererBackend::DirectX ? RendererBackend::Vulkan : RendererBackend::DirectX;
+    if (rendererUsable(wanted) || !rendererUsable(other)) return wanted;
+    const std::string text = fmt::format("The {} renderer is not available in this build; using {}",
+                                         rendererName(wanted), rendererName(other));
+    std::fprintf(stderr, "WARNING: %s\n", text.c_str());
+    appendLog("ENGINE", text);
+    return other;
+}
+
 void initialiseActiveRenderer() {
     const RendererOperationFunction initialise = operationOf(RendererOperation::initialise, rendererBackend);
     if (rendererReady || initialise == nullptr) return;
@@ -60,6 +76,14 @@ void renderActiveView() {
 void switchRendererBackend() {
     const RendererBackend wanted = selectRendererBackend();
     if (!rendererReady || wanted == rendererBackend) return;
+    if (!rendererUsable(wanted)) {
+        const std::string text = fmt::format("The {} renderer is not available in this build; staying with {}",
+                                             rendererName(wanted), rendererName(rendererBackend));
+        std::fprintf(stderr, "WARNING: %s\n", text.c_str());
+        appendLog("ENGINE", text);
+        if (appConfig.is_object()) appConfig["renderer"] = std::string(rendererName(rendererBackend));
+        return;
+    }
     const RendererBackend previous = rendererBackend;
     shutdownActiveRenderer();
     rendererBackend = wanted;

@@ -23,6 +23,13 @@ std::string_view rendererName(RendererBackend backend);
 // "DIRECTX" in any case selects Direct3D 11, anything else Vulkan.
 RendererBackend selectRendererBackend();
 
+// Whether the table offers the back end's initialise, 2-D present and shutdown.
+bool rendererUsable(RendererBackend backend);
+
+// The back end to start with: the wanted one, or the other one (with a
+// warning) when this build cannot run the wanted one but can run the other.
+RendererBackend usableRendererBackend(RendererBackend wanted);
+
 // Initialises the active back end and marks it ready; its error propagates
 // and the back end stays not ready. Does nothing when already ready.
 void initialiseActiveRenderer();

@@ -95,3 +95,45 @@ TEST_F(RendererTest, FailedFallbackRaisesAndLeavesNothingReady) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Only Vulkan is built.
+const RendererBackendTable vulkanOnly = {{
+    {[] { RecordingBackend::initialise(0); }, nullptr},
+    {[] { RecordingBackend::present("raycast", 0); }, nullptr},
+    {[] { RecordingBackend::present("frame", 0); }, nullptr},
+    {[] { RecordingBackend::calls.push_back("shutdown 0"); }, nullptr},
+}};
+
+TEST_F(RendererTest, ABackEndMissingFromTheBuildIsNeitherStartedNorSwitchedTo) {
+    engineRendererTable = &vulkanOnly;
+    EXPECT_TRUE(rendererUsable(RendererBackend::Vulkan));
+    EXPECT_FALSE(rendererUsable(RendererBackend::DirectX));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(usableRendererBackend(RendererBackend::DirectX), RendererBackend::Vulkan);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "WARNING: The DirectX renderer is not available in this build; using Vulkan\n");
+    EXPECT_EQ(usableRendererBackend(RendererBackend::Vulkan), RendererBackend::Vulkan);
+
+    initialiseActiveRenderer();
+    appConfig["renderer"] = "DirectX";
+    ::testing::internal::CaptureStderr();
+    switchRendererBackend();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(RecordingBackend::calls, Calls{"initialise 0"});
+    EXPECT_TRUE(rendererReady);
+    EXPECT_EQ(appConfig["renderer"], "Vulkan");
+
+    // With neither built the wanted one stays and nothing becomes ready.
+    const RendererBackendTable none{};
+    engineRendererTable = &none;
+    rendererReady = false;
+    EXPECT_EQ(usableRendererBackend(RendererBackend::DirectX), RendererBackend::DirectX);
+    initialiseActiveRenderer();
+    EXPECT_FALSE(rendererReady);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -145,7 +145,7 @@ void createMainWindow() {
     }
     // The menu bar joins here with the shell's menu.
 
-    rendererBackend = selectRendererBackend();
+    rendererBackend = usableRendererBackend(selectRendererBackend());
     initialiseActiveRenderer();
 
     ShowWindow(mainWindow, SW_SHOW);
