@@ -244,6 +244,32 @@ TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
     EXPECT_FALSE(menuMode);
 }
 
+TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWithoutABeep) {
+    createMainWindow();
+    pumpFor(50);
+    EXPECT_EQ(SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, 1 << 29), 0);
+    EXPECT_EQ(SendMessageW(mainWindow, WM_SYSCHAR, 13, 1 << 29), 0);
+    EXPECT_EQ(appConfig["fullscreen"], true);
+    SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    EXPECT_EQ(appConfig["fullscreen"], false);
+}
+
+TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
+    createMainWindow();
+    pumpFor(50);
+    engineState.lastPresent = EngineClock::now();
+    SendMessageW(mainWindow, WM_ENTERSIZEMOVE, 0, 0);
+    EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseSizeMove));
+    SendMessageW(mainWindow, WM_KILLFOCUS, 0, 0);
+    Sleep(300);
+    SendMessageW(mainWindow, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseFocus));
+    SendMessageW(mainWindow, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(pauseState.bits, 0u);
+    EXPECT_LE(engineState.lastPresent, EngineClock::now());
+    EXPECT_TRUE(engineState.redraw);
+}
+
 VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD) {
     if (HWND window = FindWindowW(mainWindowClassName, nullptr)) {
         KillTimer(nullptr, timer);
