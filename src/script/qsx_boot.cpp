@@ -86,18 +86,11 @@ std::span<const QsxSolveEntry> qsxSolveTable() {
 
 Result<QsxTransition> QsxRuntime::boot() {
     logFormatted("QSX", "boot VM: {}", qsxFileName(scriptPath_));
-    pendingVideos_.clear();
-    pendingCommands_.clear();
-    videoFlags_ = 0;
-    rateOverride_ = 0;
-    ended_ = false;
+    prepareRun();
     auto stopped = executeUntilInputLoop(0);
     if (!stopped.ok()) return makeError(stopped.error());
     if (!stopped.value()) return makeError("SCRIPT.QSX ended before its first input loop");
-    QsxTransition packed{std::move(pendingVideos_), std::move(pendingCommands_), ended_};
-    pendingVideos_.clear();
-    pendingCommands_.clear();
-    return packed;
+    return takeTransition();
 }
 
 Result<QsxTransition> QsxRuntime::followTarget(std::uint16_t target) {
@@ -111,11 +104,7 @@ Result<QsxTransition> QsxRuntime::followTarget(std::uint16_t target) {
     const auto lastCallDepth = callDepth_;
     const auto lastLoop = activeLoop_;
 
-    pendingVideos_.clear();
-    pendingCommands_.clear();
-    videoFlags_ = 0;
-    rateOverride_ = 0;
-    ended_ = false;
+    prepareRun();
     auto stopped = executeUntilInputLoop(target);
     if (!stopped.ok()) {
         // A run that failed after switching scripts (into a child, or back to
@@ -143,10 +132,7 @@ Result<QsxTransition> QsxRuntime::followTarget(std::uint16_t target) {
         }
         return makeError(stopped.error());
     }
-    QsxTransition packed{std::move(pendingVideos_), std::move(pendingCommands_), ended_};
-    pendingVideos_.clear();
-    pendingCommands_.clear();
-    return packed;
+    return takeTransition();
 }
 
 Result<QsxTransition> QsxRuntime::consoleSolve() { return consoleSolve(qsxSolveTable()); }
