@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "script/qsx_opcodes.h"
 #include "script/qsx_operands.h"
+#include "script/qsx_files.h"
 #include "script/qsx_runtime.h"
 
 namespace tavrin {
@@ -203,8 +204,8 @@ Result<QsxRuntime::Outcome> QsxRuntime::executeInstruction(const Instruction& in
     }
     case 0x4C: {  // GETCD
         std::uint8_t result = 0;
-        if (!findFileCaseInsensitive(dataDirectory_, "B.HVB")) result += 2;
-        if (!findFileCaseInsensitive(dataDirectory_, "AT.HVB")) result += 1;
+        if (!findQsxDataFile(dataDirectory_, "B.HVB")) result += 2;
+        if (!findQsxDataFile(dataDirectory_, "AT.HVB")) result += 1;
         variables_[qsxVarCdResult] = result;
         return next;
     }

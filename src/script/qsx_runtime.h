@@ -28,7 +28,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "script/microscope_types.h"
+#include "script/microscope_opponent.h"
+#include "script/qsx_hotspots.h"
 #include "script/qsx_results.h"
 
 namespace tavrin {
@@ -102,39 +103,6 @@ struct ParentScript {
     std::array<std::uint8_t, qsxChildSavedCount> savedVariables{};  // variables 0x107-0x286
 };
 
-// Default rectangle (inclusive game coordinates) and cursor of a fixed-position hotspot.
-struct HotspotDefault {
-    std::uint16_t left = 0;
-    std::uint16_t top = 0;
-    std::uint16_t right = 0;
-    std::uint16_t bottom = 0;
-    std::uint8_t cursor = 0;
-};
-
-// The default of an opcode under a hotspot policy (0 "dos", any other "windows"),
-// or nothing for opcodes with a rectangle of their own.
-std::optional<HotspotDefault> hotspotDefaults(std::uint8_t opcode, std::int32_t policy);
-
-// Under "dos" cursor kinds 1 and 2 are exchanged on the way to the window.
-int mirrorCursorKind(int kind, std::int32_t policy);
-
-// The bytes of one hotspot instruction (or of one edge slot), its address and
-// the policy that picks the defaults.
-struct HotspotView {
-    std::span<const std::uint8_t> bytes;
-    std::uint16_t address = 0;
-    std::int32_t policy = qsxPolicyDos;
-
-    std::uint8_t opcode() const;
-    int left() const;
-    int top() const;
-    int right() const;
-    int bottom() const;
-    std::uint16_t target() const;
-    int cursor() const;
-    bool contains(int x, int y) const;
-};
-
 // One row of the console's SOLVE table.
 struct QsxSolveEntry {
     std::string_view script;  // lower-case file name
@@ -163,11 +131,6 @@ Result<QsxRuntime> loadQsxScript(const std::filesystem::path& scriptPath, const 
 Result<QsxRuntime> makeQsxRuntimeFromBytes(std::vector<std::uint8_t> bytes, const std::filesystem::path& scriptPath,
                                            const std::filesystem::path& dataDirectory, std::int32_t saveFormatMode = 0,
                                            std::int32_t microscopePolicy = 0, std::int32_t hotspotPolicy = 0);
-
-// The full path of the entry directly inside `directory` whose name equals
-// `name` lower-cased (A-Z only), first in listing order; nothing otherwise.
-std::optional<std::filesystem::path> findFileCaseInsensitive(const std::filesystem::path& directory,
-                                                             std::string_view name);
 
 // The reference of the video named `name` (already lower-cased), preferring the
 // archive named like the current script.
