@@ -78,6 +78,17 @@ TEST_F(QsxChildScripts, LoadScriptErrors) {
     }
 }
 
+TEST_F(QsxChildScripts, NamesThatAreNotTextStillWork) {
+    // Script bytes name the child; they need not be valid UTF-8.
+    write("SCRIPT.QSX", Script().loadScript("\xE9T\xFF.QSX"));
+    write("\xE9t\xFF.qsx", Script().nop().loopStart().loopEnd());
+    QsxRuntime rt = load();
+    auto booted = rt.boot();
+    ASSERT_TRUE(booted.ok()) << booted.error();
+    EXPECT_TRUE(rt.inChildScript());
+    EXPECT_EQ(rt.scriptPath(), dir / "\xE9t\xFF.qsx");
+}
+
 TEST_F(QsxChildScripts, OversizedChildIsRejected) {
     write("SCRIPT.QSX", Script().loadScript("big.qsx"));
     testing::writeFileBytes(dir / "big.qsx", Bytes(0x10000, 0x00));
