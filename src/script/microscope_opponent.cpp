@@ -192,6 +192,9 @@ int searchValue(const MicroscopeBoard& board, int rootSide, int lastSide, int de
         const MicroscopeMove& m = moves[i];
         // A jump that changes nothing for the root side is passed over entirely:
         // it is not valued and does not start the same-destination skip below.
+        // (Jumps to one destination all give the same position counts, since
+        // the emptied source is never next to the destination; so either way
+        // the value is the same and the skip only saves work.)
         if (m.kind == microscopeJump && scoreMove(board, m, rootSide, mover, bonus) == baseline) continue;
         const int v = valueOf(m);
         best = opponentMoves ? std::min(best, v) : std::max(best, v);
