@@ -203,11 +203,37 @@ TEST(MicroscopeSearch, NextSideStepsOnFromTheLastMover) {
     EXPECT_EQ(searchValue(captured, 2, 2, 1, -127, 1), 9);
 }
 
+TEST(MicroscopeSearch, CrowdedReplyIsValuedFromTheRootSide) {
+    // Side 2 fills the board but for cell 0 (empty) and cells 1 and 2 (side 1).
+    // Side 1 answers with clone 1->0 (converting 7 and 8: 4*44 - 2*49 = 78) or
+    // jump 2->0 (4*44 - 2*48 = 80); the opponent level keeps the minimum.
+    MicroscopeBoard board;
+    board.cells.fill(2);
+    board.cells[0] = 0;
+    board.cells[1] = 1;
+    board.cells[2] = 1;
+    board.countPieces();
+    const auto replies = generateMoves(board, 1, true);
+    EXPECT_TRUE(replies.crowded);
+    EXPECT_EQ(replies.moves, (std::vector<MicroscopeMove>{clone(1, 0), jump(2, 0)}));
+    EXPECT_EQ(searchValue(board, 2, 2, 1, -127, 0), 78);
+}
+
 TEST(MicroscopeSearch, OpponentLevelsAreCutAgainstTheRootCutoff) {
-    auto board = readMicroscopeBoard(smallContest(), MicroscopePolicy::dos);
-    const auto afterRoot = applyMove(board, clone(0, 7), 2);
-    // With a cutoff below every reply the single reply is still valued.
-    EXPECT_EQ(searchValue(afterRoot, 2, 2, 1, -127, 1), -7);
+    // Side 1 (cells 1, 7, 16) replies on a crowded board with empties 0 and 24:
+    // clone 1->0 (76 for side 2), jump 16->0 (78), clone 16->24 (52, seven
+    // conversions). The opponent level stops at the first value below the cutoff.
+    MicroscopeBoard board;
+    board.cells.fill(2);
+    board.cells[0] = 0;
+    board.cells[24] = 0;
+    for (int c : {1, 7, 16}) board.cells[static_cast<std::size_t>(c)] = 1;
+    board.countPieces();
+    EXPECT_EQ(generateMoves(board, 1, true).moves,
+              (std::vector<MicroscopeMove>{clone(1, 0), jump(16, 0), clone(16, 24)}));
+    EXPECT_EQ(searchValue(board, 2, 2, 1, -127, 0), 52);  // no cut: the minimum
+    EXPECT_EQ(searchValue(board, 2, 2, 1, 77, 0), 76);    // cut at the first reply
+    EXPECT_EQ(searchValue(board, 2, 2, 1, 60, 0), 52);    // cut only at the third
 }
 
 TEST(MicroscopeSearch, PlainAndOrderedRootsPreferTheCapture) {
