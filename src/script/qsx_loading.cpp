@@ -7,16 +7,15 @@
 
 #include "core/log.h"
 #include "core/mapped_file.h"
+#include "script/qsx_opcodes.h"
 #include "script/qsx_files.h"
 #include "script/qsx_runtime.h"
 
 namespace tavrin {
 namespace {
 
-// Every address a script stores is 16 bits wide, return addresses included,
-// and a return address may point just behind the script's last byte. So a
-// script must stay below 64 KiB for all of its addresses to fit.
-constexpr std::uint64_t largestAddressableScript = 0xFFFF;
+// Every address a script stores is 16 bits wide, return addresses included.
+constexpr std::uint64_t largestAddressableScript = qsxMaxScriptSize;
 
 Result<MappedFile> mapScript(const std::filesystem::path& path) {
     auto mapped = mapFileReadOnly(path);

@@ -14,9 +14,10 @@
 
 namespace tavrin {
 
-// Script addresses are 16 bits wide wherever a script stores them; a script of
-// more bytes than this cannot be addressed (0x10000 is still accepted).
-inline constexpr std::size_t qsxMaxScriptSize = 0x10000;
+// Script addresses are 16 bits wide wherever a script stores them, return
+// addresses included, and a return address may point just behind the last
+// byte; so a script holds at most 0xFFFF bytes.
+inline constexpr std::size_t qsxMaxScriptSize = 0xFFFF;
 
 // XOR_OBFUSCATE changes only bits 0-3 and 6 of each variable.
 inline constexpr std::uint8_t qsxXorOperandMask = 0x4F;
