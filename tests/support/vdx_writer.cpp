@@ -311,7 +311,7 @@ Bytes encodeChunk(const ChunkSpec& chunk) {
 Bytes vdxHeader(std::uint16_t identifier, std::uint16_t fps, std::array<std::uint8_t, 4> extra) {
     Bytes out;
     putU16(out, identifier);
-    out.insert(out.end(), extra.begin(), extra.end());
+    for (std::uint8_t byte : extra) out.push_back(byte);
     putU16(out, fps);
     return out;
 }
