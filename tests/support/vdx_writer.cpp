@@ -131,6 +131,7 @@ DeltaWriter& DeltaWriter::raw(const Bytes& bytes) {
 
 Bytes DeltaWriter::payload() const {
     Bytes out;
+    out.reserve(2 + update_.size() + instructions_.size());
     putU16(out, static_cast<unsigned>(update_.size()));
     out.insert(out.end(), update_.begin(), update_.end());
     out.insert(out.end(), instructions_.begin(), instructions_.end());
