@@ -1,11 +1,19 @@
-// The table of presentation back ends in the Windows build. Slots of back ends
-// or operations not built yet stay empty; the engine checks before calling.
+// The table of presentation back ends in the Windows build. Operations not
+// built yet stay empty and the engine never calls them: the Vulkan raycast
+// presentation and the whole Direct3D 11 back end.
 
 #include "render/renderer_backend.h"
+#include "render/vulkan/win32/vulkan_entry.h"
 
 namespace tavrin {
 
-const RendererBackendTable rendererBackends{};
-const std::array<RendererResizeFunction, rendererBackendCount> rendererResizeOperations{};
+const RendererBackendTable rendererBackends{{
+    {initVulkanRenderer, nullptr},
+    {nullptr, nullptr},
+    {renderVulkanFrame, nullptr},
+    {shutdownVulkanRenderer, nullptr},
+}};
+
+const std::array<RendererResizeFunction, rendererBackendCount> rendererResizeOperations{resizeVulkanRenderer, nullptr};
 
 }  // namespace tavrin

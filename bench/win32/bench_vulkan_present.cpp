@@ -1,0 +1,110 @@
+// Presents per second of a changing 640 x 320 frame through the Vulkan back
+// end, and the processor time of one present (row comparison, row copies,
+// recording, submission and presentation, including any wait for a free
+// frame slot). Run under Wine: bench_vulkan_present.exe [presents] [width height]
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "render/vulkan/vulkan_context.h"
+#include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_functions.h"
+
+using namespace tavrin;
+
+namespace {
+
+LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+double threadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto seconds = [](FILETIME t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+struct Figures {
+    double presentsPerSecond;
+    double cpuMicroseconds;
+    double wallMicroseconds;
+};
+
+// changedRows rows of the picture change before every present (a band that
+// moves down the picture), the rest stays.
+Figures run(const VulkanHost& host, int presents, int changedRows) {
+    std::vector<std::uint8_t> picture(640 * 320 * 3);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 13);
+    for (int i = 0; i < 10; ++i) presentVulkanPicture(host, picture);  // warm up both slots
+    vkDeviceWaitIdle(vkCtx.device);
+
+    const double cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < presents; ++n) {
+        for (int r = 0; r < changedRows; ++r) {
+            const int row = (n * changedRows + r) % 320;
+            std::uint8_t* p = &picture[static_cast<std::size_t>(row) * 1920];
+            for (int i = 0; i < 1920; i += 7) p[i] = static_cast<std::uint8_t>(p[i] + 1);
+        }
+        presentVulkanPicture(host, picture);
+        pump();
+    }
+    vkDeviceWaitIdle(vkCtx.device);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = threadCpuSeconds() - cpuStart;
+    return Figures{presents / wall, cpu / presents * 1e6, wall / presents * 1e6};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int presents = argc > 1 ? std::atoi(argv[1]) : 600;
+    const int clientWidth = argc > 3 ? std::atoi(argv[2]) : 640;
+    const int clientHeight = argc > 3 ? std::atoi(argv[3]) : 320;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = benchWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"tavrinVulkanBenchClass";
+    RegisterClassW(&wc);
+    RECT rect{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"tavrin Vulkan bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, wc.hInstance, nullptr);
+    pump();
+    RECT client{};
+    GetClientRect(window, &client);
+    const VulkanHost host{window, client.right, client.bottom, false};
+    try {
+        initVulkanRendererFor(host);
+        std::printf("window %ldx%ld, swap chain %ux%u, %zu images, FIFO\n", client.right, client.bottom,
+                    vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height, vkCtx.swapchainImages.size());
+        for (const int rows : {320, 32, 0}) {
+            const Figures f = run(host, presents, rows);
+            std::printf("%3d changed rows per frame: %7.1f presents/s, CPU %8.1f us per present, wall %8.1f us\n",
+                        rows, f.presentsPerSecond, f.cpuMicroseconds, f.wallMicroseconds);
+        }
+        shutdownVulkanRenderer();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ERROR: %s\n", error.what());
+        return 1;
+    }
+    DestroyWindow(window);
+    return 0;
+}

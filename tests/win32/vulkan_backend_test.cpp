@@ -1,0 +1,657 @@
+// The Vulkan back end on a real window, under Wine on Mesa's CPU device:
+// set-up, the GPU conversion of the picture, changed-row uploads, the
+// letterboxed picture as it appears in the window, resize, full screen,
+// minimised and zero-sized windows, and shutdown.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_state.h"
+#include "engine/win32/main_window.h"
+#include "render/frame_source.h"
+#include "render/renderer_backend.h"
+#include "render/vulkan/win32/vulkan_entry.h"
+#include "render/vulkan/vulkan_context.h"
+#include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_functions.h"
+
+namespace tavrin {
+namespace {
+
+// ---------------------------------------------------------------------------
+// A window that forwards its size changes to the back end the way the main
+// window does: every size message that is not a minimise.
+
+VulkanHost testHost;
+
+LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
+        const auto width = static_cast<std::uint32_t>(LOWORD(lParam));
+        const auto height = static_cast<std::uint32_t>(HIWORD(lParam));
+        resizeVulkanRendererFor(testHost, width, height);
+        testHost.clientWidth = static_cast<std::int32_t>(width);
+        testHost.clientHeight = static_cast<std::int32_t>(height);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void pumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Wine applies a new window geometry to the X window a moment later; a frame
+// presented before that may be clipped and then lost. Let it settle.
+void settle() {
+    pumpMessages();
+    Sleep(100);
+    pumpMessages();
+}
+
+constexpr DWORD windowedStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+
+RECT outerRect(int clientWidth, int clientHeight) {
+    RECT rect{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&rect, windowedStyle, FALSE);
+    return rect;
+}
+
+struct TestWindow {
+    HWND handle = nullptr;
+
+    TestWindow(int clientWidth, int clientHeight) {
+        static const ATOM windowClass = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = testWindowProc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.lpszClassName = L"tavrinVulkanTestClass";
+            return RegisterClassW(&wc);
+        }();
+        (void)windowClass;
+        const RECT rect = outerRect(clientWidth, clientHeight);
+        handle = CreateWindowExW(0, L"tavrinVulkanTestClass", L"tavrin Vulkan test", windowedStyle, 0, 0,
+                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        if (handle == nullptr) throw std::runtime_error("CreateWindowExW failed");
+        pumpMessages();
+        RECT client{};
+        GetClientRect(handle, &client);
+        testHost = VulkanHost{handle, client.right, client.bottom, false};
+    }
+    ~TestWindow() {
+        DestroyWindow(handle);
+        pumpMessages();
+        testHost = VulkanHost{};
+    }
+
+    void setClientSize(int clientWidth, int clientHeight) {
+        const RECT rect = outerRect(clientWidth, clientHeight);
+        SetWindowPos(handle, HWND_TOP, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        settle();
+    }
+
+    void enterFullScreen() {
+        SetWindowLongPtrW(handle, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+        SetWindowPos(handle, HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_FRAMECHANGED);
+        settle();
+    }
+
+    void leaveFullScreen(int clientWidth, int clientHeight) {
+        SetWindowLongPtrW(handle, GWL_STYLE, windowedStyle);
+        const RECT rect = outerRect(clientWidth, clientHeight);
+        SetWindowPos(handle, HWND_TOP, 0, 0, rect.right - rect.left, rect.bottom - rect.top, SWP_FRAMECHANGED);
+        settle();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Pictures and what the screen and the texture show of them.
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+// 20 x 10 blocks of 32 x 32 pixels, each block its own colour.
+Rgb blockColour(int bx, int by) {
+    return Rgb{static_cast<std::uint8_t>(bx * 12 + 7), static_cast<std::uint8_t>(by * 25 + 3),
+               static_cast<std::uint8_t>((bx * by * 7 + 50) & 255)};
+}
+
+std::vector<std::uint8_t> blockPicture() {
+    std::vector<std::uint8_t> picture(640 * 320 * 3);
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb c = blockColour(x / 32, y / 32);
+            std::uint8_t* p = &picture[(static_cast<std::size_t>(y) * 640 + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+    }
+    return picture;
+}
+
+// Every byte different from its neighbours: exercises each position of a
+// pixel's three bytes within the 32-bit words the conversion reads.
+std::vector<std::uint8_t> noisePicture(std::uint32_t seed) {
+    std::vector<std::uint8_t> picture(640 * 320 * 3);
+    std::uint32_t state = seed;
+    for (auto& byte : picture) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return picture;
+}
+
+void present(PresentedFrame picture, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        presentVulkanPicture(testHost, picture);
+        pumpMessages();
+    }
+}
+
+// The texture's RGBA bytes, read back through a buffer once the device is idle.
+std::vector<std::uint8_t> readTexture() {
+    const VkDeviceSize bytes = VkDeviceSize{vkCtx.textureWidth} * vkCtx.textureHeight * 4;
+    EXPECT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    EXPECT_EQ(vkCtx.textureLayout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    createVulkanBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer, memory);
+    VkCommandBufferAllocateInfo allocInfo{};
+    allocInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocInfo.commandPool = vkCtx.commandPool;
+    allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocInfo.commandBufferCount = 1;
+    VkCommandBuffer cmd = VK_NULL_HANDLE;
+    EXPECT_EQ(vkAllocateCommandBuffers(vkCtx.device, &allocInfo, &cmd), VK_SUCCESS);
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vkBeginCommandBuffer(cmd, &begin);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {vkCtx.textureWidth, vkCtx.textureHeight, 1};
+    vkCmdCopyImageToBuffer(cmd, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+    VkMemoryBarrier toHost{};
+    toHost.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0, nullptr, 0,
+                         nullptr);
+    vkEndCommandBuffer(cmd);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &cmd;
+    EXPECT_EQ(vkQueueSubmit(vkCtx.graphicsQueue, 1, &submit, VK_NULL_HANDLE), VK_SUCCESS);
+    EXPECT_EQ(vkQueueWaitIdle(vkCtx.graphicsQueue), VK_SUCCESS);
+    std::vector<std::uint8_t> pixels(bytes);
+    void* mapped = nullptr;
+    EXPECT_EQ(vkMapMemory(vkCtx.device, memory, 0, VK_WHOLE_SIZE, 0, &mapped), VK_SUCCESS);
+    std::memcpy(pixels.data(), mapped, pixels.size());
+    vkUnmapMemory(vkCtx.device, memory);
+    vkFreeCommandBuffers(vkCtx.device, vkCtx.commandPool, 1, &cmd);
+    vkDestroyBuffer(vkCtx.device, buffer, nullptr);
+    vkFreeMemory(vkCtx.device, memory, nullptr);
+    return pixels;
+}
+
+// RGB24 rows as the texture holds them: red, green, blue, 255.
+std::vector<std::uint8_t> asRgba(const std::vector<std::uint8_t>& rgb) {
+    std::vector<std::uint8_t> rgba;
+    rgba.reserve(rgb.size() / 3 * 4);
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+    }
+    return rgba;
+}
+
+// Rows of the texture (RGBA) that differ from the expected picture (RGB24).
+std::vector<int> differingRows(const std::vector<std::uint8_t>& texture, const std::vector<std::uint8_t>& rgb) {
+    const auto expected = asRgba(rgb);
+    std::vector<int> rows;
+    for (int row = 0; row < 320; ++row) {
+        if (std::memcmp(&texture[row * 2560], &expected[row * 2560], 2560) != 0) rows.push_back(row);
+    }
+    return rows;
+}
+
+// What the screen shows inside the window's client area, as the X server
+// holds it (the swap chain presents straight to the window).
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, rows top-down
+
+    Rgb at(int x, int y) const {
+        const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+        return Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+    }
+};
+
+Capture captureClient(HWND window) {
+    Sleep(150);  // let the last present reach the X server
+    Capture capture;
+    RECT client{};
+    GetClientRect(window, &client);
+    capture.width = client.right;
+    capture.height = client.bottom;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = capture.width;
+    info.bmiHeader.biHeight = -capture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, capture.width, capture.height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* words = static_cast<const std::uint32_t*>(bits);
+    capture.pixels.assign(words, words + static_cast<std::size_t>(capture.width) * capture.height);
+    for (auto& p : capture.pixels) p &= 0x00FFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return capture;
+}
+
+// Checks that the capture shows the block picture scaled into rect
+// (x0, y0)-(x1, y1) and black outside it.
+void expectLetterboxedBlocks(const Capture& capture, int x0, int y0, int x1, int y1) {
+    ASSERT_GT(capture.width, 0);
+    const double sx = (x1 - x0) / 640.0;
+    const double sy = (y1 - y0) / 320.0;
+    int wrong = 0;
+    for (int by = 0; by < 10; ++by) {
+        for (int bx = 0; bx < 20; ++bx) {
+            const int x = x0 + static_cast<int>((bx * 32 + 16) * sx);
+            const int y = y0 + static_cast<int>((by * 32 + 16) * sy);
+            if (capture.at(x, y) != blockColour(bx, by) && ++wrong < 5) {
+                ADD_FAILURE() << "block " << bx << "," << by << " at " << x << "," << y << " shows " << capture.at(x, y)
+                              << " instead of " << blockColour(bx, by);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    const Rgb black{0, 0, 0};
+    // Lines through the middle of block column 7 and block row 3.
+    const int midX = x0 + (x1 - x0) * 3 / 8;
+    const int midY = y0 + (y1 - y0) * 3 / 8;
+    // The picture reaches its edges (within a pixel of rounding)...
+    EXPECT_EQ(capture.at(x0 + 1, midY), blockColour(0, 3)) << "left edge";
+    EXPECT_EQ(capture.at(x1 - 2, midY), blockColour(19, 3)) << "right edge";
+    EXPECT_EQ(capture.at(midX, y0 + 1), blockColour(7, 0)) << "top edge";
+    EXPECT_EQ(capture.at(midX, y1 - 2), blockColour(7, 9)) << "bottom edge";
+    // ...and the bars, where there are any, are black.
+    if (x0 > 1) {
+        EXPECT_EQ(capture.at(0, midY), black);
+        EXPECT_EQ(capture.at(x0 - 2, midY), black);
+        EXPECT_EQ(capture.at(capture.width - 1, midY), black);
+        EXPECT_EQ(capture.at(x1 + 1, 0), black);
+    }
+    if (y0 > 1) {
+        EXPECT_EQ(capture.at(midX, 0), black);
+        EXPECT_EQ(capture.at(midX, y0 - 2), black);
+        EXPECT_EQ(capture.at(midX, capture.height - 1), black);
+        EXPECT_EQ(capture.at(0, y1 + 1), black);
+    }
+}
+
+struct VulkanBackend : ::testing::Test {
+    void TearDown() override { shutdownVulkanRenderer(); }
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(VulkanBackend, InitialiseBuildsTheSwapChainAndThe640x320TextureSet) {
+    TestWindow window(1000, 500);
+    initVulkanRendererFor(testHost);
+    EXPECT_NE(vkCtx.device, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.swapchainExtent.width, 1000u);
+    EXPECT_EQ(vkCtx.swapchainExtent.height, 500u);
+    EXPECT_GE(vkCtx.swapchainImages.size(), 2u);
+    EXPECT_EQ(vkCtx.renderFinishedSemaphores.size(), vkCtx.swapchainImages.size());
+    EXPECT_TRUE(vkCtx.swapchainFormat == VK_FORMAT_B8G8R8A8_UNORM || vkCtx.swapchainFormat == VK_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    EXPECT_EQ(vkCtx.textureHeight, 320u);
+    EXPECT_EQ(vkCtx.rgbInputSize, 614400u);
+    EXPECT_GE(vkCtx.rgbInputSliceSize, vkCtx.rgbInputSize);
+    EXPECT_EQ(vkCtx.rgbInputSliceSize % 4, 0u);
+    EXPECT_EQ(vkCtx.stagingRowPitch, 2560u);
+    EXPECT_NE(vkCtx.computePipeline, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.computeDescSets[1], VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastPipeline, VK_NULL_HANDLE);  // the dungeon view's GPU program is not part of this build
+    EXPECT_TRUE(vkCtx.forceFullUpload[0] && vkCtx.forceFullUpload[1]);
+    EXPECT_EQ(vkCtx.previousFrames[1].size(), 614400u);
+    EXPECT_FLOAT_EQ(presentScale, 1000.0f / 640.0f);
+}
+
+TEST_F(VulkanBackend, InitialiseInRaycastModeSizesTheTextureToTheClient) {
+    TestWindow window(1000, 500);
+    testHost.raycastActive = true;
+    initVulkanRendererFor(testHost);
+    EXPECT_EQ(vkCtx.textureWidth, 1000u);
+    EXPECT_EQ(vkCtx.textureHeight, 500u);
+    EXPECT_FLOAT_EQ(presentScale, 1.0f);
+    // Leaving raycast mode and resizing brings the texture back to 640 x 320.
+    testHost.raycastActive = false;
+    window.setClientSize(800, 400);
+    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    EXPECT_EQ(vkCtx.textureHeight, 320u);
+}
+
+TEST_F(VulkanBackend, ConvertsTheRgbPictureExactlyOnTheGpu) {
+    TestWindow window(640, 320);
+    initVulkanRendererFor(testHost);
+    const auto picture = noisePicture(7);
+    present(picture);
+    EXPECT_EQ(readTexture(), asRgba(picture));
+    EXPECT_EQ(vkCtx.currentFrame, 1u);
+    EXPECT_FALSE(vkCtx.forceFullUpload[0]);
+    EXPECT_TRUE(vkCtx.forceFullUpload[1]);
+}
+
+TEST_F(VulkanBackend, AChangedFrameUploadsOnlyItsChangedRows) {
+    TestWindow window(640, 320);
+    initVulkanRendererFor(testHost);
+    const auto first = noisePicture(1);
+    present(first, 2);  // both frame slots hold the first picture now
+    ASSERT_EQ(vulkanFramesInFlight, 2u);
+
+    // Spoil row 200 of the slice the next frame converts from. Only rows that
+    // changed are copied into it, so the spoiled row shows through unless the
+    // back end rewrote rows it did not need to.
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    const std::uint32_t slot = vkCtx.currentFrame;
+    auto* slice = static_cast<std::uint8_t*>(vkCtx.mappedRGBInput) + slot * vkCtx.rgbInputSliceSize;
+    std::memset(slice + 200 * 1920, 0xFF, 1920);
+
+    auto second = first;
+    for (int row : {10, 11, 12, 319}) {
+        for (int i = 0; i < 1920; ++i) second[row * 1920 + i] = static_cast<std::uint8_t>(~second[row * 1920 + i]);
+    }
+    present(second);
+    auto texture = readTexture();
+    EXPECT_EQ(differingRows(texture, second), std::vector<int>{200});
+    for (int i = 0; i < 2560; ++i) ASSERT_EQ(texture[200 * 2560 + i], 255) << i;
+
+    // The other slot still holds the first picture: its turn uploads the same
+    // changed rows and shows the second picture exactly.
+    present(second);
+    EXPECT_TRUE(differingRows(readTexture(), second).empty());
+}
+
+TEST_F(VulkanBackend, ShowsThePictureLetterboxedAt2To1AndOtherAspects) {
+    struct Case {
+        int width, height;
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {640, 320, 0, 0, 640, 320},      // the picture's own size: a plain copy or blit
+        {1200, 600, 0, 0, 1200, 600},    // 2:1, scaled, no bars
+        {960, 480, 0, 0, 960, 480},      // 2:1 at 1.5
+        {800, 600, 0, 100, 800, 500},    // taller: bars above and below
+        {1000, 400, 100, 0, 900, 400},   // wider: bars left and right
+    };
+    const auto picture = blockPicture();
+    TestWindow window(640, 320);
+    initVulkanRendererFor(testHost);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        window.setClientSize(c.width, c.height);
+        ASSERT_EQ(vkCtx.swapchainExtent.width, static_cast<std::uint32_t>(c.width));
+        ASSERT_EQ(vkCtx.swapchainExtent.height, static_cast<std::uint32_t>(c.height));
+        present(picture, 3);
+        ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+        expectLetterboxedBlocks(captureClient(window.handle), c.x0, c.y0, c.x1, c.y1);
+    }
+}
+
+TEST_F(VulkanBackend, SwapChainLayoutTransitionWaitsForTheAcquisition) {
+    // The submission waits for the image-available semaphore at some stage;
+    // the swap-chain image's transition out of UNDEFINED must start at that
+    // stage (or a later one) so that it is ordered after the acquisition.
+    static VkPipelineStageFlags transitionStages = 0;
+    static VkPipelineStageFlags waitStages = 0;
+    static int transitions = 0;
+    static PFN_vkCmdPipelineBarrier realBarrier = nullptr;
+    static PFN_vkQueueSubmit realSubmit = nullptr;
+    TestWindow window(800, 400);
+    initVulkanRendererFor(testHost);
+    realBarrier = vkCmdPipelineBarrier;
+    realSubmit = vkQueueSubmit;
+    vkCmdPipelineBarrier = [](VkCommandBuffer cmd, VkPipelineStageFlags src, VkPipelineStageFlags dst,
+                              VkDependencyFlags flags, std::uint32_t memoryCount, const VkMemoryBarrier* memory,
+                              std::uint32_t bufferCount, const VkBufferMemoryBarrier* buffers, std::uint32_t imageCount,
+                              const VkImageMemoryBarrier* images) {
+        for (std::uint32_t i = 0; i < imageCount; ++i) {
+            for (VkImage image : vkCtx.swapchainImages) {
+                if (images[i].image == image && images[i].oldLayout == VK_IMAGE_LAYOUT_UNDEFINED) {
+                    transitionStages = src;
+                    ++transitions;
+                }
+            }
+        }
+        realBarrier(cmd, src, dst, flags, memoryCount, memory, bufferCount, buffers, imageCount, images);
+    };
+    vkQueueSubmit = [](VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits, VkFence fence) {
+        if (count == 1 && submits[0].waitSemaphoreCount == 1) waitStages = submits[0].pWaitDstStageMask[0];
+        return realSubmit(queue, count, submits, fence);
+    };
+    present(blockPicture());
+    vkCmdPipelineBarrier = realBarrier;
+    vkQueueSubmit = realSubmit;
+    ASSERT_EQ(transitions, 1);
+    EXPECT_NE(waitStages, 0u);
+    EXPECT_NE(transitionStages & waitStages, 0u) << "transition starts at stages " << transitionStages
+                                                  << ", the acquisition is waited for at " << waitStages;
+    EXPECT_EQ(transitionStages & VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0u);
+}
+
+TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
+    TestWindow window(800, 400);
+    initVulkanRendererFor(testHost);
+    const auto picture = blockPicture();
+    present(picture);
+    const std::uint32_t frame = vkCtx.currentFrame;
+    const VkSwapchainKHR swapchain = vkCtx.swapchain;
+
+    ShowWindow(window.handle, SW_MINIMIZE);
+    pumpMessages();
+    EXPECT_NO_THROW(present(picture, 5));
+    EXPECT_EQ(vkCtx.currentFrame, frame);
+
+    ShowWindow(window.handle, SW_RESTORE);
+    settle();
+    EXPECT_NO_THROW(present(picture, 3));
+    EXPECT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 800, 400);
+
+    // A client area without height draws nothing and raises nothing; a
+    // resize to a zero size changes nothing.
+    const std::uint32_t before = vkCtx.currentFrame;
+    const VulkanHost saved = testHost;
+    testHost.clientHeight = 0;
+    EXPECT_NO_THROW(present(picture, 2));
+    EXPECT_EQ(vkCtx.currentFrame, before);
+    testHost = saved;
+    const VkSwapchainKHR current = vkCtx.swapchain;
+    resizeVulkanRendererFor(testHost, 0, 400);
+    resizeVulkanRendererFor(testHost, 800, 0);
+    EXPECT_EQ(vkCtx.swapchain, current);
+    (void)swapchain;
+}
+
+TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
+    TestWindow window(640, 320);
+    initVulkanRendererFor(testHost);
+    auto picture = blockPicture();
+    // A few hundred presents of a changing picture across a resize and a
+    // full-screen round trip (the validation run checks them all).
+    for (int i = 0; i < 300; ++i) {
+        if (i == 100) window.setClientSize(900, 450);
+        if (i == 160) window.enterFullScreen();
+        if (i == 230) window.leaveFullScreen(700, 350);
+        picture[(i % 320) * 1920 + (i % 640)] ^= 0x5A;
+        present(picture);
+    }
+    EXPECT_EQ(vkCtx.swapchainExtent.width, 700u);
+    EXPECT_EQ(vkCtx.swapchainExtent.height, 350u);
+    const auto shown = blockPicture();
+    present(shown, 3);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 700, 350);
+
+    window.enterFullScreen();
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(vkCtx.swapchainExtent.width, static_cast<std::uint32_t>(screenWidth));
+    present(shown, 3);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    const int dh = std::min(screenHeight, screenWidth / 2);
+    const int dw = dh * 2;
+    expectLetterboxedBlocks(captureClient(window.handle), (screenWidth - dw) / 2, (screenHeight - dh) / 2,
+                            (screenWidth - dw) / 2 + dw, (screenHeight - dh) / 2 + dh);
+}
+
+TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
+    TestWindow window(800, 400);
+    resizeVulkanRendererFor(testHost, 800, 400);  // before initialise: nothing happens
+    EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.swapchain, VK_NULL_HANDLE);
+
+    initVulkanRendererFor(testHost);
+    present(blockPicture(), 3);
+    shutdownVulkanRenderer();
+    EXPECT_EQ(vkCtx.instance, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.textureWidth, 0u);
+    EXPECT_EQ(vkCtx.currentFrame, 0u);
+    EXPECT_TRUE(vkCtx.forceFullUpload[0] && vkCtx.forceFullUpload[1]);
+    EXPECT_TRUE(vkCtx.previousFrames[0].empty());
+    EXPECT_TRUE(vkCtx.swapchainImages.empty());
+    shutdownVulkanRenderer();  // a second shutdown finds nothing to release
+
+    initVulkanRendererFor(testHost);
+    const auto picture = noisePicture(3);
+    present(picture);
+    EXPECT_EQ(readTexture(), asRgba(picture));
+}
+
+TEST(RendererBackendTable, VulkanColumnIsFilledAndTheRestIsEmpty) {
+    EXPECT_EQ(rendererOperation(RendererOperation::initialise, RendererBackend::Vulkan), &initVulkanRenderer);
+    EXPECT_EQ(rendererOperation(RendererOperation::presentFrame, RendererBackend::Vulkan), &renderVulkanFrame);
+    EXPECT_EQ(rendererOperation(RendererOperation::shutdown, RendererBackend::Vulkan), &shutdownVulkanRenderer);
+    EXPECT_EQ(rendererResize(RendererBackend::Vulkan), &resizeVulkanRenderer);
+    // Not built yet: the Vulkan raycast presentation and Direct3D 11.
+    EXPECT_EQ(rendererOperation(RendererOperation::presentRaycast, RendererBackend::Vulkan), nullptr);
+    for (std::size_t row = 0; row < rendererOperationCount; ++row) EXPECT_EQ(rendererBackends[row][1], nullptr);
+    EXPECT_EQ(rendererResize(RendererBackend::DirectX), nullptr);
+    EXPECT_TRUE(rendererBackendAvailable(RendererBackend::Vulkan));
+    EXPECT_FALSE(rendererBackendAvailable(RendererBackend::DirectX));
+}
+
+// The table's operations read the main window and the engine's state.
+TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindow) {
+    static std::vector<std::uint8_t> enginePicture;
+    TestWindow window(960, 480);
+    mainWindow = window.handle;
+    engineState.clientWidth = 960;
+    engineState.clientHeight = 480;
+    engineState.raycast.active = false;
+    presentScale = 1.0f;
+    initVulkanRenderer();
+    EXPECT_EQ(vkCtx.swapchainExtent.width, 960u);
+    EXPECT_FLOAT_EQ(presentScale, 1.5f);
+
+    // No picture source, or an empty picture (no view video): nothing drawn.
+    presentedFrameSource = nullptr;
+    renderVulkanFrame();
+    presentedFrameSource = [] { return PresentedFrame{}; };
+    renderVulkanFrame();
+    EXPECT_EQ(vkCtx.currentFrame, 0u);
+
+    enginePicture = noisePicture(11);
+    presentedFrameSource = [] { return PresentedFrame(enginePicture); };
+    renderVulkanFrame();
+    EXPECT_EQ(vkCtx.currentFrame, 1u);
+    EXPECT_EQ(readTexture(), asRgba(enginePicture));
+
+    // Resize reads the dungeon-view flag from the engine: in raycast mode the
+    // texture follows the swap chain, back in 2-D it is 640 x 320 again.
+    engineState.raycast.active = true;
+    resizeVulkanRenderer(960, 480);
+    EXPECT_EQ(vkCtx.textureWidth, 960u);
+    EXPECT_EQ(vkCtx.textureHeight, 480u);
+    engineState.raycast.active = false;
+    resizeVulkanRenderer(960, 480);
+    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    shutdownVulkanRenderer();
+    EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
+    presentedFrameSource = nullptr;
+    mainWindow = nullptr;
+    engineState.clientWidth = 0;
+    engineState.clientHeight = 0;
+}
+
+// Run only by the validation script, to show that the layers it relies on
+// are active and report a synchronisation hazard: two writes to the texture
+// without a barrier between them.
+TEST_F(VulkanBackend, DISABLED_DeliberateHazardForTheValidationCheck) {
+    TestWindow window(640, 320);
+    initVulkanRendererFor(testHost);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    const VkCommandBuffer cmd = vkCtx.commandBuffers[0];
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    vkBeginCommandBuffer(cmd, &begin);
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = vkCtx.textureImage;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                         nullptr, 1, &barrier);
+    const VkClearColorValue colour{};
+    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdClearColorImage(cmd, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
+    vkCmdClearColorImage(cmd, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
+    vkEndCommandBuffer(cmd);
+    vkResetCommandBuffer(cmd, 0);
+}
+
+}  // namespace
+}  // namespace tavrin
