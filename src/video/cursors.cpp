@@ -14,6 +14,16 @@ const std::array<CursorKindRow, 11> cursorKindTable = {{
     {3, 0}, {5, 0}, {4, 0}, {3, 0}, {1, 2}, {0, 0}, {2, 1}, {6, 3}, {7, 5}, {8, 4}, {8, 6},
 }};
 
+int currentCursorKind = defaultCursorKind;
+
+bool stepCursorAnimation(std::uint8_t& currentFrame, std::uint8_t frameCount, std::uint64_t& lastTick,
+                         std::uint64_t now) {
+    if (now < lastTick || now - lastTick < cursorFrameMilliseconds) return false;
+    if (frameCount > 1) currentFrame = static_cast<std::uint8_t>((currentFrame + 1) % frameCount);
+    lastTick = now;
+    return true;
+}
+
 std::vector<std::uint8_t> decompressCursorBlob(std::span<const std::uint8_t> input) {
     std::vector<std::uint8_t> output;
     output.reserve(8192);

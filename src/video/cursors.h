@@ -67,6 +67,20 @@ struct DecodedCursor {
     std::vector<std::vector<std::uint8_t>> rgbaFrames;
 };
 
+// The cursor kind the window shows (0..10), chosen from the hotspot under
+// the pointer; main thread only.
+extern int currentCursorKind;
+
+// Cursors animate at about 15 frames a second whoever calls the step.
+inline constexpr std::uint64_t cursorFrameMilliseconds = 66;
+
+// One animation step at time `now` (milliseconds): when at least 66 ms have
+// passed since `lastTick`, moves a multi-frame cursor to its next frame and
+// sets `lastTick` to now (a one-frame cursor keeps its frame but the clock
+// still moves). Returns whether the step was due.
+bool stepCursorAnimation(std::uint8_t& currentFrame, std::uint8_t frameCount, std::uint64_t& lastTick,
+                         std::uint64_t now);
+
 // Decodes kinds in table order into `out` (resized to 11); a failure throws
 // and leaves the kinds decoded before it in `out`.
 void decodeCursorKinds(std::span<const std::uint8_t> archive, std::vector<DecodedCursor>& out);

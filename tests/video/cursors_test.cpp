@@ -115,6 +115,25 @@ TEST(CursorFrames, NearestScalingAndScaledSides) {
     EXPECT_EQ(scaledCursorSide(32, 1.0f), 32);
 }
 
+TEST(CursorAnimation, StepsEvery66Milliseconds) {
+    std::uint8_t frame = 0;
+    std::uint64_t last = 1000;
+    EXPECT_FALSE(stepCursorAnimation(frame, 3, last, 1065));
+    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(last, 1000u);
+    EXPECT_TRUE(stepCursorAnimation(frame, 3, last, 1066));
+    EXPECT_EQ(frame, 1);
+    EXPECT_EQ(last, 1066u);
+    EXPECT_TRUE(stepCursorAnimation(frame, 3, last, 1200));
+    EXPECT_TRUE(stepCursorAnimation(frame, 3, last, 1300));
+    EXPECT_EQ(frame, 0);  // wraps
+    // A one-frame cursor keeps its frame, yet the clock advances.
+    std::uint8_t single = 0;
+    EXPECT_TRUE(stepCursorAnimation(single, 1, last, 1400));
+    EXPECT_EQ(single, 0);
+    EXPECT_EQ(last, 1400u);
+}
+
 TEST(CursorKinds, DecodesAllElevenKindsWithTheirPalettes) {
     std::array<CursorImage, 9> images;
     for (int i = 0; i < 9; ++i) images[i] = testing::makeTestCursorImage(i, 6 + i, 5 + i % 3, 1 + i % 4);
