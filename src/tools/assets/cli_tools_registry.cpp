@@ -1,11 +1,16 @@
 // Plugs the command-line tools into the dispatcher's table.
 
 #include "core/command_line.h"
+#include "tools/assets/cli_tools.h"
 
 namespace tavrin {
 
 void registerCommandLineTools() {
-    [[maybe_unused]] CommandLineTools& tools = commandLineTools();
+    CommandLineTools& tools = commandLineTools();
+    tools.extractCursorPngs = extractCursorPngs;
+    tools.listRlIndex = listRlIndex;
+    tools.makeVdxVideo = makeVdxVideo;
+    tools.xmiTool = runXmiTool;
 }
 
 }  // namespace tavrin

@@ -1,0 +1,61 @@
+// -x: a song of the data folder's XMI.RL/XMI.HVB as a MIDI file, or played.
+
+#include <algorithm>
+
+#include "audio/xmi_to_midi.h"
+#include "core/asset_root.h"
+#include "core/rl_index.h"
+#include "tools/assets/cli_tools.h"
+
+namespace tavrin {
+
+std::function<void(std::span<const std::uint8_t> midi)> playMidiOnce;
+
+namespace {
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+}  // namespace
+
+int runXmiTool(const std::string& song, const std::string& action) {
+    const Result<std::filesystem::path> path = resolveAssetPath("XMI.RL");
+    if (!path.ok()) {
+        printErrorLine(path.error());
+        return 1;
+    }
+    const Result<std::vector<RlEntry>> index = readRlIndex(path.value(), true);
+    if (!index.ok()) {
+        printErrorLine(index.error());
+        return 1;
+    }
+    const RlEntry* found = nullptr;
+    for (const RlEntry& entry : index.value()) {
+        if (equalsIgnoringAsciiCase(entry.name.substr(0, entry.name.find('.')), song)) {
+            found = &entry;
+            break;
+        }
+    }
+    if (found == nullptr) {
+        printErrorLine("ERROR: XMI file not found.");
+        return 1;
+    }
+    const std::string songName = found->name.substr(0, found->name.find('.'));
+    const std::vector<std::uint8_t> midi = convertXmiToMidi(*found);
+    if (action == "play") {
+        if (!playMidiOnce) {
+            printErrorLine("ERROR: MIDI playback is not available in this build.");
+            return 1;
+        }
+        playMidiOnce(midi);
+        return 0;
+    }
+    writeMidiFile(midi, songName);
+    return 0;
+}
+
+}  // namespace tavrin
