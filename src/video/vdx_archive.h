@@ -1,0 +1,38 @@
+#pragma once
+// Videos by archive and name: the RL index finds the entry, the HVB archive
+// is mapped once for the whole process, and the returned video views the
+// mapping without copying. Also the engine's current view video.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "core/rl_index.h"
+#include "video/vdx.h"
+
+namespace tavrin {
+
+// The entry name up to its first '.' (all of it without one) equals `name`
+// exactly, case included.
+bool matchesRlStem(std::string_view name, const RlEntry& entry);
+
+// A parsed, not yet decoded video from ARCHIVE.HVB found through ARCHIVE.RL
+// in the data root. Errors (never thrown): the index reader's or the
+// mapping's text, "VDX not found in RL: " + name, "VDX entry exceeds HVB
+// bounds: " + name. Any thread may call it: the process-lifetime caches of
+// indexes and mappings sit under one mutex.
+Result<VdxVideo> loadVdxFromArchive(std::string_view archive, std::string_view name);
+
+// The engine's current view video (main thread only).
+extern std::unique_ptr<VdxVideo> currentVdx;
+
+// The current video when it has this name; otherwise frees it and loads and
+// decodes `name` from the current room's archive. Throws std::runtime_error
+// with the load error.
+VdxVideo& getOrLoadCurrentVdx(const std::string& name);
+
+// Frees the current video when it has this name.
+void releaseCurrentVdx(const std::string& name);
+
+}  // namespace tavrin
