@@ -8,7 +8,11 @@ namespace tavrin {
 void registerCommandLineTools() {
     CommandLineTools& tools = commandLineTools();
     tools.extractCursorPngs = extractCursorPngs;
+    tools.extractHvbVdx = extractHvbVdx;
+    tools.exportVdxFrames = exportVdxFrames;
     tools.listRlIndex = listRlIndex;
+    tools.dumpVdxFile = dumpVdxFile;
+    tools.dumpHvbVdxInfo = dumpHvbVdxInfo;
     tools.makeVdxVideo = makeVdxVideo;
     tools.xmiTool = runXmiTool;
 }
