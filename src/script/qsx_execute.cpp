@@ -65,7 +65,7 @@ std::string QsxRuntime::reportUnimplementedOpcode(std::uint8_t opcodeByte, std::
 Result<bool> QsxRuntime::executeUntilInputLoop(std::uint16_t start) {
     std::uint32_t pc = start;
     for (std::uint32_t step = 0;; ++step) {
-        if (step >= qsxStepLimit || pc >= script_.size()) {
+        if (step >= stepLimit_ || pc >= script_.size()) {
             return makeError("QSX execution did not reach an input loop");
         }
         variables_[qsxVarInstructionCounter] = static_cast<std::uint8_t>(variables_[qsxVarInstructionCounter] + 1);

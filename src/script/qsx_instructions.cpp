@@ -14,10 +14,11 @@
 namespace tavrin {
 namespace {
 
-// RANDOM keeps drawing until a draw fits its bound. A few odd seeds sit on
-// short cycles of the generator whose low four bits never get that small, so
-// the draws are capped: past the cap the last draw is folded into the range.
-// Every seed on the generator's long cycles meets any bound well before the cap.
+// RANDOM keeps drawing until a draw fits its bound. Some odd seeds sit on a
+// cycle of seven states whose low four bits are never below 3, so a bound of
+// 0, 1 or 2 would never be met; the draws are therefore capped and past the
+// cap the last draw is folded into the range. Every other seed meets any bound
+// within 260 draws, far below the cap.
 constexpr int randomDrawLimit = 4096;
 
 std::string atAddress(std::string_view text, std::uint32_t address) {

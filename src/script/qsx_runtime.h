@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/asset_root.h"
 #include "core/result.h"
 #include "script/microscope_opponent.h"
 #include "script/qsx_hotspots.h"
@@ -278,6 +279,7 @@ private:
     std::int32_t hotspotPolicy_ = qsxPolicyDos;
     std::int32_t microscopePolicy_ = qsxPolicyDos;
     MicroscopeMove lastMove_{};
+    std::uint32_t stepLimit_ = qsxStepLimit;  // lowered only by tests and fuzzing
 };
 
 }  // namespace tavrin
