@@ -52,11 +52,6 @@ Result<QsxRuntime::Outcome> QsxRuntime::executeInstruction(const Instruction& in
         return jump(readWord(operand));
     case 0x18: {  // CALL T
         if (callDepth_ >= qsxCallStackSize) return makeError("QSX call stack overflow");
-        if (ins.next > 0xFFFF) {
-            // Only a CALL that ends a 64 KiB script gets here; its return
-            // address cannot be stored in a 16-bit stack entry.
-            return fail("CALL return address does not fit in 16 bits");
-        }
         callStack_[callDepth_++] = static_cast<std::uint16_t>(ins.next);
         return jump(readWord(operand));
     }

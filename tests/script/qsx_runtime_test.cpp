@@ -70,12 +70,12 @@ TEST(QsxRuntimeRecord, InMemoryScriptsAreBounded) {
     Result<QsxRuntime> empty = makeQsxRuntimeFromBytes({}, "x.qsx", {});
     ASSERT_FALSE(empty.ok());
     EXPECT_EQ(empty.error(), "QSX script is empty");
-    Result<QsxRuntime> large = makeQsxRuntimeFromBytes(std::vector<std::uint8_t>(0x10001, 0), "x.qsx", {});
+    Result<QsxRuntime> large = makeQsxRuntimeFromBytes(std::vector<std::uint8_t>(0x10000, 0), "x.qsx", {});
     ASSERT_FALSE(large.ok());
     EXPECT_EQ(large.error(), "QSX exceeds the 16-bit script address space");
-    Result<QsxRuntime> largest = makeQsxRuntimeFromBytes(std::vector<std::uint8_t>(0x10000, 0), "x.qsx", {}, 1, 1, 1);
+    Result<QsxRuntime> largest = makeQsxRuntimeFromBytes(std::vector<std::uint8_t>(0xFFFF, 0), "x.qsx", {}, 1, 1, 1);
     ASSERT_TRUE(largest.ok());
-    EXPECT_EQ(largest->script().size(), 0x10000u);
+    EXPECT_EQ(largest->script().size(), 0xFFFFu);
     EXPECT_EQ(largest->saveFormatMode(), 1);
     EXPECT_EQ(largest->hotspotPolicy(), 1);
     EXPECT_EQ(largest->microscopePolicy(), 1);
