@@ -9,6 +9,7 @@
 
 #include "core/utf8_path.h"
 #include "script/hotspot_defaults.h"
+#include "script/qsx_hotspots.h"
 #include "script/qsx_opcodes.h"
 
 namespace tavrin {
@@ -27,16 +28,6 @@ constexpr std::uint8_t opSetHotspotLeft = 0x45;
 
 // VIDEOREF and VIDEO_TRANSITION_REF; the song references select no video.
 bool selectsVideoByReference(std::uint8_t opcode) { return opcode == 0x09 || opcode == 0x1C; }
-
-bool definesHotspot(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12:
-        case 0x2C: case 0x2D: case 0x30: case 0x3B: case 0x44: case 0x45: case 0x53:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // Pending edge slot of a SET_HOTSPOT opcode: top 0, bottom 1, right 2, left 3.
 std::optional<std::size_t> edgeSlot(std::uint8_t opcode) {
@@ -237,7 +228,7 @@ QsxInstruction decodeInstruction(std::span<const std::uint8_t> script, std::size
         if (i != 0) instruction.operandText += ", ";
         instruction.operandText += texts[i];
     }
-    if (definesHotspot(instruction.opcode)) {
+    if (isLoopHotspotOpcode(instruction.opcode) || edgeSlot(instruction.opcode)) {
         hotspot.address = instruction.address;
         hotspot.opcodeName = instruction.name;
         instruction.hotspot = hotspot;
