@@ -251,67 +251,159 @@ void applyHotspotDefaults(QsxInstruction& instruction, int convention) {
     }
 }
 
-// Least fixed point of In(m) = union of Out(n) over the predecessors n, with
-// Out(n) = {n} for a video-selecting instruction and In(n) otherwise. The sets
-// are bit sets over the video-selecting instructions only.
-void findSceneCandidates(QsxAnalysis& analysis, const std::vector<std::vector<std::size_t>>& successors,
-                         const std::vector<std::optional<std::size_t>>& positionByAddress) {
+using Graph = std::vector<std::vector<std::uint32_t>>;
+constexpr std::uint32_t noPosition = UINT32_MAX;
+
+// Strongly connected components of the graph restricted to `member` nodes, in
+// reverse topological order (a component comes after every component it
+// reaches). Iterative, so that a long chain cannot exhaust the stack.
+std::vector<std::uint32_t> componentsOf(const Graph& edges, const std::vector<char>& member,
+                                        std::vector<std::vector<std::uint32_t>>& components) {
+    const std::size_t count = edges.size();
+    std::vector<std::uint32_t> index(count, noPosition);
+    std::vector<std::uint32_t> lowLink(count, 0);
+    std::vector<std::uint32_t> componentOf(count, noPosition);
+    std::vector<char> onStack(count, 0);
+    std::vector<std::uint32_t> stack;
+    std::vector<std::pair<std::uint32_t, std::size_t>> calls;  // node, next edge to follow
+    std::uint32_t nextIndex = 0;
+
+    for (std::uint32_t root = 0; root < count; ++root) {
+        if (!member[root] || index[root] != noPosition) continue;
+        calls.emplace_back(root, 0);
+        index[root] = lowLink[root] = nextIndex++;
+        stack.push_back(root);
+        onStack[root] = 1;
+        while (!calls.empty()) {
+            auto& [node, edge] = calls.back();
+            if (edge < edges[node].size()) {
+                const std::uint32_t next = edges[node][edge++];
+                if (!member[next]) continue;
+                if (index[next] == noPosition) {
+                    index[next] = lowLink[next] = nextIndex++;
+                    stack.push_back(next);
+                    onStack[next] = 1;
+                    calls.emplace_back(next, 0);
+                } else if (onStack[next]) {
+                    lowLink[node] = std::min(lowLink[node], index[next]);
+                }
+                continue;
+            }
+            const std::uint32_t finished = node;
+            calls.pop_back();
+            if (!calls.empty()) {
+                const std::uint32_t parent = calls.back().first;
+                lowLink[parent] = std::min(lowLink[parent], lowLink[finished]);
+            }
+            if (lowLink[finished] == index[finished]) {
+                const auto id = static_cast<std::uint32_t>(components.size());
+                components.emplace_back();
+                std::uint32_t popped = noPosition;
+                do {
+                    popped = stack.back();
+                    stack.pop_back();
+                    onStack[popped] = 0;
+                    componentOf[popped] = id;
+                    components.back().push_back(popped);
+                } while (popped != finished);
+            }
+        }
+    }
+    return componentOf;
+}
+
+// The scene candidates are the least fixed point of
+//   In(m) = union of Out(n) over the predecessors n of m,
+//   Out(n) = {n} when n selects a video, else In(n),
+// over the instructions reachable from address 0. Out of a selecting
+// instruction does not depend on its input, so the edges into such
+// instructions carry nothing; on the remaining graph every node of a strongly
+// connected component has the same set, and one pass over the components in
+// topological order gives the fixed point directly. That keeps the work near
+// (edges x selecting instructions / 64) whatever the shape of the script, where
+// a plain work-list can revisit long chains once per video that reaches them.
+// The sets are bit sets over the video-selecting instructions.
+void findSceneCandidates(QsxAnalysis& analysis, const Graph& successors,
+                         const std::vector<std::uint32_t>& positionByAddress) {
     const std::vector<QsxInstruction>& instructions = analysis.instructions;
     const std::size_t count = instructions.size();
     if (count == 0) return;
 
-    std::vector<std::size_t> selectors;  // bit index -> instruction position
-    std::vector<std::size_t> bitOf(count, SIZE_MAX);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (instructions[i].selectsVideo()) {
-            bitOf[i] = selectors.size();
+    std::vector<char> reachable(count, 0);
+    std::vector<std::uint32_t> pending = {0};
+    reachable[0] = 1;
+    while (!pending.empty()) {
+        const std::uint32_t n = pending.back();
+        pending.pop_back();
+        for (const std::uint32_t m : successors[n]) {
+            if (!reachable[m]) {
+                reachable[m] = 1;
+                pending.push_back(m);
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> selectors;  // bit -> instruction position
+    std::vector<std::uint32_t> bitOf(count, noPosition);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (reachable[i] && instructions[i].selectsVideo()) {
+            bitOf[i] = static_cast<std::uint32_t>(selectors.size());
             selectors.push_back(i);
         }
     }
-    const std::size_t words = (selectors.size() + 63) / 64;
-    std::vector<std::uint64_t> in(count * words, 0);
-    std::vector<std::uint64_t> out(words);
-    std::vector<char> queued(count, 0);
-    std::vector<char> visited(count, 0);
-    std::vector<std::size_t> queue;  // first in, first out through `head`
-    std::size_t head = 0;
-    queue.push_back(0);
-    queued[0] = visited[0] = 1;
-
-    while (head < queue.size()) {
-        const std::size_t n = queue[head++];
-        if (head > 4096 && head * 2 > queue.size()) {
-            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
-        }
-        queued[n] = 0;
-        if (bitOf[n] != SIZE_MAX) {
-            std::fill(out.begin(), out.end(), 0);
-            out[bitOf[n] / 64] = std::uint64_t{1} << (bitOf[n] % 64);
-        } else {
-            std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(n * words), words, out.begin());
-        }
-        for (const std::size_t m : successors[n]) {
-            bool grew = false;
-            std::uint64_t* target = in.data() + m * words;
-            for (std::size_t w = 0; w < words; ++w) {
-                const std::uint64_t merged = target[w] | out[w];
-                if (merged != target[w]) {
-                    target[w] = merged;
-                    grew = true;
-                }
-            }
-            if ((grew || !visited[m]) && !queued[m]) {
-                queue.push_back(m);
-                queued[m] = 1;
-            }
-            visited[m] = 1;
+    Graph carrying(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (!reachable[n]) continue;
+        for (const std::uint32_t m : successors[n]) {
+            if (bitOf[m] == noPosition) carrying[n].push_back(m);
         }
     }
 
+    std::vector<std::vector<std::uint32_t>> components;
+    const std::vector<std::uint32_t> componentOf = componentsOf(carrying, reachable, components);
+    const std::size_t words = (selectors.size() + 63) / 64;
+    std::vector<std::vector<std::uint64_t>> in(components.size());  // allocated on first use
+    const auto setOf = [&](std::uint32_t component) -> std::vector<std::uint64_t>& {
+        if (in[component].empty()) in[component].assign(words, 0);
+        return in[component];
+    };
+
+    // Which components hold an input loop's start: only their sets are kept.
+    std::vector<char> keep(components.size(), 0);
+    for (const QsxInputLoop& loop : analysis.inputLoops) {
+        const std::uint32_t start = positionByAddress[loop.address];
+        if (reachable[start]) keep[componentOf[start]] = 1;
+    }
+
+    std::vector<std::uint64_t> single(words, 0);
+    for (std::size_t c = components.size(); c-- > 0;) {
+        const auto id = static_cast<std::uint32_t>(c);
+        const std::vector<std::uint32_t>& nodes = components[c];
+        const bool selecting = nodes.size() == 1 && bitOf[nodes[0]] != noPosition;
+        const std::vector<std::uint64_t>* out = nullptr;
+        if (selecting) {
+            std::fill(single.begin(), single.end(), 0);
+            single[bitOf[nodes[0]] / 64] = std::uint64_t{1} << (bitOf[nodes[0]] % 64);
+            out = &single;
+        } else {
+            out = &setOf(id);
+        }
+        for (const std::uint32_t n : nodes) {
+            for (const std::uint32_t m : carrying[n]) {
+                const std::uint32_t target = componentOf[m];
+                if (target == id) continue;
+                std::vector<std::uint64_t>& set = setOf(target);
+                for (std::size_t w = 0; w < words; ++w) set[w] |= (*out)[w];
+            }
+        }
+        if (!selecting && !keep[id]) std::vector<std::uint64_t>().swap(in[id]);
+    }
+
     for (QsxInputLoop& loop : analysis.inputLoops) {
-        const std::size_t start = *positionByAddress[loop.address];
-        const std::uint64_t* set = in.data() + start * words;
+        const std::uint32_t start = positionByAddress[loop.address];
+        if (!reachable[start]) continue;
+        const std::vector<std::uint64_t>& set = in[componentOf[start]];
+        if (set.empty()) continue;
         for (std::size_t bit = 0; bit < selectors.size(); ++bit) {
             if (!(set[bit / 64] >> (bit % 64) & 1)) continue;
             const QsxInstruction& selector = instructions[selectors[bit]];
@@ -389,24 +481,27 @@ QsxAnalysis analyseQsxBytes(std::span<const std::uint8_t> bytes, const std::file
     std::stable_sort(analysis.inputLoops.begin(), analysis.inputLoops.end(),
                      [](const QsxInputLoop& a, const QsxInputLoop& b) { return a.address < b.address; });
 
-    // Instruction graph.
+    // Instruction graph: fall-through, jump targets that land on an
+    // instruction, and each closed loop's end back to its start.
     const std::size_t count = analysis.instructions.size();
-    std::vector<std::optional<std::size_t>> positionByAddress(qsxMaxScriptSize);
-    for (std::size_t i = 0; i < count; ++i) positionByAddress[analysis.instructions[i].address] = i;
-    std::vector<std::vector<std::size_t>> successors(count);
+    std::vector<std::uint32_t> positionByAddress(script.size(), noPosition);
+    for (std::size_t i = 0; i < count; ++i) {
+        positionByAddress[analysis.instructions[i].address] = static_cast<std::uint32_t>(i);
+    }
+    const auto positionOf = [&](std::uint16_t address) {
+        return address < positionByAddress.size() ? positionByAddress[address] : noPosition;
+    };
+    Graph successors(count);
     for (std::size_t i = 0; i < count; ++i) {
         const QsxInstruction& instruction = analysis.instructions[i];
-        std::vector<std::size_t>& next = successors[i];
-        if (instruction.fallsThrough && i + 1 < count) next.push_back(i + 1);
+        std::vector<std::uint32_t>& next = successors[i];
+        if (instruction.fallsThrough && i + 1 < count) next.push_back(static_cast<std::uint32_t>(i + 1));
         for (const std::uint16_t target : instruction.jumpTargets) {
-            if (positionByAddress[target]) next.push_back(*positionByAddress[target]);
+            if (positionOf(target) != noPosition) next.push_back(positionOf(target));
         }
-        std::sort(next.begin(), next.end());
-        next.erase(std::unique(next.begin(), next.end()), next.end());
     }
-    for (const auto& [end, start] : loopEdges) {
-        std::vector<std::size_t>& next = successors[*positionByAddress[end]];
-        next.push_back(*positionByAddress[start]);
+    for (const auto& [end, start] : loopEdges) successors[positionOf(end)].push_back(positionOf(start));
+    for (std::vector<std::uint32_t>& next : successors) {
         std::sort(next.begin(), next.end());
         next.erase(std::unique(next.begin(), next.end()), next.end());
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <random>
 #include <set>
 
@@ -127,6 +129,130 @@ TEST(QsxRoundTrip, HandWrittenListingAssemblesToPredictedBytes) {
     EXPECT_EQ(analysis.instructions[2].operandText, "dst=v[0x020], values=[1, 2, 3]");
     EXPECT_EQ(analysis.instructions[3].videoName, "mu");
     ASSERT_EQ(analysis.inputLoops.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// The scene candidates as the plain first-in, first-out work-list computes
+// them, straight from the instructions' targets, fall-through and loops.
+std::vector<std::vector<std::uint16_t>> candidatesByWorkList(const QsxAnalysis& a) {
+    const std::size_t count = a.instructions.size();
+    std::map<std::uint16_t, std::size_t> position;
+    for (std::size_t i = 0; i < count; ++i) position[a.instructions[i].address] = i;
+    std::vector<std::set<std::size_t>> successors(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (a.instructions[i].fallsThrough && i + 1 < count) successors[i].insert(i + 1);
+        for (const std::uint16_t t : a.instructions[i].jumpTargets) {
+            if (position.count(t)) successors[i].insert(position[t]);
+        }
+    }
+    for (const QsxInputLoop& loop : a.inputLoops) successors[position[loop.end]].insert(position[loop.address]);
+
+    std::vector<std::set<std::size_t>> in(count);
+    std::vector<char> queued(count, 0), visited(count, 0);
+    std::deque<std::size_t> queue;
+    if (count != 0) {
+        queue.push_back(0);
+        queued[0] = visited[0] = 1;
+    }
+    while (!queue.empty()) {
+        const std::size_t n = queue.front();
+        queue.pop_front();
+        queued[n] = 0;
+        const std::set<std::size_t> out = a.instructions[n].selectsVideo() ? std::set<std::size_t>{n} : in[n];
+        for (const std::size_t m : successors[n]) {
+            const std::size_t before = in[m].size();
+            in[m].insert(out.begin(), out.end());
+            if ((in[m].size() != before || !visited[m]) && !queued[m]) {
+                queue.push_back(m);
+                queued[m] = 1;
+            }
+            visited[m] = 1;
+        }
+    }
+    std::vector<std::vector<std::uint16_t>> result;
+    for (const QsxInputLoop& loop : a.inputLoops) {
+        std::vector<std::uint16_t> addresses;
+        for (const std::size_t s : in[position[loop.address]]) addresses.push_back(a.instructions[s].address);
+        result.push_back(addresses);
+    }
+    return result;
+}
+
+TEST(QsxSceneCandidates, AgreeWithTheWorkListOnRandomControlFlow) {
+    std::mt19937 random(7);
+    // Instruction shapes: bytes with a target placeholder at offset `at` (0 for none).
+    struct Shape {
+        Bytes bytes;
+        std::size_t at;
+    };
+    const Shape shapes[] = {
+        {{0x09, 0x01, 0x00}, 0},        {{0x1C, 0x02, 0x08}, 0},       {{0x26, 'k', 0x00}, 0},
+        {{0x00}, 0},                    {{0x00}, 0},                   {{0x15, 0, 0}, 1},
+        {{0x18, 0, 0}, 1},              {{0x17, 0x00}, 0},             {{0x0C, 0x31, 0, 0}, 2},
+        {{0x0E, 0, 0}, 1},              {{0x2C, 0, 0, 0x01}, 1},       {{0x0B}, 0},
+        {{0x13}, 0},                    {{0x2A}, 0},                   {{0x1A, 0x05, 0x00, 0xB1, 0, 0}, 4},
+    };
+    std::size_t mergedLoops = 0;  // loops with two or more candidates
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t count = 1 + random() % 60;
+        std::vector<const Shape*> chosen;
+        std::vector<std::uint16_t> addresses;
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            chosen.push_back(&shapes[random() % std::size(shapes)]);
+            addresses.push_back(static_cast<std::uint16_t>(size));
+            size += chosen.back()->bytes.size();
+        }
+        Bytes script;
+        for (const Shape* shape : chosen) {
+            Bytes one = shape->bytes;
+            if (shape->at != 0) {
+                // Mostly instruction addresses, sometimes the middle of one or zero.
+                std::uint16_t target = addresses[random() % count];
+                if (random() % 8 == 0) target = static_cast<std::uint16_t>(random() % (size + 4));
+                one[shape->at] = static_cast<std::uint8_t>(target & 0xFF);
+                one[shape->at + 1] = static_cast<std::uint8_t>(target >> 8);
+            }
+            script.insert(script.end(), one.begin(), one.end());
+        }
+        SCOPED_TRACE(round);
+        const QsxAnalysis analysis = analyseQsxBytes(script, "FLOW.QSX", {}, 0);
+        const std::vector<std::vector<std::uint16_t>> expected = candidatesByWorkList(analysis);
+        ASSERT_EQ(analysis.inputLoops.size(), expected.size());
+        for (std::size_t l = 0; l < expected.size(); ++l) {
+            std::vector<std::uint16_t> got;
+            for (const SceneCandidate& c : analysis.inputLoops[l].candidates) got.push_back(c.address);
+            EXPECT_EQ(got, expected[l]) << "loop " << l;
+            if (got.size() >= 2) ++mergedLoops;
+        }
+    }
+    EXPECT_GT(mergedLoops, 20u);
+}
+
+TEST(QsxSceneCandidates, ManyVideosMeetingOnALongChainStayCheap) {
+    // 6000 pairs of VIDEOREF and CALL into one long run of NOPs ending in a loop:
+    // every video reaches the loop. A work-list would walk the chain per video.
+    Bytes script;
+    const std::size_t pairs = 6000;
+    const std::size_t chainStart = pairs * 6 + 1;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        script.insert(script.end(), {0x09, static_cast<std::uint8_t>(i & 0xFF), static_cast<std::uint8_t>(i >> 8 & 3),
+                                     0x18, static_cast<std::uint8_t>(chainStart & 0xFF),
+                                     static_cast<std::uint8_t>(chainStart >> 8)});
+    }
+    script.push_back(0x2A);
+    script.resize(script.size() + 29000, 0x00);
+    script.insert(script.end(), {0x0B, 0x13, 0x2A});
+    const QsxAnalysis analysis = analyseQsxBytes(script, "CHAIN.QSX", {}, 0);
+    ASSERT_EQ(analysis.inputLoops.size(), 1u);
+    EXPECT_EQ(analysis.inputLoops[0].candidates.size(), pairs);
+    EXPECT_EQ(analysis.inputLoops[0].candidates.front().address, 0u);
+    EXPECT_EQ(analysis.inputLoops[0].candidates.back().address, (pairs - 1) * 6);
 }
 
 }  // namespace
