@@ -416,7 +416,7 @@ void findSceneCandidates(QsxAnalysis& analysis, const Graph& successors,
 
 QsxAnalysis analyseQsxBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& path,
                             const RlNameIndex& names, int convention) {
-    if (bytes.size() > qsxMaxScriptSize) {
+    if (bytes.size() > qsxAddressSpaceSize) {
         throw std::runtime_error("QSX exceeds the 16-bit script address space");
     }
     QsxAnalysis analysis;
@@ -515,7 +515,7 @@ QsxAnalysis analyseQsxScript(const std::filesystem::path& path, const RlNameInde
     if (!in) throw std::runtime_error("Cannot open " + pathToUtf8(path));
     // Read at most one byte past the limit: an oversized file is refused
     // without being loaded whole.
-    std::vector<std::uint8_t> bytes(qsxMaxScriptSize + 1);
+    std::vector<std::uint8_t> bytes(qsxAddressSpaceSize + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) throw std::runtime_error("Cannot open " + pathToUtf8(path));
     bytes.resize(static_cast<std::size_t>(in.gcount()));

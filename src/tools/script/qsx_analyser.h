@@ -73,6 +73,12 @@ struct QsxAnalysis {
     std::vector<QsxInputLoop> inputLoops;  // closed loops, by start address
 };
 
+// The script tools read and write scripts up to the whole 16-bit address
+// space: every byte, up to address 0xFFFF, can be listed and assembled. (The
+// interpreter stops one byte short, so that a return address behind the last
+// instruction still fits in 16 bits.)
+inline constexpr std::size_t qsxAddressSpaceSize = 0x10000;
+
 // Reads and analyses the script file. Throws std::runtime_error with the
 // final message ("Cannot open ", the size limit, an unknown opcode or a
 // truncated operand); no partial result.

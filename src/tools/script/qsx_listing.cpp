@@ -132,7 +132,7 @@ std::vector<std::uint8_t> assembleQsxListing(std::string_view text) {
         for (std::size_t t = 1; t < tokens.size(); ++t) {
             const std::optional<unsigned> byte = parseHexExactly(tokens[t], 2);
             if (!byte) break;  // the opcode name: the rest of the line is commentary
-            if (output.size() >= qsxMaxScriptSize) {
+            if (output.size() >= qsxAddressSpaceSize) {
                 throw std::runtime_error("QSX exceeds the 16-bit script address space");
             }
             output.push_back(static_cast<std::uint8_t>(*byte));
