@@ -15,7 +15,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
-#include "render/frame_source.h"
+#include "video/vdx.h"
 #include "render/renderer_backend.h"
 #include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/vulkan_context.h"
@@ -512,6 +512,25 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     (void)swapchain;
 }
 
+TEST_F(VulkanBackend, WindowWithoutASizeAtStartGetsItsSwapChainOnTheFirstResize) {
+    TestWindow window(800, 400);
+    testHost.clientWidth = 0;
+    testHost.clientHeight = 0;
+    initVulkanRendererFor(testHost);
+    EXPECT_NE(vkCtx.device, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.swapchain, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    const auto picture = blockPicture();
+    EXPECT_NO_THROW(present(picture, 2));
+    EXPECT_EQ(vkCtx.currentFrame, 0u);
+
+    window.setClientSize(900, 450);
+    ASSERT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
+    present(picture, 3);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 900, 450);
+}
+
 TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
     TestWindow window(640, 320);
     initVulkanRendererFor(testHost);
@@ -583,7 +602,6 @@ TEST(RendererBackendTable, VulkanColumnIsFilledAndTheRestIsEmpty) {
 
 // The table's operations read the main window and the engine's state.
 TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindow) {
-    static std::vector<std::uint8_t> enginePicture;
     TestWindow window(960, 480);
     mainWindow = window.handle;
     engineState.clientWidth = 960;
@@ -594,18 +612,23 @@ TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindo
     EXPECT_EQ(vkCtx.swapchainExtent.width, 960u);
     EXPECT_FLOAT_EQ(presentScale, 1.5f);
 
-    // No picture source, or an empty picture (no view video): nothing drawn.
-    presentedFrameSource = nullptr;
+    // No view video, or one without frames: nothing drawn.
+    engineState.viewVideo.reset();
     renderVulkanFrame();
-    presentedFrameSource = [] { return PresentedFrame{}; };
+    engineState.viewVideo = std::make_unique<VdxVideo>();
     renderVulkanFrame();
     EXPECT_EQ(vkCtx.currentFrame, 0u);
 
-    enginePicture = noisePicture(11);
-    presentedFrameSource = [] { return PresentedFrame(enginePicture); };
+    // The view frame, clamped to the video's last frame.
+    const auto picture = noisePicture(11);
+    engineState.viewVideo->rgbFrames = {std::make_shared<const std::vector<std::uint8_t>>(noisePicture(12)),
+                                        std::make_shared<const std::vector<std::uint8_t>>(picture)};
+    engineState.viewFrame = 5;
     renderVulkanFrame();
     EXPECT_EQ(vkCtx.currentFrame, 1u);
-    EXPECT_EQ(readTexture(), asRgba(enginePicture));
+    EXPECT_EQ(readTexture(), asRgba(picture));
+    engineState.viewVideo.reset();
+    engineState.viewFrame = 0;
 
     // Resize reads the dungeon-view flag from the engine: in raycast mode the
     // texture follows the swap chain, back in 2-D it is 640 x 320 again.
@@ -618,7 +641,6 @@ TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindo
     EXPECT_EQ(vkCtx.textureWidth, 640u);
     shutdownVulkanRenderer();
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
-    presentedFrameSource = nullptr;
     mainWindow = nullptr;
     engineState.clientWidth = 0;
     engineState.clientHeight = 0;

@@ -1,7 +1,7 @@
 // The Vulkan back end's operations as the engine calls them: no arguments,
 // everything read from the engine's state and the main window.
 
-#include "render/frame_source.h"
+#include "render/view_picture.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_entry.h"
 #include "engine/engine_state.h"
