@@ -1,6 +1,7 @@
 #include "tools/assets/png_file.h"
 
 #include <csetjmp>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -22,6 +23,13 @@ std::FILE* openFile(const std::string& path, bool write) {
 #else
     return std::fopen(path.c_str(), write ? "wb" : "rb");
 #endif
+}
+
+// Only a regular file is removed: a device such as NUL stays as it is.
+void removeFile(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path file = pathFromUtf8(path);
+    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
 }
 
 // A decoded picture larger than this is refused before its buffer is made:
@@ -75,9 +83,12 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
     }
     // Nothing with a destructor is created between here and the last libpng
     // call, so the long jump back skips no cleanup.
+    // A picture that could not be written whole is removed rather than left
+    // behind as a broken file.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
+        removeFile(path);
         throw std::runtime_error("PNG write failed: " + path);
     }
     png_init_io(png, file);
@@ -90,7 +101,10 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) throw std::runtime_error("Cannot finish PNG: " + path);
+    if (std::fclose(file) != 0) {
+        removeFile(path);
+        throw std::runtime_error("Cannot finish PNG: " + path);
+    }
 }
 
 void writePng(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height,

@@ -202,6 +202,22 @@ TEST_F(PngFileTest, FileErrorsNameThePath) {
     }
 }
 
+TEST_F(PngFileTest, WriteErrorsAreReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // Noise does not compress, so libpng's writes overflow the stream buffer.
+    std::vector<std::uint8_t> rgb(256 * 256 * 3);
+    std::uint32_t state = 1;
+    for (auto& byte : rgb) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    try {
+        writePng("/dev/full", rgb, 256, 256, false);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(message == "PNG write failed: /dev/full" || message == "Cannot finish PNG: /dev/full") << message;
+    }
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 TEST_F(PngFileTest, TruncatedPngIsAReadError) {
     std::vector<std::uint8_t> rgb(16 * 16 * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 31 + i / 7);
