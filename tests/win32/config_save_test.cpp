@@ -76,6 +76,36 @@ TEST(ReplaceFileWriteThrough, LockedTargetFailsWithTheSystemErrorCode) {
     EXPECT_EQ(readFile(folder / "a.tmp"), "new");
 }
 
+TEST(ReplaceFileWriteThrough, ReadOnlyTargetFailsWithAccessDenied) {
+    const auto folder = freshFolder("readonly");
+    writeFile(folder / "a.tmp", "new");
+    writeFile(folder / "a", "old");
+    ASSERT_TRUE(SetFileAttributesW((folder / "a").c_str(), FILE_ATTRIBUTE_READONLY));
+    auto moved = replaceFileWriteThrough(folder / "a.tmp", folder / "a");
+    SetFileAttributesW((folder / "a").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error(), std::to_string(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(readFile(folder / "a"), "old");
+}
+
+TEST(SaveConfig, ReadOnlyFileStaysAndNoTemporaryIsLeft) {
+    const auto folder = freshFolder("saveconfig-readonly");
+    const auto path = folder / "config.json";
+    writeFile(path, "{\"width\": 800}");
+    appConfig = nlohmann::json::parse(defaultConfigText);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string message;
+    try {
+        saveConfig(path.string());
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(message, "Failed to replace configuration file: " + path.string() + " (error 5)");
+    EXPECT_EQ(readFile(path), "{\"width\": 800}");
+    EXPECT_FALSE(std::filesystem::exists(folder / "config.json.tmp"));
+}
+
 TEST(SaveConfig, FailedReplaceKeepsThePreviousFileAndLeavesNoTemporary) {
     const auto folder = freshFolder("saveconfig");
     const auto path = folder / "config.json";

@@ -28,6 +28,12 @@ std::filesystem::path executableDirectory() {
 }
 
 Result<void> replaceFileWriteThrough(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Windows refuses to replace a read-only file; Wine's MoveFileExW replaces
+    // it anyway. Refuse it here too, so a read-only file stays protected everywhere.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return makeError(std::to_string(ERROR_ACCESS_DENIED));
+    }
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return makeError(std::to_string(GetLastError()));
     }

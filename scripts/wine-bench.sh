@@ -1,0 +1,99 @@
+# The Wine test bench. Source it, then start and stop it:
+#
+#   . scripts/wine-bench.sh
+#   wine_bench_start build/windows/wine-bench   # Xvfb, private prefix, sound sink
+#   wine build/windows/tavrin.exe --help        # any Windows program, or ctest
+#   wine_bench_stop                             # also runs on exit
+#
+# wine_bench_start
+#  - starts Xvfb on a free display (1280x1024x24) and exports DISPLAY;
+#    with WINE_BENCH_DISPLAY=keep an existing DISPLAY is used instead;
+#  - exports WINEPREFIX=<bench>/prefix (made once with wineboot, then reused)
+#    and WINEDEBUG=-all;
+#  - puts <bench>/bin first on PATH: its `wine` runs the real one with HOME set
+#    to <bench>/home, whose .asoundrc sends ALSA's default device to the file
+#    <bench>/sound.raw (raw samples as WASAPI mixes them: 48000 Hz, 2 channels,
+#    float), so WASAPI has an endpoint and sound output can be checked. The
+#    user's own home is never touched;
+#  - exports TAVRIN_WINE_BENCH=1 and TAVRIN_SOUND_FILE=<bench>/sound.raw;
+#  - installs an EXIT trap that calls wine_bench_stop.
+# wine_bench_stop ends what the bench started, by process id, and the prefix's
+# wineserver (wineserver -k with that prefix only).
+
+wine_bench_dir=""
+wine_bench_xvfb_pid=""
+
+wine_bench_start() {
+    local bench
+    bench="$(mkdir -p "$1" && cd "$1" && pwd)"
+    wine_bench_dir="$bench"
+    mkdir -p "$bench/bin" "$bench/home"
+
+    local real_wine
+    real_wine="$(PATH="${PATH//$bench\/bin:/}" command -v wine)"
+    cat >"$bench/bin/wine" <<EOF
+#!/bin/sh
+HOME='$bench/home' exec '$real_wine' "\$@"
+EOF
+    chmod +x "$bench/bin/wine"
+    cat >"$bench/home/.asoundrc" <<EOF
+pcm.!default {
+    type file
+    slave.pcm "null"
+    file "$bench/sound.raw"
+    format "raw"
+}
+EOF
+    case ":$PATH:" in
+        *":$bench/bin:"*) ;;
+        *) export PATH="$bench/bin:$PATH" ;;
+    esac
+    export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export TAVRIN_WINE_BENCH=1 TAVRIN_SOUND_FILE="$bench/sound.raw"
+
+    if [[ "${WINE_BENCH_DISPLAY:-}" != keep || -z "${DISPLAY:-}" ]]; then
+        local displayfile="$bench/xvfb.display"
+        rm -f "$displayfile"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >"$bench/xvfb.log" 2>&1 &
+        wine_bench_xvfb_pid=$!
+        local tries=0
+        while [[ ! -s "$displayfile" ]]; do
+            if ! kill -0 "$wine_bench_xvfb_pid" 2>/dev/null || ((++tries > 100)); then
+                echo "wine-bench: Xvfb did not start (see $bench/xvfb.log)" >&2
+                wine_bench_xvfb_pid=""
+                return 1
+            fi
+            sleep 0.1
+        done
+        export DISPLAY=":$(head -n1 "$displayfile")"
+    fi
+    trap wine_bench_stop EXIT
+
+    if [[ ! -f "$WINEPREFIX/.bench-ready" ]]; then
+        rm -rf "$WINEPREFIX"
+        wine wineboot -i >"$bench/wineboot.log" 2>&1 || {
+            echo "wine-bench: wineboot failed (see $bench/wineboot.log)" >&2
+            return 1
+        }
+        wineserver -w
+        touch "$WINEPREFIX/.bench-ready"
+    fi
+    # A persistent wineserver and the prefix's own service processes, started
+    # here with their output in a log: otherwise the first program run by a
+    # test starts them holding that test's output pipe, and ctest waits on it.
+    wineserver -p >>"$bench/wineserver.log" 2>&1
+    wine rundll32.exe user32.dll,GetDesktopWindow >>"$bench/wineserver.log" 2>&1 </dev/null || true
+    echo "wine-bench: DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX"
+}
+
+wine_bench_stop() {
+    if [[ -n "$wine_bench_dir" ]]; then
+        WINEPREFIX="$wine_bench_dir/prefix" wineserver -k >/dev/null 2>&1 || true
+        wine_bench_dir=""
+    fi
+    if [[ -n "$wine_bench_xvfb_pid" ]]; then
+        kill "$wine_bench_xvfb_pid" 2>/dev/null || true
+        wait "$wine_bench_xvfb_pid" 2>/dev/null || true
+        wine_bench_xvfb_pid=""
+    fi
+}

@@ -1,0 +1,545 @@
+// tavrin_driver.exe: drives Windows programs from black-box test scripts.
+// Every command prints its result on standard output and exits 0; errors go
+// to standard error with exit code 1, timeouts with exit code 2.
+//
+// Usage: tavrin_driver.exe COMMAND [arguments]
+//
+//   start DIR PROGRAM [ARGS...]
+//       Starts PROGRAM (a Windows path or one relative to the current folder)
+//       with ARGS in the working folder DIR and prints its process id.
+//       Standard output and error of the program go to DIR\stdout.txt and
+//       DIR\stderr.txt. Under Wine the program also inherits the driver's
+//       own Unix standard error: redirect the driver's standard error to a
+//       file, or whoever reads a pipe there waits until the program ends.
+//   wait-window CLASS [TIMEOUT_MS] [PID]
+//       Waits (default 10000 ms) for a visible top-level window of CLASS, of
+//       process PID when given; prints "HWND WIDTH HEIGHT" (HWND in hex,
+//       client size in pixels).
+//   title WINDOW            Prints the window's title.
+//   client-size WINDOW      Prints "WIDTH HEIGHT" of the client area.
+//   capture WINDOW FILE [window|screen]
+//       Writes the client area's pixels to FILE (.bmp, 24-bit, or .png).
+//       window (default) copies from the window's device context, screen
+//       copies the client rectangle from the screen's device context (what
+//       lies on top of the window is captured too). Under Wine, pixels a GPU
+//       swap chain presents straight to the X server may be seen by neither:
+//       capture those from the X screen (import -window root).
+//   key WINDOW KEY...       Posts WM_KEYDOWN/WM_KEYUP for each KEY: a letter or
+//                           digit, a name (RETURN ESCAPE SPACE TAB BACK LEFT UP
+//                           RIGHT DOWN F1..F12 HOME END PRIOR NEXT DELETE
+//                           INSERT OEM_3) or a virtual-key code such as 0x41.
+//                           The window's TranslateMessage makes the WM_CHAR.
+//   text WINDOW TEXT        Posts WM_CHAR for each character of TEXT (UTF-8).
+//   click WINDOW X Y [left|right] [post|input]
+//       Clicks at client coordinates X Y: post (default) posts mouse messages
+//       to the window; input moves the real cursor and clicks with SendInput
+//       after bringing the window to the front.
+//   close WINDOW [TIMEOUT_MS]
+//       Posts WM_CLOSE and waits (default 10000 ms) for the window's process
+//       to end; prints its exit code.
+//   wait-exit PID [TIMEOUT_MS]   Waits for the process and prints its exit code.
+//   kill PID                Terminates the process (exit code 1).
+//   --help                  Prints this text.
+//
+// WINDOW is either a window handle in hex (0x...), as wait-window prints it,
+// or a window class name (the first visible top-level window of that class).
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <png.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/win32/wide_text.h"
+
+namespace {
+
+using tavrin::narrow;
+using tavrin::widen;
+
+const char* const usageText =
+    "Usage: tavrin_driver.exe COMMAND [arguments]\n"
+    "\n"
+    "  start DIR PROGRAM [ARGS...]           start PROGRAM in DIR, print its process id\n"
+    "                                        (its output goes to DIR\\stdout.txt, DIR\\stderr.txt)\n"
+    "  wait-window CLASS [TIMEOUT_MS] [PID]  wait for a visible top-level window of CLASS,\n"
+    "                                        print \"HWND WIDTH HEIGHT\" (client size)\n"
+    "  title WINDOW                          print the window's title\n"
+    "  client-size WINDOW                    print \"WIDTH HEIGHT\" of the client area\n"
+    "  capture WINDOW FILE [window|screen]   write the client pixels to FILE (.bmp or .png)\n"
+    "  key WINDOW KEY...                     post key presses, down and up (letters, digits, RETURN ESCAPE SPACE\n"
+    "                                        TAB BACK LEFT UP RIGHT DOWN F1..F12 HOME END PRIOR NEXT\n"
+    "                                        DELETE INSERT OEM_3, or a code such as 0x41)\n"
+    "  text WINDOW TEXT                      post WM_CHAR for each character of TEXT\n"
+    "  click WINDOW X Y [left|right] [post|input]  click at client coordinates\n"
+    "  close WINDOW [TIMEOUT_MS]             post WM_CLOSE, wait for the process, print its exit code\n"
+    "  wait-exit PID [TIMEOUT_MS]            wait for the process, print its exit code\n"
+    "  kill PID                              terminate the process\n"
+    "\n"
+    "WINDOW is a handle in hex (0x...) as wait-window prints it, or a window class name.\n"
+    "Exit codes: 0 done, 1 error, 2 timeout.\n";
+
+struct Timeout : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~Handle() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+std::string lastErrorText(const std::string& what) { return what + " failed (error " + std::to_string(GetLastError()) + ")"; }
+
+unsigned long parseNumber(const std::string& text, const char* what) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0') throw std::runtime_error(std::string("bad ") + what + ": " + text);
+    return value;
+}
+
+struct FindRequest {
+    std::wstring className;
+    DWORD pid = 0;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findWindowProc(HWND window, LPARAM parameter) {
+    auto* request = reinterpret_cast<FindRequest*>(parameter);
+    if (!IsWindowVisible(window)) return TRUE;
+    wchar_t name[256] = {};
+    if (GetClassNameW(window, name, 256) == 0 || request->className != name) return TRUE;
+    if (request->pid != 0) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != request->pid) return TRUE;
+    }
+    request->found = window;
+    return FALSE;
+}
+
+HWND findWindow(const std::string& className, DWORD pid) {
+    FindRequest request{widen(className), pid, nullptr};
+    EnumWindows(findWindowProc, reinterpret_cast<LPARAM>(&request));
+    return request.found;
+}
+
+HWND resolveWindow(const std::string& text) {
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+        const auto value = std::strtoull(text.c_str(), nullptr, 16);
+        HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
+        if (!IsWindow(window)) throw std::runtime_error("no window " + text);
+        return window;
+    }
+    HWND window = findWindow(text, 0);
+    if (window == nullptr) throw std::runtime_error("no visible top-level window of class " + text);
+    return window;
+}
+
+SIZE clientSize(HWND window) {
+    RECT rect{};
+    if (!GetClientRect(window, &rect)) throw std::runtime_error(lastErrorText("GetClientRect"));
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::string hexHandle(HWND window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
+    return text;
+}
+
+std::wstring quoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') quoted.append(backslashes * 2 + 1, L'\\');
+        else quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+HANDLE inheritableFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error(lastErrorText("CreateFileW " + narrow(path)));
+    return file;
+}
+
+int commandStart(const std::vector<std::string>& args) {
+    if (args.size() < 2) throw std::runtime_error("start needs DIR and PROGRAM");
+    wchar_t fullDir[MAX_PATH * 4];
+    if (GetFullPathNameW(widen(args[0]).c_str(), MAX_PATH * 4, fullDir, nullptr) == 0) {
+        throw std::runtime_error(lastErrorText("GetFullPathNameW"));
+    }
+    const std::wstring dir = fullDir;
+    std::wstring commandLine = quoteArgument(widen(args[1]));
+    for (std::size_t i = 2; i < args.size(); ++i) commandLine += L" " + quoteArgument(widen(args[i]));
+
+    Handle out(inheritableFile(dir + L"\\stdout.txt"));
+    Handle err(inheritableFile(dir + L"\\stderr.txt"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(widen(args[1]).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                        &startup, &process)) {
+        throw std::runtime_error(lastErrorText("CreateProcessW " + args[1]));
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("%lu\n", static_cast<unsigned long>(process.dwProcessId));
+    return 0;
+}
+
+int commandWaitWindow(const std::vector<std::string>& args) {
+    if (args.empty()) throw std::runtime_error("wait-window needs CLASS");
+    const DWORD timeout = args.size() > 1 ? parseNumber(args[1], "timeout") : 10000;
+    const DWORD pid = args.size() > 2 ? parseNumber(args[2], "process id") : 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        if (HWND window = findWindow(args[0], pid)) {
+            const SIZE size = clientSize(window);
+            std::printf("%s %ld %ld\n", hexHandle(window).c_str(), size.cx, size.cy);
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) throw Timeout("no window of class " + args[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int commandTitle(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("title needs WINDOW");
+    HWND window = resolveWindow(args[0]);
+    // WM_GETTEXT through SendMessageTimeout, so a hung window cannot hang the driver.
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                             &length)) {
+        throw std::runtime_error(lastErrorText("WM_GETTEXT"));
+    }
+    std::printf("%s\n", narrow(std::wstring(text, length)).c_str());
+    return 0;
+}
+
+int commandClientSize(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("client-size needs WINDOW");
+    const SIZE size = clientSize(resolveWindow(args[0]));
+    std::printf("%ld %ld\n", size.cx, size.cy);
+    return 0;
+}
+
+// Top-down rows of 8-bit R, G, B.
+std::vector<std::uint8_t> captureClient(HWND window, bool fromScreen, SIZE& size) {
+    size = clientSize(window);
+    if (size.cx <= 0 || size.cy <= 0) throw std::runtime_error("the client area is empty");
+    POINT origin{0, 0};
+    if (fromScreen) ClientToScreen(window, &origin);
+    HWND source = fromScreen ? nullptr : window;
+    HDC windowDc = GetDC(source);
+    if (windowDc == nullptr) throw std::runtime_error(lastErrorText("GetDC"));
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (memoryDc != nullptr && bitmap != nullptr) {
+        HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+        copied = BitBlt(memoryDc, 0, 0, size.cx, size.cy, windowDc, origin.x, origin.y, SRCCOPY) != FALSE;
+        GdiFlush();
+        SelectObject(memoryDc, previous);
+    }
+    std::vector<std::uint8_t> rgb;
+    if (copied) {
+        rgb.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
+        const auto* source = static_cast<const std::uint8_t*>(bits);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(size.cx) * size.cy; ++i) {
+            rgb[i * 3] = source[i * 4 + 2];
+            rgb[i * 3 + 1] = source[i * 4 + 1];
+            rgb[i * 3 + 2] = source[i * 4];
+        }
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (memoryDc != nullptr) DeleteDC(memoryDc);
+    ReleaseDC(source, windowDc);
+    if (!copied) throw std::runtime_error("BitBlt failed");
+    return rgb;
+}
+
+void writeBmp(const std::wstring& path, const std::vector<std::uint8_t>& rgb, SIZE size) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(size.cx) * 3 + 3) & ~3u;
+    const std::uint32_t imageBytes = stride * static_cast<std::uint32_t>(size.cy);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + imageBytes;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = size.cx;
+    header.biHeight = size.cy;  // bottom-up rows, the form every reader accepts
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = imageBytes;
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    std::vector<char> row(stride, 0);
+    for (LONG y = size.cy - 1; y >= 0; --y) {
+        const std::uint8_t* source = rgb.data() + static_cast<std::size_t>(y) * size.cx * 3;
+        for (LONG x = 0; x < size.cx; ++x) {
+            row[x * 3] = static_cast<char>(source[x * 3 + 2]);
+            row[x * 3 + 1] = static_cast<char>(source[x * 3 + 1]);
+            row[x * 3 + 2] = static_cast<char>(source[x * 3]);
+        }
+        out.write(row.data(), stride);
+    }
+    if (!out) throw std::runtime_error("cannot write " + narrow(path));
+}
+
+void writePngFile(const std::wstring& path, const std::vector<std::uint8_t>& rgb, SIZE size) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) throw std::runtime_error("cannot open " + narrow(path));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(size.cx), static_cast<png_uint_32>(size.cy), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (LONG y = 0; y < size.cy; ++y) {
+            png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * size.cx * 3));
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    const bool closed = std::fclose(file) == 0;
+    if (!ok || !closed) throw std::runtime_error("cannot write " + narrow(path));
+}
+
+int commandCapture(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args.size() > 3) throw std::runtime_error("capture needs WINDOW FILE [window|screen]");
+    const std::string method = args.size() > 2 ? args[2] : "window";
+    if (method != "window" && method != "screen") throw std::runtime_error("unknown capture method " + method);
+    HWND window = resolveWindow(args[0]);
+    SIZE size{};
+    const auto rgb = captureClient(window, method == "screen", size);
+    const std::wstring path = widen(args[1]);
+    const bool png = path.size() > 4 && _wcsicmp(path.c_str() + path.size() - 4, L".png") == 0;
+    if (png) writePngFile(path, rgb, size);
+    else writeBmp(path, rgb, size);
+    std::printf("%ld %ld\n", size.cx, size.cy);
+    return 0;
+}
+
+std::optional<UINT> namedKey(const std::string& name) {
+    static const struct {
+        const char* name;
+        UINT key;
+    } keys[] = {{"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"SPACE", VK_SPACE},
+                {"TAB", VK_TAB},       {"BACK", VK_BACK},    {"LEFT", VK_LEFT},     {"UP", VK_UP},
+                {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},    {"HOME", VK_HOME},     {"END", VK_END},
+                {"PRIOR", VK_PRIOR},   {"NEXT", VK_NEXT},    {"DELETE", VK_DELETE}, {"INSERT", VK_INSERT},
+                {"OEM_3", VK_OEM_3},   {"SHIFT", VK_SHIFT},  {"CONTROL", VK_CONTROL}};
+    for (const auto& entry : keys) {
+        if (name == entry.name) return entry.key;
+    }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        const int number = std::atoi(name.c_str() + 1);
+        if (number >= 1 && number <= 12) return static_cast<UINT>(VK_F1 + number - 1);
+    }
+    return std::nullopt;
+}
+
+void postKey(HWND window, const std::string& spec) {
+    UINT key = 0;
+    if (spec.size() == 1 && std::isalnum(static_cast<unsigned char>(spec[0]))) {
+        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(spec[0])));
+    } else if (auto named = namedKey(spec)) {
+        key = *named;
+    } else if (spec.rfind("0x", 0) == 0) {
+        key = static_cast<UINT>(parseNumber(spec, "key code"));
+    } else {
+        throw std::runtime_error("unknown key " + spec);
+    }
+    // Only the key messages, as a keyboard sends them: the window's own
+    // TranslateMessage makes the WM_CHAR.
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+    const LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+    if (!PostMessageW(window, WM_KEYDOWN, key, down)) throw std::runtime_error(lastErrorText("PostMessageW"));
+    PostMessageW(window, WM_KEYUP, key, up);
+}
+
+int commandKey(const std::vector<std::string>& args) {
+    if (args.size() < 2) throw std::runtime_error("key needs WINDOW and KEY");
+    HWND window = resolveWindow(args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) postKey(window, args[i]);
+    return 0;
+}
+
+int commandText(const std::vector<std::string>& args) {
+    if (args.size() != 2) throw std::runtime_error("text needs WINDOW and TEXT");
+    HWND window = resolveWindow(args[0]);
+    for (wchar_t c : widen(args[1])) {
+        if (!PostMessageW(window, WM_CHAR, c, 1)) throw std::runtime_error(lastErrorText("PostMessageW"));
+    }
+    return 0;
+}
+
+int commandClick(const std::vector<std::string>& args) {
+    if (args.size() < 3 || args.size() > 5) throw std::runtime_error("click needs WINDOW X Y [left|right] [post|input]");
+    HWND window = resolveWindow(args[0]);
+    const int x = std::atoi(args[1].c_str());
+    const int y = std::atoi(args[2].c_str());
+    const std::string button = args.size() > 3 ? args[3] : "left";
+    const std::string method = args.size() > 4 ? args[4] : "post";
+    if (button != "left" && button != "right") throw std::runtime_error("unknown button " + button);
+    const bool left = button == "left";
+    if (method == "post") {
+        const LPARAM position = MAKELPARAM(x, y);
+        PostMessageW(window, WM_MOUSEMOVE, 0, position);
+        if (!PostMessageW(window, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, position)) {
+            throw std::runtime_error(lastErrorText("PostMessageW"));
+        }
+        PostMessageW(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, position);
+        return 0;
+    }
+    if (method != "input") throw std::runtime_error("unknown click method " + method);
+    SetForegroundWindow(window);
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    if (!SetCursorPos(point.x, point.y)) throw std::runtime_error(lastErrorText("SetCursorPos"));
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    if (SendInput(2, inputs, sizeof(INPUT)) != 2) throw std::runtime_error(lastErrorText("SendInput"));
+    return 0;
+}
+
+int waitForProcess(HANDLE process, DWORD timeout) {
+    const DWORD waited = WaitForSingleObject(process, timeout);
+    if (waited == WAIT_TIMEOUT) throw Timeout("the process did not end");
+    if (waited != WAIT_OBJECT_0) throw std::runtime_error(lastErrorText("WaitForSingleObject"));
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) throw std::runtime_error(lastErrorText("GetExitCodeProcess"));
+    std::printf("%lu\n", static_cast<unsigned long>(code));
+    return 0;
+}
+
+int commandClose(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) throw std::runtime_error("close needs WINDOW [TIMEOUT_MS]");
+    HWND window = resolveWindow(args[0]);
+    const DWORD timeout = args.size() > 1 ? parseNumber(args[1], "timeout") : 10000;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    Handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) throw std::runtime_error(lastErrorText("OpenProcess"));
+    if (!PostMessageW(window, WM_CLOSE, 0, 0)) throw std::runtime_error(lastErrorText("PostMessageW"));
+    return waitForProcess(process.get(), timeout);
+}
+
+int commandWaitExit(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) throw std::runtime_error("wait-exit needs PID [TIMEOUT_MS]");
+    const DWORD pid = parseNumber(args[0], "process id");
+    const DWORD timeout = args.size() > 1 ? parseNumber(args[1], "timeout") : 10000;
+    Handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) throw std::runtime_error(lastErrorText("OpenProcess"));
+    return waitForProcess(process.get(), timeout);
+}
+
+int commandKill(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("kill needs PID");
+    Handle process(OpenProcess(PROCESS_TERMINATE, FALSE, parseNumber(args[0], "process id")));
+    if (!process || !TerminateProcess(process.get(), 1)) throw std::runtime_error(lastErrorText("TerminateProcess"));
+    return 0;
+}
+
+std::vector<std::string> utf8Arguments() {
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) args.push_back(narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+}  // namespace
+
+int main() {
+    std::vector<std::string> args = utf8Arguments();
+    if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
+        std::fputs(usageText, stdout);
+        return args.size() < 2 ? 1 : 0;
+    }
+    const std::string command = args[1];
+    const std::vector<std::string> rest(args.begin() + 2, args.end());
+    try {
+        int code = 1;
+        if (command == "start") code = commandStart(rest);
+        else if (command == "wait-window") code = commandWaitWindow(rest);
+        else if (command == "title") code = commandTitle(rest);
+        else if (command == "client-size") code = commandClientSize(rest);
+        else if (command == "capture") code = commandCapture(rest);
+        else if (command == "key") code = commandKey(rest);
+        else if (command == "text") code = commandText(rest);
+        else if (command == "click") code = commandClick(rest);
+        else if (command == "close") code = commandClose(rest);
+        else if (command == "wait-exit") code = commandWaitExit(rest);
+        else if (command == "kill") code = commandKill(rest);
+        else throw std::runtime_error("unknown command " + command + " (see --help)");
+        std::fflush(stdout);
+        return code;
+    } catch (const Timeout& timeout) {
+        std::fprintf(stderr, "tavrin_driver: timeout: %s\n", timeout.what());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tavrin_driver: %s\n", error.what());
+        return 1;
+    }
+}
