@@ -10,6 +10,7 @@
 
 #include "core/rl_index.h"
 #include "core/utf8_path.h"
+#include "script/qsx_archives.h"
 
 namespace tavrin {
 namespace {
@@ -51,9 +52,11 @@ fs::path findRlFile(const fs::path& dataFolder, const std::string& archive) {
 }  // namespace
 
 RlNameIndex buildRlNameTable(const fs::path& dataFolder) {
+    // The same archives, in the same order, as the script runtime resolves.
+    const std::span<const std::string_view> archives = qsxArchiveNames();
     RlNameIndex table;
-    for (std::size_t archive = 0; archive < rlArchiveNames.size(); ++archive) {
-        const std::string name(rlArchiveNames[archive]);
+    for (std::size_t archive = 0; archive < archives.size(); ++archive) {
+        const std::string name(archives[archive]);
         const fs::path rlPath = findRlFile(dataFolder, name);
         if (rlPath.empty()) continue;
         const Result<std::vector<RlEntry>> entries = readRlIndex(rlPath, true);
@@ -74,8 +77,8 @@ std::string videoRefText(std::uint16_t reference, const RlNameIndex& names) {
     }
     const unsigned archive = reference >> 10;
     const unsigned entry = reference & 0x3FFu;
-    const std::string_view archiveName =
-        archive < rlArchiveNames.size() ? rlArchiveNames[archive] : std::string_view("UNKNOWN");
+    const std::span<const std::string_view> archives = qsxArchiveNames();
+    const std::string_view archiveName = archive < archives.size() ? archives[archive] : std::string_view("UNKNOWN");
     return fmt::format("0x{:04X} ({}[{}]=?)", reference, archiveName, entry);
 }
 

@@ -2,20 +2,12 @@
 // Readable names for 16-bit video references: "archive[entry]=name" for every
 // entry of every RL index found in the data folder, built once per folder.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <string_view>
 
 namespace tavrin {
-
-// The archives a reference's bits 10-15 select, in index order.
-inline constexpr std::array<std::string_view, 21> rlArchiveNames = {
-    "AT", "B", "CH", "D", "DR", "FH", "GA", "HDISK", "HTBD", "INTRO", "JHEK",
-    "K", "LA", "LI", "MB", "MC", "MU", "N", "P", "XMI", "GAMWAV",
-};
 
 // Reference text by reference (archive index << 10 | entry index).
 using RlNameIndex = std::map<std::uint16_t, std::string>;
