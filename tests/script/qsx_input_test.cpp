@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "script/qsx_runtime.h"
 #include "support/archive_fixtures.h"
+#include "support/qsx_test_access.h"
 #include "qsx_test_scripts.h"
 
 namespace tavrin {
@@ -114,6 +115,43 @@ TEST_F(QsxInput, EdgeSlotsNeedATargetAndWindowClicksNeverReachTheBars) {
     EXPECT_EQ(rt.handleClick(320, 319, W, H), std::nullopt);
     // The top bar is found directly in game coordinates.
     EXPECT_EQ(rt.topBarTarget(), s.labels.at("top"));
+}
+
+TEST_F(QsxInput, EdgeSlotOrderFollowsThePolicy) {
+    // All four edge slots set; the loop itself is empty.
+    Script s;
+    s.setEdgeTop("top", 0).setEdgeBottom("bottom", 0).setEdgeRight("right").setEdgeLeft("left").nop().loopStart().loopEnd();
+    s.label("bottom").nop();
+    targets(s);
+    struct Case {
+        std::int32_t policy;
+        int x, y;
+        const char* target;
+    };
+    const Case cases[] = {
+        // "windows": top, bottom, left, right; the side slots reach into the bars.
+        {qsxPolicyWindows, 40, 40, "top"},
+        {qsxPolicyWindows, 40, 200, "left"},
+        {qsxPolicyWindows, 600, 450, "bottom"},
+        {qsxPolicyWindows, 600, 200, "right"},
+        {qsxPolicyWindows, 40, 400, "left"},  // row 400 is not yet the bottom slot
+        // "dos": top, bottom, right, left; the side slots cover the band only.
+        {qsxPolicyDos, 40, 40, "top"},
+        {qsxPolicyDos, 40, 400, "bottom"},
+        {qsxPolicyDos, 40, 200, "left"},
+        {qsxPolicyDos, 600, 200, "right"},
+        {qsxPolicyDos, 100, 200, nullptr},
+    };
+    for (const auto& c : cases) {
+        QsxRuntime rt = boot(s, c.policy);
+        const auto hit = QsxRuntimeTestAccess::hitTestLoop(rt, c.x, c.y);
+        if (!c.target) {
+            EXPECT_FALSE(hit.has_value()) << c.x << "," << c.y;
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value()) << c.policy << " " << c.x << "," << c.y;
+        EXPECT_EQ(hit->target(), s.labels.at(c.target)) << c.policy << " " << c.x << "," << c.y;
+    }
 }
 
 TEST_F(QsxInput, TopBarIsOnlyTheFirstHitAndOnlyInTheBar) {
