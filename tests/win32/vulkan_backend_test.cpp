@@ -487,6 +487,7 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
 
     ShowWindow(window.handle, SW_MINIMIZE);
     pumpMessages();
+    ASSERT_TRUE(IsIconic(window.handle));
     EXPECT_NO_THROW(present(picture, 5));
     EXPECT_EQ(vkCtx.currentFrame, frame);
 
