@@ -97,9 +97,15 @@ void presentFrame(bool force) {
         case PresentDecision::Kind::draw:
             break;
     }
-    // Without a ready back end nothing is drawn, and the pending redraw stays
-    // pending for the back end that becomes ready.
-    if (!rendererReady) return;
+    // Without a ready back end nothing is drawn and the pending redraw stays
+    // pending for the back end that becomes ready; the caller's loop still
+    // turns at the display's pace instead of spinning.
+    if (!rendererReady) {
+        if (!force && presentWait != nullptr) {
+            presentWait(static_cast<std::uint32_t>(std::max<std::int64_t>(1, displayPeriod(refresh) / 1000)));
+        }
+        return;
+    }
     const EngineTime t0 = now;
     renderActiveView();
     const EngineTime t1 = engineNow();

@@ -128,8 +128,11 @@ TEST_F(PacingTest, PresentFrameDrawsThroughTheReadyBackEndAndWaitsOtherwise) {
     presentWait = [](std::uint32_t ms) { waits.push_back(ms); };
     refreshRateSource = [] { return 50; };  // 20,000 us
 
-    presentFrame(false);  // no back end ready: nothing drawn
+    presentFrame(false);  // no back end ready: nothing drawn, but the loop waits
     EXPECT_TRUE(RecordingBackend::calls.empty());
+    EXPECT_EQ(waits, std::vector<std::uint32_t>{20});
+    EXPECT_TRUE(engineState.redraw);
+    waits.clear();
 
     initialiseActiveRenderer();
     RecordingBackend::calls.clear();
