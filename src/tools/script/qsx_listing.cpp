@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/platform.h"
 #include "core/utf8_path.h"
 #include "script/qsx_opcodes.h"
 
@@ -98,9 +99,7 @@ void writeQsxListingFile(const QsxAnalysis& analysis, const std::filesystem::pat
             throw std::runtime_error("Cannot write " + shown);
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, destination, ec);
-    if (ec) {
+    if (!replaceFileWriteThrough(temporary, destination).ok()) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         throw std::runtime_error("Cannot write " + shown);
