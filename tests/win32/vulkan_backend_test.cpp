@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -645,6 +646,28 @@ TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindo
     mainWindow = nullptr;
     engineState.clientWidth = 0;
     engineState.clientHeight = 0;
+}
+
+// Not part of the validation run: the invalid window handle is the point.
+TEST(VulkanBackendErrors, AFailingCallRaisesItsTextAndResultAndShutdownReleasesWhatWasBuilt) {
+    VulkanHost host{reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x12345678)), 640, 320, false};
+    try {
+        initVulkanRendererFor(host);
+        shutdownVulkanRenderer();
+        FAIL() << "a window that does not exist got a surface";
+    } catch (const std::runtime_error& error) {
+        const std::string text = error.what();
+        const std::string head =
+            "Vulkan call failed: pfnCreateWin32SurfaceKHR(vkCtx.instance, &surfInfo, nullptr, &vkCtx.surface) "
+            "(VkResult=-";
+        EXPECT_EQ(text.substr(0, head.size()), head) << text;
+        EXPECT_EQ(text.back(), ')') << text;
+    }
+    // The instance made before the failure stays in the record until shutdown.
+    EXPECT_NE(vkCtx.instance, VK_NULL_HANDLE);
+    shutdownVulkanRenderer();
+    EXPECT_EQ(vkCtx.instance, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.surface, VK_NULL_HANDLE);
 }
 
 // Run only by the validation script, to show that the layers it relies on
