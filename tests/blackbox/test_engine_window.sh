@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# "tavrin.exe !" in a data folder opens the game window (class tavrinClass)
+# with a 2:1 client area sized from `width`; closing it ends the process with
+# exit code 0 and leaves config.json beside the executable with the window's
+# keys. A full-screen start covers the monitor and keeps the windowed width.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+
+mkdir -p "$dir/app" "$dir/data"
+cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+
+# Starts the game with config.json holding JSON; sets hwnd, width, height, pid.
+start_game() {
+    local json="$1" what="$2"
+    printf '%s' "$json" >"$dir/app/config.json"
+    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "$what: start failed"; return 1; }
+    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
+        { fail "$what: no window of class tavrinClass"; driver kill "$pid" >/dev/null || true; return 1; }
+}
+
+# Closes the window and checks the exit code.
+close_game() {
+    local what="$1" code
+    code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$what: close failed"; return 1; }
+    [[ "$code" == 0 ]] || fail "$what: exit code $code after closing, expected 0"
+}
+
+config_value() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))' "$dir/app/config.json" "$1"; }
+
+# configured width | client size | width saved
+while read -r configured size saved; do
+    what="width $configured"
+    start_game "{\"width\": $configured, \"x\": 20, \"y\": 30, \"display\": 1}" "$what" || continue
+    [[ "${width}x${height}" == "$size" ]] || fail "$what: client area $width x $height, expected $size"
+    [[ "$(driver title "$hwnd" | tr -d '\r')" == "tavrin 1.0.20261120.6" ]] || fail "$what: window title"
+    close_game "$what"
+    [[ "$(config_value width)" == "$saved" ]] || fail "$what: saved width $(config_value width), expected $saved"
+    [[ "$(config_value x)" == 20 && "$(config_value y)" == 30 ]] ||
+        fail "$what: saved position $(config_value x),$(config_value y), expected 20,30"
+    [[ -e "$dir/app/config.json" && ! -e "$dir/data/config.json" ]] || fail "$what: config.json not beside tavrin.exe"
+done <<'CASES'
+640 640x320 640
+641 642x321 642
+1000 1000x500 1000
+0 640x320 640
+"wide" 640x320 640
+CASES
+
+# Full screen on start: the window covers the whole screen of the bench, the
+# remembered windowed width stays.
+what="full screen"
+if start_game '{"width": 800, "fullscreen": true}' "$what"; then
+    screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
+    [[ -z "$screen" || "$width $height" == "$screen" ]] || fail "$what: client area $width x $height, screen $screen"
+    close_game "$what"
+    [[ "$(config_value fullscreen)" == true ]] || fail "$what: fullscreen not kept"
+    [[ "$(config_value width)" == 800 ]] || fail "$what: saved width $(config_value width), expected 800"
+fi
+finish
