@@ -1,6 +1,8 @@
 #include "video/vdx_delta.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace tavrin {
@@ -19,6 +21,47 @@ const std::array<std::uint16_t, 96> vdxTilePatterns = {
     0x44CF, 0x4CD9, 0x4C99, 0x5555, 0x603F, 0x6077, 0x6237, 0x64C9,  //
     0x64CD, 0x6CD9, 0x70EF, 0x0F00, 0x00F0, 0x0000, 0x4444, 0x2222,
 };
+
+namespace {
+
+// Paints RGB and, when given, indices; four pixels of a row go out as two
+// RGB stores and one index store, from the palette packed once per delta
+// (after its palette update, which comes before any pixel).
+struct PlainWriter {
+    std::uint8_t* rgb;
+    std::uint8_t* indices;
+    const std::uint8_t* palette;
+    std::array<std::uint64_t, 256> packed{};
+    bool ready = false;
+
+    void operator()(std::size_t position, std::uint8_t colour) {
+        if (indices) indices[position] = colour;
+        std::memcpy(rgb + 3 * position, palette + 3 * colour, 3);
+    }
+
+    void row(std::size_t position, std::uint32_t word) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!ready) {
+                for (int i = 0; i < 256; ++i) {
+                    packed[i] = palette[3 * i] | static_cast<std::uint64_t>(palette[3 * i + 1]) << 8 |
+                                static_cast<std::uint64_t>(palette[3 * i + 2]) << 16;
+                }
+                ready = true;
+            }
+            if (indices) std::memcpy(indices + position, &word, 4);
+            const std::uint64_t c0 = packed[word & 0xFF], c1 = packed[(word >> 8) & 0xFF],
+                                c2 = packed[(word >> 16) & 0xFF], c3 = packed[word >> 24];
+            const std::uint64_t low = c0 | c1 << 24 | c2 << 48;
+            const std::uint32_t high = static_cast<std::uint32_t>(c2 >> 16 | c3 << 8);
+            std::memcpy(rgb + 3 * position, &low, 8);
+            std::memcpy(rgb + 3 * position + 8, &high, 4);
+        } else {
+            for (unsigned c = 0; c < 4; ++c) (*this)(position + c, static_cast<std::uint8_t>(word >> (8 * c)));
+        }
+    }
+};
+
+}  // namespace
 
 bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                    std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
@@ -39,16 +82,9 @@ bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t
         std::memcpy(out + 3 * position, colours + 3 * colour, 3);
     };
 
-    if (index.empty() && protect.empty() && written.empty()) {
-        return decodeVdxDeltaTiles(payload, palette, width, height,
-                                   [&](std::size_t position, std::uint8_t colour) { paint(position, colour); });
-    }
     if (protect.empty() && written.empty()) {
-        std::uint8_t* indices = index.data();
-        return decodeVdxDeltaTiles(payload, palette, width, height, [&](std::size_t position, std::uint8_t colour) {
-            indices[position] = colour;
-            paint(position, colour);
-        });
+        PlainWriter writer{out, index.empty() ? nullptr : index.data(), colours};
+        return decodeVdxDeltaTiles(payload, palette, width, height, writer);
     }
     std::uint8_t* indices = index.empty() ? nullptr : index.data();
     const std::uint8_t* guard = protect.empty() ? nullptr : protect.data();

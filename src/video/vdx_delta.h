@@ -13,6 +13,18 @@ namespace tavrin {
 
 extern const std::array<std::uint16_t, 96> vdxTilePatterns;
 
+// For four pattern bits of a tile row (the top bit is the left pixel): byte c
+// of the word is 0xFF when column c takes the set colour.
+inline constexpr std::array<std::uint32_t, 16> vdxRowSelect = [] {
+    std::array<std::uint32_t, 16> table{};
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        for (unsigned c = 0; c < 4; ++c) {
+            if (bits & (8u >> c)) table[bits] |= 0xFFu << (8 * c);
+        }
+    }
+    return table;
+}();
+
 // The built-in pattern of instruction bytes 0x00 to 0x5F (0 for other bytes).
 inline std::uint16_t vdxTilePattern(std::uint8_t byte) { return byte < 0x60 ? vdxTilePatterns[byte] : 0; }
 
@@ -27,9 +39,9 @@ bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t
                    std::span<const std::uint8_t> protect, std::span<std::uint8_t> written);
 
 // The palette update and the instruction walk, painting through `write`
-// (called as write(position, colour) with 0 <= position < width * height).
-// `paintTile` gets the tile's 16 colours and the cursor; it calls `write`
-// for every pixel of the tile inside the picture.
+// (called as write(position, colour) with 0 <= position < width * height;
+// a writer may also offer row(position, word) for four pixels of one row that
+// lie inside the picture, byte c of the word being column c's colour).
 template <class Writer>
 bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                          std::int64_t width, std::int64_t height, Writer&& write) {
@@ -59,40 +71,49 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
     const std::int64_t pixels = width * height;
     std::int64_t x = 0;
     std::int64_t y = 0;
-    std::uint8_t colours[16];
 
-    auto paintTile = [&]() {
+    // A tile is painted row by row from a word per tile row whose byte c is
+    // the colour of column c. Writers that offer row() take four pixels of a
+    // row inside the picture at once.
+    auto paintTile = [&](auto&& rowWord) {
         if (x + 4 <= width && y + 4 <= height) {
-            // Wholly inside: four runs of four pixels.
             std::int64_t row = y * width + x;
-            for (int r = 0; r < 4; ++r, row += width) {
-                for (int c = 0; c < 4; ++c) write(static_cast<std::size_t>(row + c), colours[4 * r + c]);
+            for (unsigned r = 0; r < 4; ++r, row += width) {
+                const std::uint32_t word = rowWord(r);
+                if constexpr (requires { write.row(std::size_t{}, std::uint32_t{}); }) {
+                    write.row(static_cast<std::size_t>(row), word);
+                } else {
+                    for (unsigned c = 0; c < 4; ++c) {
+                        write(static_cast<std::size_t>(row + c), static_cast<std::uint8_t>(word >> (8 * c)));
+                    }
+                }
             }
         } else {
-            for (int k = 0; k < 16; ++k) {
-                const std::int64_t row = y + k / 4;
+            for (unsigned r = 0; r < 4; ++r) {
+                const std::int64_t row = y + r;
                 if (row >= height) break;
-                const std::int64_t position = row * width + x + (k % 4);
-                if (position < pixels) write(static_cast<std::size_t>(position), colours[k]);
+                const std::uint32_t word = rowWord(r);
+                for (unsigned c = 0; c < 4; ++c) {
+                    const std::int64_t position = row * width + x + c;
+                    if (position < pixels) {
+                        write(static_cast<std::size_t>(position), static_cast<std::uint8_t>(word >> (8 * c)));
+                    }
+                }
             }
         }
         x += 4;
     };
     auto solidTile = [&](std::uint8_t colour) {
-        if (x + 4 <= width && y + 4 <= height) {
-            std::int64_t row = y * width + x;
-            for (int r = 0; r < 4; ++r, row += width) {
-                for (int c = 0; c < 4; ++c) write(static_cast<std::size_t>(row + c), colour);
-            }
-            x += 4;
-            return;
-        }
-        for (int k = 0; k < 16; ++k) colours[k] = colour;
-        paintTile();
+        const std::uint32_t word = colour * 0x01010101u;
+        paintTile([word](unsigned) { return word; });
     };
     auto patternTile = [&](unsigned pattern, std::uint8_t set, std::uint8_t clear) {
-        for (int k = 0; k < 16; ++k) colours[k] = (pattern & (0x8000u >> k)) ? set : clear;
-        paintTile();
+        const std::uint32_t setWord = set * 0x01010101u;
+        const std::uint32_t clearWord = clear * 0x01010101u;
+        paintTile([&](unsigned r) {
+            const std::uint32_t select = vdxRowSelect[(pattern >> (12 - 4 * r)) & 0xF];
+            return (setWord & select) | (clearWord & ~select);
+        });
     };
 
     std::size_t at = n + 2;
@@ -105,8 +126,12 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             at += 2;
         } else if (op == 0x60) {
             if (left < 16) return false;
-            for (int k = 0; k < 16; ++k) colours[k] = p[at + k];
-            paintTile();
+            const std::uint8_t* colours = p + at;
+            paintTile([colours](unsigned r) {
+                const std::uint8_t* q = colours + 4 * r;
+                return static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
+                       static_cast<std::uint32_t>(q[2]) << 16 | static_cast<std::uint32_t>(q[3]) << 24;
+            });
             at += 16;
         } else if (op == 0x61) {
             x = 0;

@@ -97,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < protect.size(); ++i) {
             if (protect[i] == 255 && (written[i] != 0 || index[i] != 3)) std::abort();
         }
+        // The row-at-a-time writer and the pixel writer paint the same picture.
+        std::vector<std::uint8_t> paletteA(768), paletteB(768), rgbA(36 * 20 * 3), rgbB(36 * 20 * 3),
+            indexA(36 * 20), indexB(36 * 20), mask(36 * 20);
+        for (std::size_t i = 0; i < 768; ++i) paletteA[i] = paletteB[i] = static_cast<std::uint8_t>(i * 5);
+        const bool plain = applyVdxDelta(chunk.payload, paletteA, rgbA, 36, indexA, {}, {});
+        const bool marked = applyVdxDelta(chunk.payload, paletteB, rgbB, 36, indexB, {}, mask);
+        if (plain != marked || rgbA != rgbB || indexA != indexB || paletteA != paletteB) std::abort();
         break;
     }
 

@@ -219,3 +219,29 @@ TEST(ApplyVdxDelta, TileOnAShortLastRowIsCut) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Painting four pixels of a row at once and painting pixel by pixel (as with
+// a written mask) give the same picture, at the edges too.
+TEST(ApplyVdxDelta, RowAndPixelWritersAgree) {
+    std::mt19937 random(21);
+    for (int width : {4, 12, 14, 36}) {
+        Bytes payload = testing::DeltaWriter().palette({{7, {1, 2, 3}}}).payload();
+        for (int i = 0; i < 200; ++i) payload.push_back(static_cast<std::uint8_t>(random() % 0x80 + (i % 3 ? 0x80 : 0)));
+        payload.resize(payload.size() + 20, 0x6C);  // operands for a cut-off tail
+        Palette paletteA = greyPalette(), paletteB = greyPalette();
+        Bytes rgbA(width * 10 * 3, 0), rgbB(width * 10 * 3, 0), indexA(width * 10, 0), indexB(width * 10, 0),
+            mask(width * 10);
+        const bool plain = applyVdxDelta(payload, paletteA, rgbA, width, indexA, {}, {});
+        const bool marked = applyVdxDelta(payload, paletteB, rgbB, width, indexB, {}, mask);
+        EXPECT_EQ(plain, marked) << width;
+        EXPECT_EQ(rgbA, rgbB) << width;
+        EXPECT_EQ(indexA, indexB) << width;
+        EXPECT_EQ(rgbA, testing::pictureToRgb(Picture{width, 10, indexA}, paletteA)) << width;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
