@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/engine_state.h"
@@ -34,9 +35,37 @@ bool bootQsxScript() {
         return false;
     }
     logFormatted("QSX", "hotspot policy: {}", *hotspot == 1 ? "windows" : "dos");
-    // Loading SCRIPT.QSX, booting it and applying its boot transition join
-    // here with the script runtime's loader and boot.
-    return false;
+
+    const Result<std::filesystem::path> scriptPath = resolveAssetPath(std::string(mainScriptFileName));
+    if (!scriptPath) {
+        std::fprintf(stderr, "WARNING: %s\n", scriptPath.error().c_str());
+        return false;
+    }
+    Result<QsxRuntime> loaded = loadQsxScript(*scriptPath, getAssetRoot(), 0, *microscope, *hotspot);
+    if (!loaded) {
+        std::fprintf(stderr, "WARNING: %s\n", loaded.error().c_str());
+        return false;
+    }
+    qsxRuntime.emplace(std::move(loaded).value());
+    // The basement companion file's save hook is installed here once it is
+    // part of the build.
+
+    const Result<QsxTransition> boot = qsxRuntime->boot();
+    if (!boot) {
+        std::fprintf(stderr, "WARNING: %s\n", boot.error().c_str());
+        qsxRuntime.reset();
+        return false;
+    }
+    if (boot->videos.empty()) {
+        std::fprintf(stderr, "WARNING: SCRIPT.QSX boot emitted no VIDEOREF commands\n");
+        qsxRuntime.reset();
+        return false;
+    }
+    engineState.mainMenu = true;
+    // The boot transition's videos and commands are applied here (with the
+    // start of its prepared music) once command application is part of the
+    // build.
+    return true;
 }
 
 }  // namespace tavrin

@@ -190,3 +190,85 @@ TEST_F(EngineRunTest, BadPolicyStopsTheBootWithAWarning) {
 
 }  // namespace
 }  // namespace tavrin
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/asset_root.h"
+#include "support/qsx_script_builder.h"
+
+namespace tavrin {
+namespace {
+
+struct ScriptBootTest : EngineRunTest {
+    std::filesystem::path folder;
+    std::filesystem::path previousRoot;
+
+    void SetUp() override {
+        EngineRunTest::SetUp();
+        folder = std::filesystem::temp_directory_path() /
+                 ("tavrin-boot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        previousRoot = getAssetRoot();
+        setAssetRoot(folder);
+        qsxRuntime.reset();
+    }
+    void TearDown() override {
+        qsxRuntime.reset();
+        setAssetRoot(previousRoot);
+        std::filesystem::remove_all(folder);
+        EngineRunTest::TearDown();
+    }
+    void writeScript(const test::QsxScriptBuilder& script, const char* name = "SCRIPT.QSX") {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(script.bytes().data()),
+                  static_cast<std::streamsize>(script.bytes().size()));
+    }
+    std::string bootWarnings() {
+        ::testing::internal::CaptureStderr();
+        lastResult = bootQsxScript();
+        return ::testing::internal::GetCapturedStderr();
+    }
+    bool lastResult = false;
+};
+
+TEST_F(ScriptBootTest, BootThatQueuesAVideoKeepsTheRuntimeAndShowsTheMenu) {
+    test::QsxScriptBuilder script;
+    script.videoRef(0x0001).inputLoop().end();
+    writeScript(script, "script.qsx");  // found whatever the case of its name
+    previousVideoWasTransition = true;
+    EXPECT_EQ(bootWarnings(), "");
+    EXPECT_TRUE(lastResult);
+    EXPECT_TRUE(qsxRuntime.has_value());
+    EXPECT_TRUE(engineState.mainMenu);
+    EXPECT_FALSE(previousVideoWasTransition);
+}
+
+TEST_F(ScriptBootTest, BootWithoutAVideoFallsBack) {
+    test::QsxScriptBuilder script;
+    script.inputLoop().end();
+    writeScript(script);
+    EXPECT_EQ(bootWarnings(), "WARNING: SCRIPT.QSX boot emitted no VIDEOREF commands\n");
+    EXPECT_FALSE(lastResult);
+    EXPECT_FALSE(qsxRuntime.has_value());
+}
+
+TEST_F(ScriptBootTest, MissingOrFailingScriptFallsBackWithItsOwnWarning) {
+    std::string warning = bootWarnings();
+    EXPECT_FALSE(lastResult);
+    EXPECT_EQ(warning.rfind("WARNING: ", 0), 0u) << warning;
+    EXPECT_NE(warning.find("SCRIPT.QSX"), std::string::npos) << warning;
+    EXPECT_FALSE(qsxRuntime.has_value());
+
+    test::QsxScriptBuilder script;
+    script.raw({0xFF, 0xFF, 0xFF});  // no instruction the runtime knows
+    writeScript(script);
+    warning = bootWarnings();
+    EXPECT_FALSE(lastResult);
+    EXPECT_EQ(warning.rfind("WARNING: ", 0), 0u) << warning;
+    EXPECT_FALSE(qsxRuntime.has_value());
+}
+
+}  // namespace
+}  // namespace tavrin

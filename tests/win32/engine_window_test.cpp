@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "core/win32/entry_points.h"
@@ -21,6 +23,7 @@
 #include "engine/renderer_selection.h"
 #include "engine/win32/main_window.h"
 #include "shell/console_state.h"
+#include "support/qsx_script_builder.h"
 
 namespace tavrin {
 namespace {
@@ -63,6 +66,7 @@ protected:
         engineConfigFileName = (folder / "config.json").string();
         appConfig = nlohmann::json::parse(defaultConfigText);
         engineState = EngineState{};
+        qsxRuntime.reset();
         quitRequested = false;
         menuMode = false;
         pauseState = PauseBookkeeping{};
@@ -270,6 +274,22 @@ TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
     EXPECT_TRUE(engineState.redraw);
 }
 
+VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD);
+
+TEST_F(MainWindowTest, EngineWithoutAScriptRunsTheIntroView) {
+    const std::filesystem::path previousRoot = getAssetRoot();
+    std::filesystem::create_directories(folder / "empty");
+    setAssetRoot(folder / "empty");
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
+    EXPECT_NO_THROW(runEngine());
+    KillTimer(nullptr, timer);
+    setAssetRoot(previousRoot);
+    EXPECT_FALSE(qsxRuntime.has_value());
+    EXPECT_TRUE(engineState.mainMenu);
+    EXPECT_EQ(engineState.requestedView, "INTRO:davedi");
+    EXPECT_EQ(engineLogLines().back(), "engine shutdown complete");
+}
+
 VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD) {
     if (HWND window = FindWindowW(mainWindowClassName, nullptr)) {
         KillTimer(nullptr, timer);
@@ -278,6 +298,16 @@ VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
+    // A data folder whose script boots to its first input loop.
+    const std::filesystem::path previousRoot = getAssetRoot();
+    std::filesystem::create_directories(folder / "data");
+    test::QsxScriptBuilder script;
+    script.videoRef(0x0001).inputLoop().end();
+    std::ofstream(folder / "data" / "SCRIPT.QSX", std::ios::binary)
+        .write(reinterpret_cast<const char*>(script.bytes().data()), static_cast<std::streamsize>(script.bytes().size()));
+    setAssetRoot(folder / "data");
+    qsxRuntime.reset();
+
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
     ASSERT_NE(timer, 0u);
     EXPECT_NO_THROW(runEngine());
@@ -288,6 +318,11 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
     const std::vector<std::string> expected = {"engine initialization begin", "window and renderer initialized",
                                                "engine shutdown complete"};
     EXPECT_EQ(engineLogLines(), expected);
+    EXPECT_TRUE(qsxRuntime.has_value());
+    EXPECT_TRUE(engineState.mainMenu);
+    EXPECT_EQ(engineState.requestedView, "f_1bc;static");
+    qsxRuntime.reset();
+    setAssetRoot(previousRoot);
     EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
     EXPECT_EQ(RecordingBackend::calls.back(), "shutdown");
     EXPECT_TRUE(std::filesystem::exists(folder / "config.json"));
