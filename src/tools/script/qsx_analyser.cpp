@@ -132,10 +132,6 @@ private:
     std::size_t position_;
 };
 
-struct OpenLoop {
-    QsxInputLoop loop;
-};
-
 struct CurrentVideo {
     std::optional<std::uint16_t> videoRef;
     std::string videoName;
