@@ -1,10 +1,12 @@
 // The interpreter loop: decode one instruction after another from a start
 // address until the script reaches an input loop, ends, or fails.
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
 #include "core/log.h"
+#include "script/qsx_message_box.h"
 #include "script/qsx_opcodes.h"
 #include "script/qsx_runtime.h"
 
@@ -27,9 +29,12 @@ void showMessageBox(const std::string& text, const std::string& caption) {
         std::lock_guard lock(messageBoxSeam().mutex);
         show = messageBoxSeam().show;
     }
-    if (!show) return;
     try {
-        show(text, caption);
+        if (show) {
+            show(text, caption);
+        } else {
+            showPlatformMessageBox(text, caption);
+        }
     } catch (...) {
         // The box is only a notice; the run's error text carries the message.
     }
@@ -62,6 +67,18 @@ std::string QsxRuntime::reportUnimplementedOpcode(std::uint8_t opcodeByte, std::
     return text;
 }
 
+// The engine never sees an exception from a script run: anything an
+// instruction's file or memory work throws ends the run as an error text.
+Result<QsxRuntime::Outcome> QsxRuntime::runInstruction(const Instruction& ins) {
+    try {
+        return executeInstruction(ins);
+    } catch (const std::exception& error) {
+        return makeError(fmt::format("QSX instruction at 0x{:04X} failed: {}", ins.address, error.what()));
+    } catch (...) {
+        return makeError(fmt::format("QSX instruction at 0x{:04X} failed", ins.address));
+    }
+}
+
 Result<bool> QsxRuntime::executeUntilInputLoop(std::uint16_t start) {
     std::uint32_t pc = start;
     for (std::uint32_t step = 0;; ++step) {
@@ -87,7 +104,7 @@ Result<bool> QsxRuntime::executeUntilInputLoop(std::uint16_t start) {
                      scriptFileName(), pc, step, ins.raw, ins.opcode, ins.next, callDepth_, activeLoop_, videoFlags_,
                      formatBytes(script_.subspan(pc, ins.next - pc)));
 
-        Result<Outcome> outcome = executeInstruction(ins);
+        Result<Outcome> outcome = runInstruction(ins);
         if (!outcome.ok()) return makeError(outcome.error());
         switch (outcome->flow) {
         case Flow::next:

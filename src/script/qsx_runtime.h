@@ -114,8 +114,8 @@ struct QsxSolveEntry {
 // The table SOLVE uses.
 std::span<const QsxSolveEntry> qsxSolveTable();
 
-// How a message box reaches the user. The Windows build installs a modal box;
-// without one the text only goes to the log.
+// Replaces how the runtime's message box reaches the user (tests capture it
+// here); an empty one restores the platform's modal box.
 using QsxMessageBox = std::function<void(const std::string& text, const std::string& caption)>;
 void setQsxMessageBox(QsxMessageBox show);
 
@@ -232,6 +232,7 @@ private:
     // Execution loop: true at an input loop, false after ENDSCRIPT.
     Result<bool> executeUntilInputLoop(std::uint16_t start);
     Result<Outcome> executeInstruction(const Instruction& ins);
+    Result<Outcome> runInstruction(const Instruction& ins);  // executeInstruction, exceptions as error texts
     std::uint32_t fetchOperand(const Instruction& ins, std::uint32_t address) const;
     std::uint16_t readWord(std::uint32_t address) const;
     Result<std::uint32_t> checkVariable(std::uint32_t index, std::uint32_t address) const;
