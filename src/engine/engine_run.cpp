@@ -47,8 +47,9 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
     if (quitRequested) return;
     // The view state machine's first update joins here with the view machine.
     host.presentFrame(true);
-    // The game cursors are loaded here once the cursor loader is part of the
-    // build; until then the system cursors are used.
+    if (!host.loadCursors()) {
+        std::fprintf(stderr, "WARNING: Failed to initialize cursors, using system defaults\n");
+    }
     engineState.appliedRoom = engineState.room;
     engineState.running = true;
     // The updater's restart acknowledgement joins here with the updater.
@@ -73,6 +74,7 @@ void runEngineWith(EngineHost& host) {
 
     std::exception_ptr shutdownFailure;
     runShutdownStep([&] { host.saveConfiguration(); }, shutdownFailure);
+    runShutdownStep([&] { host.destroyCursors(); }, shutdownFailure);
     runShutdownStep([&] { host.destroyMainWindow(); }, shutdownFailure);
     appendLog("ENGINE", "engine shutdown complete");
     if (timerRaised) runShutdownStep([&] { host.restoreTimerAndPriorities(); }, shutdownFailure);

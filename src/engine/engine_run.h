@@ -21,6 +21,10 @@ public:
     // True when the script runtime was created, booted and its boot
     // transition applied.
     virtual bool bootScript() = 0;
+    // The game cursors at the current presentation scale; false when they
+    // cannot be built (the system cursors are used then).
+    virtual bool loadCursors() = 0;
+    virtual void destroyCursors() = 0;
     // False once the program is quitting.
     virtual bool pumpMessages() = 0;
     virtual void presentFrame(bool force) = 0;

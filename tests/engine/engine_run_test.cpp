@@ -33,6 +33,12 @@ struct FakeHost : EngineHost {
         if (quitDuringBoot) quitRequested = true;
         return bootResult;
     }
+    bool cursorsLoad = true;
+    bool loadCursors() override {
+        note("cursors");
+        return cursorsLoad;
+    }
+    void destroyCursors() override { note("destroy cursors"); }
     bool pumpMessages() override {
         note("pump");
         return turns-- > 0;
@@ -58,13 +64,13 @@ struct EngineRunTest : EngineTest {
     }
 };
 
-const Calls shutdownCalls = {"save", "destroy", "restore"};
+const Calls shutdownCalls = {"save", "destroy cursors", "destroy", "restore"};
 
 TEST_F(EngineRunTest, StartsRunsAndShutsDownInOrder) {
     engineState.room = "GA";
     runEngineWith(host);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "pump", "present", "pump", "present",
-                                 "pump", "save", "destroy", "restore"}));
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "pump", "present", "pump",
+                                 "present", "pump", "save", "destroy cursors", "destroy", "restore"}));
     EXPECT_EQ(engineLog(), (Calls{"engine initialization begin", "window and renderer initialized",
                                   "engine shutdown complete"}));
     EXPECT_TRUE(engineState.running);
@@ -91,7 +97,7 @@ TEST_F(EngineRunTest, NoBootInTheDungeonViewOrWhileQuitting) {
 TEST_F(EngineRunTest, QuitDuringBootSkipsTheLoopButShutsDownCompletely) {
     host.quitDuringBoot = true;
     runEngineWith(host);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "save", "destroy", "restore"}));
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "save", "destroy cursors", "destroy", "restore"}));
     EXPECT_FALSE(engineState.running);
     EXPECT_EQ(engineLog().back(), "engine shutdown complete");
 }
@@ -104,7 +110,8 @@ TEST_F(EngineRunTest, ShutdownRunsInFullWhateverRaised) {
         {"create", {"raise", "create"}},
         {"boot", {"raise", "create", "boot"}},
         {"present forced", {"raise", "create", "boot", "present forced"}},
-        {"present", {"raise", "create", "boot", "present forced", "pump", "present"}},
+        {"cursors", {"raise", "create", "boot", "present forced", "cursors"}},
+        {"present", {"raise", "create", "boot", "present forced", "cursors", "pump", "present"}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -127,7 +134,8 @@ TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
     host.turns = 0;
     host.failIn = "save";
     EXPECT_THROW(runEngineWith(host), std::runtime_error);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "pump", "save", "destroy", "restore"}));
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "pump", "save",
+                                 "destroy cursors", "destroy", "restore"}));
 
     SetUp();
     host = FakeHost{};
@@ -136,6 +144,15 @@ TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
     EXPECT_THROW(runEngineWith(host), std::runtime_error);
     EXPECT_EQ(host.calls.back(), "restore");
     EXPECT_EQ(engineLog().back(), "engine shutdown complete");
+}
+
+TEST_F(EngineRunTest, CursorsThatCannotBeBuiltLeaveTheSystemCursors) {
+    host.turns = 1;
+    host.cursorsLoad = false;
+    ::testing::internal::CaptureStderr();
+    runEngineWith(host);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: Failed to initialize cursors, using system defaults\n");
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "present"), 1);
 }
 
 TEST_F(EngineRunTest, TheRunsOwnErrorWinsOverAShutdownError) {

@@ -11,6 +11,8 @@
 #include "engine/frame_pacing.h"
 #include "engine/script_boot.h"
 #include "engine/win32/main_window.h"
+#include "render/renderer_backend.h"
+#include "video/win32/game_cursors.h"
 
 namespace tavrin {
 namespace {
@@ -30,6 +32,13 @@ public:
     void createMainWindow() override { tavrin::createMainWindow(); }
     void destroyMainWindow() override { tavrin::destroyMainWindow(); }
     bool bootScript() override { return bootQsxScript(); }
+    bool loadCursors() override {
+        if (!initCursors("ROB.HVB", presentScale)) return false;
+        cursorScale = presentScale;
+        refreshHoverCursor();
+        return true;
+    }
+    void destroyCursors() override { tavrin::destroyCursors(); }
     bool pumpMessages() override { return tavrin::pumpMessages(); }
     void presentFrame(bool force) override { tavrin::presentFrame(force); }
     void saveConfiguration() override { saveConfig(engineConfigFileName); }

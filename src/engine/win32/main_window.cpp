@@ -15,12 +15,14 @@
 #include "engine/renderer_selection.h"
 #include "engine/window_geometry.h"
 #include "render/renderer_backend.h"
+#include "video/win32/game_cursors.h"
 
 namespace tavrin {
 
 HWND mainWindow = nullptr;
 bool rawMouseRegistered = false;
 std::string engineConfigFileName = "config.json";
+float cursorScale = -1.0f;
 
 namespace {
 
@@ -56,6 +58,13 @@ std::wstring widenedVersion() {
     std::wstring title;
     for (char c : appVersion) title.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return title;
+}
+
+void rebuildCursorsForScale() {
+    if (!cursorsReady || presentScale == cursorScale) return;
+    rescaleCursors(presentScale);
+    cursorScale = presentScale;
+    refreshHoverCursor();
 }
 
 }  // namespace
@@ -194,6 +203,7 @@ void destroyMainWindow() {
     inSizeMove = false;
     refreshMonitor = nullptr;
     refreshRate = 60;
+    cursorScale = -1.0f;
 }
 
 void toggleFullscreen() {
@@ -275,8 +285,7 @@ LRESULT onWindowResized(HWND window, WPARAM sizeType) {
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     presentScale = presentScaleFor(width, engineState.raycast.active);
-    // The game cursors are rebuilt for the new scale here once the cursor
-    // loader is part of the build.
+    if (!inSizeMove) rebuildCursorsForScale();
     if (const RendererResizeFunction resize = rendererResize(rendererBackend)) {
         resize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
@@ -298,8 +307,12 @@ void onEnterSizeMove() {
 void onExitSizeMove(HWND) {
     inSizeMove = false;
     resumeFor(pauseSizeMove);
-    // The game cursors are rebuilt once for the final scale here once the
-    // cursor loader is part of the build.
+    RECT client;
+    if (mainWindow != nullptr && GetClientRect(mainWindow, &client)) {
+        presentScale = presentScaleFor(client.right - client.left, engineState.raycast.active);
+    }
+    // Once at the end of a drag, not on every size message during it.
+    rebuildCursorsForScale();
 }
 
 void reapplyWindowSize() {

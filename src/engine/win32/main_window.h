@@ -19,6 +19,9 @@ extern HWND mainWindow;
 // Raw mouse input was registered for the window.
 extern bool rawMouseRegistered;
 
+// The presentation scale the game cursors were last built for (-1: never).
+extern float cursorScale;
+
 // The configuration file the window's close sequence and the engine's
 // shutdown write ("config.json" beside the executable).
 extern std::string engineConfigFileName;
@@ -46,6 +49,8 @@ LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK menuMouseHook(int code, WPARAM wParam, LPARAM lParam);
 void installMenuMouseHook();
 void removeMenuMouseHook();
+void updateHoverCursor(POINT client);
+void refreshHoverCursor();
 void stopWindowTimers();
 void startCursorTimer();
 

@@ -14,6 +14,8 @@
 #include "engine/input_routing.h"
 #include "engine/pause_bookkeeping.h"
 #include "engine/win32/main_window.h"
+#include "video/cursors.h"
+#include "video/win32/game_cursors.h"
 
 namespace tavrin {
 namespace {
@@ -33,7 +35,7 @@ public:
     bool scriptInputActive() override { return false; }
     void handleKeyChar(std::uint32_t) override {}
     void handleLeftClick(int, int) override {}
-    void updateHoverCursor(int, int) override {}
+    void updateHoverCursor(int x, int y) override { tavrin::updateHoverCursor(POINT{x, y}); }
     void clearRaycastKeys() override {}
     void raycastKeyDown(std::uint64_t) override {}
     void raycastKeyUp(std::uint64_t) override {}
@@ -225,8 +227,7 @@ LRESULT onTimer(HWND window, UINT_PTR timerId) {
         KillTimer(window, menuExitTimerId);
         menuMode = false;
     } else if (timerId == cursorTimerId) {
-        // The game cursor's animation advances here once the cursor loader is
-        // part of the build.
+        if (cursorsReady) advanceCursorAnimation();
         if (!menuMode && !engineState.raycast.active) {
             POINT pointer;
             if (GetCursorPos(&pointer) && (pointer.x != lastPointer.x || pointer.y != lastPointer.y)) {
@@ -247,9 +248,7 @@ LRESULT onTimer(HWND window, UINT_PTR timerId) {
 LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
     const WORD hitTest = LOWORD(lParam);
     if (!menuMode && hitTest == HTCLIENT) {
-        // The game cursor for the hovered hotspot is shown here once the
-        // cursor loader is part of the build; until then the system arrow.
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        SetCursor(currentCursorHandle());
         return TRUE;
     }
     if (menuMode) {
@@ -271,6 +270,19 @@ void installMenuMouseHook() {
 void removeMenuMouseHook() {
     if (mouseHook != nullptr) UnhookWindowsHookEx(mouseHook);
     mouseHook = nullptr;
+}
+
+void updateHoverCursor(POINT) {
+    // The hotspot under the point chooses the kind while the script's input
+    // loop is active; that joins here with the game input. Until then every
+    // point shows the default kind.
+    currentCursorKind = defaultCursorKind;
+}
+
+void refreshHoverCursor() {
+    POINT pointer;
+    if (mainWindow == nullptr || !GetCursorPos(&pointer) || !ScreenToClient(mainWindow, &pointer)) return;
+    updateHoverCursor(pointer);
 }
 
 void stopWindowTimers() {
