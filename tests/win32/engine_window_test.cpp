@@ -23,7 +23,9 @@
 #include "engine/renderer_selection.h"
 #include "engine/win32/main_window.h"
 #include "shell/console_state.h"
+#include "support/cursor_archive_writer.h"
 #include "support/qsx_script_builder.h"
+#include "video/win32/game_cursors.h"
 
 namespace tavrin {
 namespace {
@@ -275,6 +277,51 @@ TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
 }
 
 VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD);
+
+// What the cursors looked like while the engine ran: ready, scale before and
+// after the window was made twice as wide.
+struct CursorsSeen {
+    bool ready = false;
+    float scale = 0.0f;
+    float scaleAfterResize = 0.0f;
+};
+CursorsSeen cursorsSeen;
+
+VOID CALLBACK resizeThenClose(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND window = FindWindowW(mainWindowClassName, nullptr);
+    if (window == nullptr) return;
+    KillTimer(nullptr, timer);
+    cursorsSeen.ready = cursorsReady;
+    cursorsSeen.scale = cursorScale;
+    RECT outer{0, 0, 1280, 640};
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, GetMenu(window) != nullptr);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+    cursorsSeen.scaleAfterResize = cursorScale;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+TEST_F(MainWindowTest, GameCursorsLiveWithTheRunAndFollowTheWindowsScale) {
+    const std::filesystem::path previousRoot = getAssetRoot();
+    std::filesystem::create_directories(folder / "cursors");
+    std::array<CursorImage, 9> images;
+    for (int blob = 0; blob < 9; ++blob) images[blob] = tavrin::testing::makeTestCursorImage(blob, 8, 8, 2);
+    const std::vector<std::uint8_t> archive =
+        tavrin::testing::writeCursorArchive(images, tavrin::testing::makeTestCursorPalettes());
+    std::ofstream(folder / "cursors" / "ROB.HVB", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    setAssetRoot(folder / "cursors");
+    cursorsSeen = CursorsSeen{};
+
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, resizeThenClose);
+    EXPECT_NO_THROW(runEngine());
+    KillTimer(nullptr, timer);
+    setAssetRoot(previousRoot);
+
+    EXPECT_TRUE(cursorsSeen.ready);
+    EXPECT_FLOAT_EQ(cursorsSeen.scale, 1.0f);
+    EXPECT_FLOAT_EQ(cursorsSeen.scaleAfterResize, 2.0f);
+    EXPECT_FALSE(cursorsReady);  // destroyed with the run
+}
 
 TEST_F(MainWindowTest, EngineWithoutAScriptRunsTheIntroView) {
     const std::filesystem::path previousRoot = getAssetRoot();

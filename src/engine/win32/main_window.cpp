@@ -3,6 +3,7 @@
 #include "engine/win32/main_window.h"
 
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,7 +81,12 @@ BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
         entry.right = info.rcMonitor.right;
         entry.bottom = info.rcMonitor.bottom;
         entry.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
-        engineState.monitors.push_back(entry);
+        // No C++ exception may cross the system's enumeration.
+        try {
+            engineState.monitors.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            return FALSE;
+        }
     }
     return TRUE;
 }
