@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "script/qsx_runtime.h"
+#include "support/archive_fixtures.h"
 #include "support/qsx_test_runtime.h"
 
 namespace tavrin {
@@ -363,6 +364,39 @@ TEST(QsxInstructions, SaveInstructionsCheckTheirVariable) {
         {"LOADGAME of slot 10", [](auto& b) { b.opVar(0x2E, 4).inputLoop(); }, {{4, 10}}, "Invalid QSX save slot 10"},
         {"SAVEGAME of slot 200", [](auto& b) { b.opVar(0x2F, 4).inputLoop(); }, {{4, 200}}, "Invalid QSX save slot 200"},
     });
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(QsxInstructions, NamedVideosQueueTheirReference) {
+    testing::TempDir dir{"qsx-named-video"};
+    testing::writeRlIndex(dir / "MU.RL", {{"INTRO.VDX", 0, 1}, {"X", 1, 1}, {"MU3.VDX", 2, 1}});
+    QsxScriptBuilder b;
+    b.op(0x07).op(0x26).text("MU#a");  // VIDEOFLAG7_ON; VIDEO_NAME "mu" + variable 0
+    b.op(0x07).op(0xA7).text("mu3");   // VIDEOFLAG7_ON; VIDEO_TRANSITION_NAME with the width bit
+    b.op(0x27).text("Intro").inputLoop();
+    QsxRuntime runtime = makeTestRuntime(b.bytes(), "SCRIPT.QSX", dir.path());
+    runtime.variables()[0] = 3;
+    Result<bool> result = QsxRuntimeTestAccess::run(runtime, 0);
+    ASSERT_TRUE(result.ok()) << result.error();
+    const std::uint16_t mu = 16 << 10;
+    ASSERT_EQ(runtime.pendingVideos().size(), 3u);
+    EXPECT_EQ(runtime.pendingVideos()[0], (QsxVideoCommand{static_cast<std::uint16_t>(mu | 2), 0x0080, 0}));
+    // Unlike VIDEO_TRANSITION_REF the name form keeps flag 7.
+    EXPECT_EQ(runtime.pendingVideos()[1], (QsxVideoCommand{static_cast<std::uint16_t>(mu | 2), 0x0086, 0}));
+    EXPECT_EQ(runtime.pendingVideos()[2], (QsxVideoCommand{mu, 0x0002, 0}));
+
+    QsxScriptBuilder missing;
+    missing.op(0x26).text("nothere").inputLoop();
+    QsxRuntime other = makeTestRuntime(missing.bytes(), "SCRIPT.QSX", dir.path());
+    Result<bool> failed = QsxRuntimeTestAccess::run(other, 0);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Cannot resolve named QSX video 'nothere'");
+    EXPECT_TRUE(other.pendingVideos().empty());
 }
 
 }  // namespace
