@@ -48,7 +48,8 @@ void checkTransition(const tavrin::Result<tavrin::QsxTransition>& transition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavrin;
-    // First byte: bit 0 hotspot policy, bit 1 microscope policy, the rest a seed.
+    // First byte: bit 0 hotspot policy, bit 1 microscope policy, bits 2-7 the
+    // input after the run and, with them, the random seed.
     if (size < 2) return 0;
     const std::uint8_t options = data[0];
     std::vector<std::uint8_t> bytes(data + 1, data + size);
@@ -69,17 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!*booted) return 0;
 
-    // A click at the left edge and one in the middle, then two keys.
-    const int points[][2] = {{5, 300}, {320, 160}};
-    for (const auto& point : points) {
-        (void)runtime.cursorForPoint(point[0], point[1], 640, 320);
-        const std::optional<std::uint16_t> target = runtime.handleClick(point[0], point[1], 640, 320);
+    // A loop scan may walk up to 100000 instructions, so each input asks for
+    // at most one click (bit 2) and one key (bit 3), placed by bits 4-7.
+    if ((options & 4) != 0) {
+        const int x = (options >> 4) * 42;
+        const int y = 300 - (options >> 4) * 18;
+        (void)runtime.cursorForPoint(x, y, 640, 320);
+        const std::optional<std::uint16_t> target = runtime.handleClick(x, y, 640, 320);
         if (target) {
             checkTransition(runtime.followTarget(*target));
             checkInvariants(runtime);
         }
     }
-    for (std::uint8_t key : {std::uint8_t{'a'}, std::uint8_t{0x1B}}) {
+    if ((options & 8) != 0) {
+        const std::uint8_t key = static_cast<std::uint8_t>('a' + (options >> 4));
         Result<std::optional<QsxTransition>> pressed = runtime.handleKey(key);
         if (pressed.ok() && pressed->has_value()) {
             std::size_t videos = 0;

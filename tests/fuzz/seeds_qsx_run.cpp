@@ -1,5 +1,5 @@
-// Seed files for fuzz_qsx_run: the first byte holds the options (hotspot and
-// microscope policy, seed), the rest is a script written with the test builder.
+// Seed files for fuzz_qsx_run: the first byte holds the options (policies,
+// input after the run, seed), the rest is a script written with the test builder.
 #include <cstdint>
 #include <vector>
 
@@ -35,8 +35,9 @@ std::vector<Bytes> qsxRunSeeds() {
     room.op(0x13);
     while (room.here() < 0x30) room.op(0x00);
     room.opVar(0x1F, 5).opWord(0x1C, 0x0402).jmp(loop);
-    seeds.push_back(withOptions(0, room));
-    seeds.push_back(withOptions(1, room));
+    seeds.push_back(withOptions(0x04, room));   // a click at the left edge, "dos"
+    seeds.push_back(withOptions(0x79, room));   // a click in the middle, "windows"
+    seeds.push_back(withOptions(0x08, room));   // the key 'a'
 
     // Variables and lists: LOADSTRING, comparisons, GRID_SWAP, XOR, PRINTSTRING.
     test::QsxScriptBuilder lists;
