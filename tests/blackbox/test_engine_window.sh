@@ -2,7 +2,8 @@
 # "tavrin.exe !" in a data folder opens the game window (class tavrinClass)
 # with a 2:1 client area sized from `width`; closing it ends the process with
 # exit code 0 and leaves config.json beside the executable with the window's
-# keys. A full-screen start covers the monitor and keeps the windowed width.
+# keys, with a booting script, a broken one or none. A full-screen start
+# covers the monitor and keeps the windowed width.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -47,6 +48,22 @@ done <<'CASES'
 0 640x320 640
 "wide" 640x320 640
 CASES
+
+# A data folder whose SCRIPT.QSX boots (one queued video, then an input loop)
+# and one whose script is not a script: both run and close normally.
+# name | script bytes
+while read -r name bytes; do
+    what="script $name"
+    rm -f "$dir/data/"*
+    printf "$bytes" >"$dir/data/SCRIPT.QSX"
+    start_game '{"width": 640}' "$what" || continue
+    [[ "${width}x${height}" == 640x320 ]] || fail "$what: client area $width x $height"
+    close_game "$what"
+done <<'CASES'
+booting \x09\x01\x00\x0b\x2a
+broken \xff\xff\xff
+CASES
+rm -f "$dir/data/"*
 
 # Full screen on start: the window covers the whole screen of the bench, the
 # remembered windowed width stays.
