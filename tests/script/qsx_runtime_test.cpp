@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "script/qsx_runtime.h"
+#include "support/archive_fixtures.h"
 #include "support/qsx_test_runtime.h"
 
 namespace tavrin {
@@ -144,6 +145,35 @@ TEST(QsxResourceNames, EntryNameAndStem) {
     std::copy(dotted, dotted + 7, name.entry.begin());
     EXPECT_EQ(resourceEntryName(name), "at2.vdx");
     EXPECT_EQ(resourceEntryStem(name), "at2");
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST(QsxRuntimeRecord, CopyEnteringAChildScriptLeavesTheOriginalInTheParent) {
+    testing::TempDir dir{"qsx-copy-child"};
+    testing::writeFileBytes(dir / "child.qsx", {0x18, 0x03, 0x00, 0x0B});  // CALL 3; (3:) INPUTLOOPSTART
+    test::QsxScriptBuilder parent;
+    parent.inputLoop().op(0x3F).text("CHILD.QSX").inputLoop();
+    QsxRuntime original = test::makeTestRuntime(parent.bytes(), "SCRIPT.QSX", dir.path());
+    ASSERT_TRUE(QsxRuntimeTestAccess::run(original, 0).ok());
+
+    QsxRuntime copy = original;
+    Result<bool> entered = QsxRuntimeTestAccess::run(copy, 1);
+    ASSERT_TRUE(entered.ok()) << entered.error();
+    EXPECT_TRUE(copy.inChildScript());
+    EXPECT_EQ(copy.scriptPath().filename(), "child.qsx");
+    EXPECT_EQ(copy.callDepth(), 1u);
+    EXPECT_EQ(copy.activeLoop(), 3);
+
+    EXPECT_FALSE(original.inChildScript());
+    EXPECT_EQ(original.scriptPath().filename(), "SCRIPT.QSX");
+    EXPECT_EQ(original.callDepth(), 0u);
+    EXPECT_EQ(original.activeLoop(), 0);
+    EXPECT_EQ(original.script().size(), parent.bytes().size());
 }
 
 }  // namespace
