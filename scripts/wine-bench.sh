@@ -14,7 +14,8 @@
 #    to <bench>/home, whose .asoundrc sends ALSA's default device to the file
 #    <bench>/sound.raw (raw samples as WASAPI mixes them: 48000 Hz, 2 channels,
 #    float), so WASAPI has an endpoint and sound output can be checked. The
-#    user's own home is never touched;
+#    user's own home is never touched. With WINE_BENCH_SOUND=system the
+#    system's own sound setup is used instead (and HOME is left alone);
 #  - exports TAVRIN_WINE_BENCH=1 and TAVRIN_SOUND_FILE=<bench>/sound.raw;
 #  - installs an EXIT trap that calls wine_bench_stop.
 # wine_bench_stop ends what the bench started, by process id, and the prefix's
@@ -31,10 +32,11 @@ wine_bench_start() {
 
     local real_wine
     real_wine="$(PATH="${PATH//$bench\/bin:/}" command -v wine)"
-    cat >"$bench/bin/wine" <<EOF
-#!/bin/sh
-HOME='$bench/home' exec '$real_wine' "\$@"
-EOF
+    if [[ "${WINE_BENCH_SOUND:-file}" == system ]]; then
+        printf '#!/bin/bash\nexec %q "$@"\n' "$real_wine" >"$bench/bin/wine"
+    else
+        printf '#!/bin/bash\nHOME=%q exec %q "$@"\n' "$bench/home" "$real_wine" >"$bench/bin/wine"
+    fi
     chmod +x "$bench/bin/wine"
     cat >"$bench/home/.asoundrc" <<EOF
 pcm.!default {
