@@ -95,7 +95,8 @@ Result<std::filesystem::path> resolveAssetPath(const std::filesystem::path& name
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        if (toLower(pathToUtf8(it->path().filename())) == wanted) return it->path();
+        const auto entryName = tryPathToUtf8(it->path().filename());
+        if (entryName && toLower(*entryName) == wanted) return it->path();
     }
     if (ec) return makeError("Cannot list data root " + pathToUtf8(root) + ": " + ec.message());
     return direct;
@@ -111,7 +112,8 @@ std::optional<std::filesystem::path> findFileCaseInsensitive(const std::filesyst
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        if (asciiLower(pathToUtf8(it->path().filename())) == wanted) return it->path();
+        const auto entryName = tryPathToUtf8(it->path().filename());
+        if (entryName && asciiLower(*entryName) == wanted) return it->path();
     }
     return std::nullopt;
 }

@@ -39,7 +39,8 @@ fs::path findRlFile(const fs::path& dataFolder, const std::string& archive) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder)) {
         std::error_code typeError;
         if (!entry.is_regular_file(typeError)) continue;
-        if (upperAscii(pathToUtf8(entry.path().filename())) == wanted) {
+        const auto entryName = tryPathToUtf8(entry.path().filename());
+        if (entryName && upperAscii(*entryName) == wanted) {
             matches.push_back(entry.path());
         }
     }
