@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/utf8_path.h"
+#include "core/ascii.h"
 
 namespace tavrin {
 
@@ -44,15 +45,6 @@ std::string toLower(std::string_view text) {
 }
 
 namespace {
-
-// Lower-cases A-Z only, whatever the C library's locale says.
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // True when a relative name stays inside the folder it is joined to.
 bool staysInside(const fs::path& name) {

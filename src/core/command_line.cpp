@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/utf8_path.h"
+#include "core/ascii.h"
 
 namespace tavrin {
 
@@ -96,13 +97,6 @@ const Fn& requireTool(const Fn& tool, std::string_view option) {
     return tool;
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 }  // namespace
 
 int runCommandLineTool(std::vector<std::string> args) {
@@ -180,7 +174,7 @@ int runCommandLineTool(std::vector<std::string> args) {
     } else if (option == "-r") {
         requireTool(tools.listRlIndex, option)(args[2]);
     } else if (option == "-v") {
-        const std::string extension = lowerAscii(pathToUtf8(pathFromUtf8(args[2]).extension()));
+        const std::string extension = asciiLower(pathToUtf8(pathFromUtf8(args[2]).extension()));
         if (extension == ".vdx") {
             requireTool(tools.dumpVdxFile, option)(args[2]);
         } else if (extension == ".hvb") {

@@ -9,6 +9,7 @@
 
 #include "core/platform.h"
 #include "core/utf8_path.h"
+#include "core/ascii.h"
 
 namespace tavrin {
 
@@ -57,13 +58,6 @@ void mergeMissingKeys(nlohmann::json& target, const nlohmann::json& defaults) {
 
 namespace {
 
-std::string upperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 const nlohmann::json* configMember(std::string_view key) {
     if (!appConfig.is_object()) return nullptr;
     auto it = appConfig.find(key);
@@ -110,7 +104,7 @@ void loadConfig(const std::string& fileName) {
     appConfig.erase("renderMode");
     appConfig.erase("devMode");
 
-    appConfig["renderer"] = upperAscii(configString("renderer", "Vulkan")) == "DIRECTX" ? "DirectX" : "Vulkan";
+    appConfig["renderer"] = asciiUpper(configString("renderer", "Vulkan")) == "DIRECTX" ? "DirectX" : "Vulkan";
 }
 
 void saveConfig(const std::string& fileName) {

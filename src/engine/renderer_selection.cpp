@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/engine_state.h"
+#include "core/ascii.h"
 
 namespace tavrin {
 
@@ -19,11 +20,8 @@ std::string_view rendererName(RendererBackend backend) {
 }
 
 RendererBackend selectRendererBackend() {
-    std::string name = configString("renderer", "Vulkan");
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name == "DIRECTX" ? RendererBackend::DirectX : RendererBackend::Vulkan;
+    return asciiUpper(configString("renderer", "Vulkan")) == "DIRECTX" ? RendererBackend::DirectX
+                                                                        : RendererBackend::Vulkan;
 }
 
 namespace {

@@ -36,7 +36,7 @@ std::map<std::string, std::uint32_t> parseQsxSolveDigests(std::string_view text)
         if (digest.empty() || digest.size() > 8 ||
             !std::all_of(digest.begin(), digest.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
             continue;
-        digests[qsxAsciiLower(name)] = static_cast<std::uint32_t>(std::stoul(digest, nullptr, 16));
+        digests[asciiLower(name)] = static_cast<std::uint32_t>(std::stoul(digest, nullptr, 16));
     }
     return digests;
 }
@@ -139,7 +139,7 @@ Result<QsxTransition> QsxRuntime::consoleSolve() { return consoleSolve(qsxSolveT
 
 Result<QsxTransition> QsxRuntime::consoleSolve(std::span<const QsxSolveEntry> table) {
     if (!parentScript_ || ended_ || activeLoop_ == 0) return makeError("No active puzzle to solve");
-    const std::string name = qsxAsciiLower(qsxFileName(scriptPath_));
+    const std::string name = asciiLower(qsxFileName(scriptPath_));
     const auto row = std::find_if(table.begin(), table.end(), [&](const QsxSolveEntry& e) { return e.script == name; });
     if (row == table.end()) return makeError("No solve entry for " + name);
     if (row->digest == 0 || fnv1a32(script_) != row->digest)

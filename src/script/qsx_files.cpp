@@ -5,13 +5,6 @@
 
 namespace tavrin {
 
-std::string qsxAsciiLower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
-
 std::string qsxFileName(const std::filesystem::path& path) noexcept {
     try {
         return pathToUtf8(path.filename());
@@ -22,7 +15,7 @@ std::string qsxFileName(const std::filesystem::path& path) noexcept {
 
 std::string qsxLowerStem(const std::filesystem::path& path) noexcept {
     try {
-        return qsxAsciiLower(pathToUtf8(path.stem()));
+        return asciiLower(pathToUtf8(path.stem()));
     } catch (...) {
         return {};
     }

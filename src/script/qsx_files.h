@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.h"
+
 namespace tavrin {
 
 // The file-name component of `path` as UTF-8 text; an empty text when it
@@ -16,9 +18,6 @@ std::string qsxFileName(const std::filesystem::path& path) noexcept;
 
 // The lower-cased (A-Z only) stem of `path`, empty when it cannot be converted.
 std::string qsxLowerStem(const std::filesystem::path& path) noexcept;
-
-// A-Z lowered, every other byte unchanged.
-std::string qsxAsciiLower(std::string_view text);
 
 // The regular file directly inside `directory` whose name equals `name` when
 // both are lower-cased; nothing when there is none or the lookup fails.

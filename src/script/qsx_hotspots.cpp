@@ -3,21 +3,13 @@
 #include <algorithm>
 
 #include "script/hotspot_defaults.h"
+#include "script/qsx_opcodes.h"
 
 namespace tavrin {
-namespace {
-
-constexpr std::uint8_t opHotspotRect = 0x0D;
-constexpr std::uint8_t opSetHotspotTop = 0x2C;
-constexpr std::uint8_t opSetHotspotBottom = 0x2D;
-constexpr std::uint8_t opHotspotSaveSlot = 0x3B;
-constexpr std::uint8_t opHotspotOutsideRect = 0x53;
-
-}  // namespace
 
 bool isLoopHotspotOpcode(std::uint8_t opcode) {
-    return (opcode >= 0x0D && opcode <= 0x12) || opcode == 0x30 || opcode == opHotspotSaveSlot ||
-           opcode == opHotspotOutsideRect;
+    return (opcode >= 0x0D && opcode <= 0x12) || opcode == 0x30 || opcode == qsxop::hotspotSaveSlot ||
+           opcode == qsxop::hotspotOutsideRect;
 }
 
 int mirrorCursorKind(int kind, int policy) {
@@ -39,10 +31,10 @@ int HotspotView::edge(int which) const {
     }
     const auto index = static_cast<std::size_t>(which) * 2;
     switch (op) {
-        case opHotspotRect:
-        case opHotspotOutsideRect:
+        case qsxop::hotspotRect:
+        case qsxop::hotspotOutsideRect:
             return word(1 + index);
-        case opHotspotSaveSlot:
+        case qsxop::hotspotSaveSlot:
             return word(2 + index);  // byte 1 is the slot, not part of the rectangle
         default:
             return 0;
@@ -51,10 +43,10 @@ int HotspotView::edge(int which) const {
 
 std::uint16_t HotspotView::target() const {
     switch (opcode()) {
-        case opHotspotRect:
-        case opHotspotOutsideRect:
+        case qsxop::hotspotRect:
+        case qsxop::hotspotOutsideRect:
             return word(9);
-        case opHotspotSaveSlot:
+        case qsxop::hotspotSaveSlot:
             return word(10);
         default:
             return word(1);
@@ -63,14 +55,14 @@ std::uint16_t HotspotView::target() const {
 
 int HotspotView::cursor() const {
     switch (opcode()) {
-        case opHotspotRect:
+        case qsxop::hotspotRect:
             return byteAt(11);
-        case opHotspotSaveSlot:
+        case qsxop::hotspotSaveSlot:
             return byteAt(12);
-        case opHotspotOutsideRect:
+        case qsxop::hotspotOutsideRect:
             return 0;
-        case opSetHotspotTop:
-        case opSetHotspotBottom:
+        case qsxop::setHotspotTop:
+        case qsxop::setHotspotBottom:
             return byteAt(3);
         default:
             break;
@@ -81,7 +73,7 @@ int HotspotView::cursor() const {
 
 bool HotspotView::contains(int x, int y) const {
     const bool inside = left() <= x && x <= right() && top() <= y && y <= bottom();
-    return opcode() == opHotspotOutsideRect ? !inside : inside;
+    return opcode() == qsxop::hotspotOutsideRect ? !inside : inside;
 }
 
 std::optional<GamePoint> mapWindowPointToGame(int x, int y, int clientWidth, int clientHeight) {

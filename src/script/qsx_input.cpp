@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::uint32_t loopScanLimit = 100000;
 
-constexpr std::uint8_t opInputLoopEnd = 0x13;
-constexpr std::uint8_t opKeyAction = 0x0C;
-constexpr std::uint8_t opJmp = 0x15;
-constexpr std::uint8_t opStrcmpNeJmp = 0x1A;
-constexpr std::uint8_t opStrcmpEqJmp = 0x23;
-constexpr std::uint8_t opCharGreaterJmp = 0x34;
-constexpr std::uint8_t opCharLessJmp = 0x36;
-
 std::uint16_t wordAt(std::span<const std::uint8_t> script, std::uint32_t at) {
     return static_cast<std::uint16_t>(script[at] | script[at + 1] << 8);
 }
@@ -33,20 +25,20 @@ std::optional<std::uint32_t> QsxRuntime::stepInputLoop(std::uint32_t address) co
     const std::uint8_t raw = script_[address];
     const std::uint8_t op = raw & 0x7F;
     const std::uint32_t length = *end - address;
-    if (op == opJmp) {
+    if (op == qsxop::jmp) {
         if (length < 3) return std::nullopt;
         return wordAt(script_, address + 1);
     }
-    if (op == opStrcmpNeJmp || op == opStrcmpEqJmp || op == opCharGreaterJmp || op == opCharLessJmp) {
+    if (op == qsxop::strcmpNeJmp || op == qsxop::strcmpEqJmp || op == qsxop::charGreaterJmp || op == qsxop::charLessJmp) {
         const std::uint32_t w = static_cast<std::uint32_t>(qsxOperandWidth(raw));
         if (length < w + 4) return std::nullopt;
         const std::uint32_t variable = w == 1 ? script_[address + 1] : wordAt(script_, address + 1);
         const std::uint32_t list = address + 1 + w;
         bool jumps = false;
         switch (op) {
-            case opStrcmpNeJmp: jumps = !valuesEqual(script_, variables_, variable, list); break;
-            case opStrcmpEqJmp: jumps = valuesEqual(script_, variables_, variable, list); break;
-            case opCharGreaterJmp: jumps = anyGreater(script_, variables_, variable, list); break;
+            case qsxop::strcmpNeJmp: jumps = !valuesEqual(script_, variables_, variable, list); break;
+            case qsxop::strcmpEqJmp: jumps = valuesEqual(script_, variables_, variable, list); break;
+            case qsxop::charGreaterJmp: jumps = anyGreater(script_, variables_, variable, list); break;
             default: jumps = anyLess(script_, variables_, variable, list); break;
         }
         if (jumps) return wordAt(script_, *end - 2);
@@ -77,7 +69,7 @@ std::optional<HotspotView> QsxRuntime::hitTestLoop(int x, int y) const {
         if (!successor) return std::nullopt;
         // INPUTLOOPEND: the edge hotspots come last (under "dos" they were
         // also tried after every instruction before).
-        if (op == opInputLoopEnd) return hitEdgeHotspots(x, y);
+        if (op == qsxop::inputLoopEnd) return hitEdgeHotspots(x, y);
         if (isLoopHotspotOpcode(op)) {
             HotspotView view(script_.subspan(address, *successor - address), static_cast<std::uint16_t>(address),
                              hotspotPolicy_);
@@ -130,8 +122,8 @@ Result<std::optional<QsxTransition>> QsxRuntime::handleKey(std::uint8_t key) {
         const std::uint8_t op = script_[address] & 0x7F;
         const auto successor = stepInputLoop(address);
         if (!successor) return makeError(fmt::format("Truncated input loop at 0x{:04X}", address));
-        if (op == opInputLoopEnd) return std::optional<QsxTransition>{};
-        if (op == opKeyAction && script_[address + 1] == key) {
+        if (op == qsxop::inputLoopEnd) return std::optional<QsxTransition>{};
+        if (op == qsxop::keyAction && script_[address + 1] == key) {
             auto run = followTarget(wordAt(script_, address + 2));
             if (!run.ok()) return makeError(run.error());
             return std::optional<QsxTransition>{std::move(run.value())};

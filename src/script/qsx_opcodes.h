@@ -70,6 +70,29 @@ struct QsxOpcodeInfo {
     bool executed;                    // the interpreter runs it (else it ends the run as not implemented)
 };
 
+// Opcodes that the input-loop scanner, the hotspot reader and the analyser
+// look for by number.
+namespace qsxop {
+inline constexpr std::uint8_t inputLoopStart = 0x0B;
+inline constexpr std::uint8_t keyAction = 0x0C;
+inline constexpr std::uint8_t hotspotRect = 0x0D;
+inline constexpr std::uint8_t inputLoopEnd = 0x13;
+inline constexpr std::uint8_t jmp = 0x15;
+inline constexpr std::uint8_t ret = 0x17;
+inline constexpr std::uint8_t strcmpNeJmp = 0x1A;
+inline constexpr std::uint8_t strcmpEqJmp = 0x23;
+inline constexpr std::uint8_t endScript = 0x2A;
+inline constexpr std::uint8_t setHotspotTop = 0x2C;
+inline constexpr std::uint8_t setHotspotBottom = 0x2D;
+inline constexpr std::uint8_t charGreaterJmp = 0x34;
+inline constexpr std::uint8_t charLessJmp = 0x36;
+inline constexpr std::uint8_t hotspotSaveSlot = 0x3B;
+inline constexpr std::uint8_t returnScript = 0x43;
+inline constexpr std::uint8_t setHotspotRight = 0x44;
+inline constexpr std::uint8_t setHotspotLeft = 0x45;
+inline constexpr std::uint8_t hotspotOutsideRect = 0x53;
+}  // namespace qsxop
+
 // The entry of an opcode (the low 7 bits of `opcode` are used).
 const QsxOpcodeInfo& qsxOpcodeInfo(std::uint8_t opcode);
 

@@ -54,7 +54,7 @@ std::optional<ResourceName> QsxRuntime::resolveResource(std::uint16_t reference)
 }
 
 Result<std::uint16_t> resolveNamedVideo(const QsxRuntime& runtime, std::string_view name) {
-    const std::string wanted = qsxAsciiLower(name);
+    const std::string wanted = asciiLower(name);
     const std::string scriptStem = qsxLowerStem(runtime.scriptPath());
     std::optional<std::uint16_t> preferred;
     std::size_t candidates = 0;
@@ -64,12 +64,12 @@ Result<std::uint16_t> resolveNamedVideo(const QsxRuntime& runtime, std::string_v
         if (!path) continue;
         const auto index = readRlIndex(*path, false);
         if (!index.ok()) continue;
-        const bool home = qsxAsciiLower(archiveNames[a]) == scriptStem;
+        const bool home = asciiLower(archiveNames[a]) == scriptStem;
         const auto& entries = index.value();
         for (std::size_t j = 0; j < entries.size() && j < maxEntriesPerArchive; ++j) {
             const std::string& entryName = entries[j].name;
             if (entryName.empty()) continue;
-            if (qsxAsciiLower(entryName.substr(0, entryName.find('.'))) != wanted) continue;
+            if (asciiLower(entryName.substr(0, entryName.find('.'))) != wanted) continue;
             const auto reference = static_cast<std::uint16_t>(a << 10 | j);
             if (candidates++ == 0) firstCandidate = reference;
             if (home) preferred = reference;

@@ -6,6 +6,7 @@
 #include "core/asset_root.h"
 #include "core/rl_index.h"
 #include "tools/assets/cli_tools.h"
+#include "core/ascii.h"
 
 namespace tavrin {
 
@@ -13,12 +14,7 @@ std::function<void(std::span<const std::uint8_t> midi)> playMidiOnce;
 
 namespace {
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) { return asciiLower(a) == asciiLower(b); }
 
 }  // namespace
 

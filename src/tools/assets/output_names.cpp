@@ -2,21 +2,15 @@
 
 #include <array>
 
+#include "core/ascii.h"
+
 namespace tavrin {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool isDeviceName(std::string_view name) {
     // Windows looks at the part before the first dot, trailing spaces
     // removed: "nul.txt" and "CON .vdx" are devices too.
-    std::string base = lowerAscii(name.substr(0, name.find('.')));
+    std::string base = asciiLower(name.substr(0, name.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     static constexpr std::array<std::string_view, 6> plain = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     for (std::string_view device : plain) {
@@ -47,8 +41,8 @@ bool isSafeOutputName(std::string_view name) {
 
 std::string OutputNameSet::claim(const std::string& stem) {
     std::string candidate = stem;
-    for (int n = 2; used_.contains(lowerAscii(candidate)); ++n) candidate = stem + "_" + std::to_string(n);
-    used_.insert(lowerAscii(candidate));
+    for (int n = 2; used_.contains(asciiLower(candidate)); ++n) candidate = stem + "_" + std::to_string(n);
+    used_.insert(asciiLower(candidate));
     return candidate;
 }
 

@@ -15,27 +15,16 @@
 namespace tavrin {
 namespace {
 
-constexpr std::uint8_t opInputLoopStart = 0x0B;
-constexpr std::uint8_t opInputLoopEnd = 0x13;
-constexpr std::uint8_t opJmp = 0x15;
-constexpr std::uint8_t opRet = 0x17;
-constexpr std::uint8_t opEndScript = 0x2A;
-constexpr std::uint8_t opReturnScript = 0x43;
-constexpr std::uint8_t opSetHotspotTop = 0x2C;
-constexpr std::uint8_t opSetHotspotBottom = 0x2D;
-constexpr std::uint8_t opSetHotspotRight = 0x44;
-constexpr std::uint8_t opSetHotspotLeft = 0x45;
-
 // VIDEOREF and VIDEO_TRANSITION_REF; the song references select no video.
 bool selectsVideoByReference(std::uint8_t opcode) { return opcode == 0x09 || opcode == 0x1C; }
 
 // Pending edge slot of a SET_HOTSPOT opcode: top 0, bottom 1, right 2, left 3.
 std::optional<std::size_t> edgeSlot(std::uint8_t opcode) {
     switch (opcode) {
-        case opSetHotspotTop: return 0;
-        case opSetHotspotBottom: return 1;
-        case opSetHotspotRight: return 2;
-        case opSetHotspotLeft: return 3;
+        case qsxop::setHotspotTop: return 0;
+        case qsxop::setHotspotBottom: return 1;
+        case qsxop::setHotspotRight: return 2;
+        case qsxop::setHotspotLeft: return 3;
         default: return std::nullopt;
     }
 }
@@ -242,7 +231,7 @@ void applyHotspotDefaults(QsxInstruction& instruction, int convention) {
     h.right = fallback->right;
     h.bottom = fallback->bottom;
     // The top and bottom edges carry their own cursor operand.
-    if (instruction.opcode != opSetHotspotTop && instruction.opcode != opSetHotspotBottom) {
+    if (instruction.opcode != qsxop::setHotspotTop && instruction.opcode != qsxop::setHotspotBottom) {
         h.cursor = fallback->cursor;
     }
 }
@@ -438,7 +427,7 @@ QsxAnalysis analyseQsxBytes(std::span<const std::uint8_t> bytes, const std::file
             pendingEdgeHotspots[*slot] = instruction.hotspot;
         }
         switch (instruction.opcode) {
-            case opJmp: case opRet: case opEndScript: case opReturnScript:
+            case qsxop::jmp: case qsxop::ret: case qsxop::endScript: case qsxop::returnScript:
                 instruction.fallsThrough = false;
                 break;
             default:
@@ -448,7 +437,7 @@ QsxAnalysis analyseQsxBytes(std::span<const std::uint8_t> bytes, const std::file
             currentVideo = {instruction.videoRef, instruction.videoName};
         }
 
-        if (instruction.opcode == opInputLoopStart) {
+        if (instruction.opcode == qsxop::inputLoopStart) {
             QsxInputLoop loop;
             loop.address = loop.end = instruction.address;
             loop.videoRef = currentVideo.videoRef;
@@ -457,7 +446,7 @@ QsxAnalysis analyseQsxBytes(std::span<const std::uint8_t> bytes, const std::file
         } else if (!openLoops.empty() && instruction.hotspot && !edgeSlot(instruction.opcode)) {
             openLoops.back().hotspots.push_back(*instruction.hotspot);
         }
-        if (instruction.opcode == opInputLoopEnd && !openLoops.empty()) {
+        if (instruction.opcode == qsxop::inputLoopEnd && !openLoops.empty()) {
             QsxInputLoop& loop = openLoops.back();
             const std::array<std::size_t, 4> order =
                 convention == 0 ? std::array<std::size_t, 4>{0, 1, 2, 3} : std::array<std::size_t, 4>{0, 1, 3, 2};

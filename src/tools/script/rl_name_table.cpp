@@ -11,18 +11,12 @@
 #include "core/rl_index.h"
 #include "core/utf8_path.h"
 #include "script/qsx_archives.h"
+#include "core/ascii.h"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string upperAscii(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 // NAME.RL, then NAME.rl, then the one regular file in the folder whose name
 // matches NAME.RL without regard to case. Empty when there is none.
@@ -40,7 +34,7 @@ fs::path findRlFile(const fs::path& dataFolder, const std::string& archive) {
         std::error_code typeError;
         if (!entry.is_regular_file(typeError)) continue;
         const auto entryName = tryPathToUtf8(entry.path().filename());
-        if (entryName && upperAscii(*entryName) == wanted) {
+        if (entryName && asciiUpper(*entryName) == wanted) {
             matches.push_back(entry.path());
         }
     }
