@@ -21,7 +21,8 @@ tavrin_jobs() {
 }
 
 tavrin_cache_dir() {
-    echo "${TAVRIN_CACHE:-$HOME/.cache/tavrin}"
+    local home="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+    echo "${TAVRIN_CACHE:-$home/.cache/tavrin}"
 }
 
 # Source packages built for the Windows build, named by the Debian binary
