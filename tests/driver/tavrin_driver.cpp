@@ -394,16 +394,16 @@ std::optional<UINT> namedKey(const std::string& name) {
     return std::nullopt;
 }
 
-void postKey(HWND window, const std::string& spec) {
+void postKey(HWND window, const std::string& keyName) {
     UINT key = 0;
-    if (spec.size() == 1 && std::isalnum(static_cast<unsigned char>(spec[0]))) {
-        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(spec[0])));
-    } else if (auto named = namedKey(spec)) {
+    if (keyName.size() == 1 && std::isalnum(static_cast<unsigned char>(keyName[0]))) {
+        key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(keyName[0])));
+    } else if (auto named = namedKey(keyName)) {
         key = *named;
-    } else if (spec.rfind("0x", 0) == 0) {
-        key = static_cast<UINT>(parseNumber(spec, "key code"));
+    } else if (keyName.rfind("0x", 0) == 0) {
+        key = static_cast<UINT>(parseNumber(keyName, "key code"));
     } else {
-        throw std::runtime_error("unknown key " + spec);
+        throw std::runtime_error("unknown key " + keyName);
     }
     // Only the key messages, as a keyboard sends them: the window's own
     // TranslateMessage makes the WM_CHAR.
