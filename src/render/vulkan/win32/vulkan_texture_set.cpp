@@ -16,19 +16,25 @@
 namespace tavrin {
 namespace {
 
+// Releases a buffer and its memory, unmapping the memory first when `mapped`
+// points at its mapping; every handle is left null.
+void destroyBuffer(VkBuffer& buffer, VkDeviceMemory& memory, void** mapped = nullptr) {
+    if (mapped != nullptr && *mapped != nullptr) {
+        vkUnmapMemory(vkCtx.device, memory);
+        *mapped = nullptr;
+    }
+    if (buffer != VK_NULL_HANDLE) {
+        vkDestroyBuffer(vkCtx.device, buffer, nullptr);
+        buffer = VK_NULL_HANDLE;
+    }
+    if (memory != VK_NULL_HANDLE) {
+        vkFreeMemory(vkCtx.device, memory, nullptr);
+        memory = VK_NULL_HANDLE;
+    }
+}
+
 void destroyRgbInputBuffer() {
-    if (vkCtx.mappedRGBInput != nullptr) {
-        vkUnmapMemory(vkCtx.device, vkCtx.rgbInputBufferMemory);
-        vkCtx.mappedRGBInput = nullptr;
-    }
-    if (vkCtx.rgbInputBuffer != VK_NULL_HANDLE) {
-        vkDestroyBuffer(vkCtx.device, vkCtx.rgbInputBuffer, nullptr);
-        vkCtx.rgbInputBuffer = VK_NULL_HANDLE;
-    }
-    if (vkCtx.rgbInputBufferMemory != VK_NULL_HANDLE) {
-        vkFreeMemory(vkCtx.device, vkCtx.rgbInputBufferMemory, nullptr);
-        vkCtx.rgbInputBufferMemory = VK_NULL_HANDLE;
-    }
+    destroyBuffer(vkCtx.rgbInputBuffer, vkCtx.rgbInputBufferMemory, &vkCtx.mappedRGBInput);
 }
 
 void createRgbInputBuffer(std::uint32_t width, std::uint32_t height) {
@@ -39,21 +45,9 @@ void createRgbInputBuffer(std::uint32_t width, std::uint32_t height) {
     vkCtx.rgbInputSliceSize =
         alignedVulkanSliceSize(vkCtx.rgbInputSize, properties.limits.minStorageBufferOffsetAlignment);
 
-    VkBufferCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = vulkanFramesInFlight * vkCtx.rgbInputSliceSize;
-    info.usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    TAVRIN_VK_CHECK(vkCreateBuffer(vkCtx.device, &info, nullptr, &vkCtx.rgbInputBuffer));
-    VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(vkCtx.device, vkCtx.rgbInputBuffer, &requirements);
-    VkMemoryAllocateInfo alloc{};
-    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    alloc.allocationSize = requirements.size;
-    alloc.memoryTypeIndex = findVulkanMemoryType(
-        requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    TAVRIN_VK_CHECK(vkAllocateMemory(vkCtx.device, &alloc, nullptr, &vkCtx.rgbInputBufferMemory));
-    TAVRIN_VK_CHECK(vkBindBufferMemory(vkCtx.device, vkCtx.rgbInputBuffer, vkCtx.rgbInputBufferMemory, 0));
+    createVulkanBuffer(vulkanFramesInFlight * vkCtx.rgbInputSliceSize, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                       vkCtx.rgbInputBuffer, vkCtx.rgbInputBufferMemory);
     TAVRIN_VK_CHECK(vkMapMemory(vkCtx.device, vkCtx.rgbInputBufferMemory, 0, VK_WHOLE_SIZE, 0, &vkCtx.mappedRGBInput));
 }
 
@@ -233,10 +227,7 @@ void createVulkanBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPro
 }
 
 void recreateDeviceBuffer(VkDeviceSize size, VkBuffer& buffer, VkDeviceMemory& memory) {
-    if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(vkCtx.device, buffer, nullptr);
-    if (memory != VK_NULL_HANDLE) vkFreeMemory(vkCtx.device, memory, nullptr);
-    buffer = VK_NULL_HANDLE;
-    memory = VK_NULL_HANDLE;
+    destroyBuffer(buffer, memory);
     createVulkanBuffer(size, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, buffer, memory);
 }
@@ -266,18 +257,7 @@ void destroyVulkanTextureSet() {
 }
 
 void destroyStagingBuffer() {
-    if (vkCtx.mappedStagingData != nullptr) {
-        vkUnmapMemory(vkCtx.device, vkCtx.stagingBufferMemory);
-        vkCtx.mappedStagingData = nullptr;
-    }
-    if (vkCtx.stagingBuffer != VK_NULL_HANDLE) {
-        vkDestroyBuffer(vkCtx.device, vkCtx.stagingBuffer, nullptr);
-        vkCtx.stagingBuffer = VK_NULL_HANDLE;
-    }
-    if (vkCtx.stagingBufferMemory != VK_NULL_HANDLE) {
-        vkFreeMemory(vkCtx.device, vkCtx.stagingBufferMemory, nullptr);
-        vkCtx.stagingBufferMemory = VK_NULL_HANDLE;
-    }
+    destroyBuffer(vkCtx.stagingBuffer, vkCtx.stagingBufferMemory, &vkCtx.mappedStagingData);
 }
 
 void destroyVulkanPipelines() {
@@ -297,19 +277,9 @@ void destroyVulkanPipelines() {
     vkCtx.computeDescSetLayout = VK_NULL_HANDLE;
     vkCtx.computeDescSets[0] = vkCtx.computeDescSets[1] = VK_NULL_HANDLE;
 
-    if (vkCtx.mappedRaycastUpload != nullptr) {
-        vkUnmapMemory(device, vkCtx.raycastUploadMemory);
-        vkCtx.mappedRaycastUpload = nullptr;
-    }
-    const auto dropBuffer = [device](VkBuffer& buffer, VkDeviceMemory& memory) {
-        if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(device, buffer, nullptr);
-        if (memory != VK_NULL_HANDLE) vkFreeMemory(device, memory, nullptr);
-        buffer = VK_NULL_HANDLE;
-        memory = VK_NULL_HANDLE;
-    };
-    dropBuffer(vkCtx.raycastUploadBuffer, vkCtx.raycastUploadMemory);
-    dropBuffer(vkCtx.ghostBuffer, vkCtx.ghostMemory);
-    dropBuffer(vkCtx.tileMapBuffer, vkCtx.tileMapMemory);
+    destroyBuffer(vkCtx.raycastUploadBuffer, vkCtx.raycastUploadMemory, &vkCtx.mappedRaycastUpload);
+    destroyBuffer(vkCtx.ghostBuffer, vkCtx.ghostMemory);
+    destroyBuffer(vkCtx.tileMapBuffer, vkCtx.tileMapMemory);
     if (vkCtx.raycastDescPool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device, vkCtx.raycastDescPool, nullptr);
     if (vkCtx.raycastPipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, vkCtx.raycastPipeline, nullptr);
     if (vkCtx.raycastPipelineLayout != VK_NULL_HANDLE) {
