@@ -13,17 +13,10 @@
 
 #include "core/config.h"
 #include "core/platform.h"
+#include "win32/test_folders.h"
 
 namespace tavrin {
 namespace {
-
-std::filesystem::path freshFolder(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tavrin-wintest-" + name);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -13,17 +13,10 @@
 
 #include "core/mapped_file.h"
 #include "core/utf8_path.h"
+#include "win32/test_folders.h"
 
 namespace tavrin {
 namespace {
-
-std::filesystem::path freshFolder(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tavrin-wintest-" + name);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
