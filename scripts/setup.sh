@@ -15,7 +15,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # Host packages: one list. Append what a subsystem needs.
 packages=(
-    g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 xvfb libz-mingw-w64-dev
+    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb libz-mingw-w64-dev
     nlohmann-json3-dev libfmt-dev
     libvulkan-dev glslc glslang-tools mesa-vulkan-drivers libvulkan1 vulkan-validationlayers
     imagemagick xdotool x11-utils ffmpeg
