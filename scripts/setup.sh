@@ -8,6 +8,12 @@
 #  - the header-only libraries (fmt, nlohmann-json) and the Vulkan headers made
 #    visible to the cross build inside that prefix.
 # Safe to run again and from several work trees at once (a lock guards the cache).
+#
+# After installing, every command the scripts, CMake files and tests call
+# (the table `commands` below) must be there AND come from a package this
+# setup installs, so a command someone once installed by hand cannot make
+# this machine pass where a fresh one fails. `scripts/setup.sh --check` runs
+# only that check.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -23,8 +29,62 @@ packages=(
     clang-14 libclang-rt-14-dev
     libpng-dev zlib1g-dev libogg-dev libvorbis-dev libadplug-dev libbinio-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    cmake ninja-build g++
+    cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap
 )
+
+# Commands called by the scripts, CMake files and tests, after the package
+# that provides each ("package: command..."). Add a command here when a
+# script starts calling it, and its package to the list above. A package a
+# Debian 12 base system always has (Essential, or Priority: required: what
+# debootstrap's minbase installs) need not be in the list; setup refuses a
+# command that is missing or comes from anything but these packages and what
+# they depend on (scripts/lib.sh: tavrin_check_commands). Shell built-ins
+# (echo, printf, pwd, kill, test) are not commands.
+commands=(
+    "wine: wine"
+    "wine64: wineserver"
+    "xvfb: Xvfb"
+    "x11-utils: xdpyinfo"
+    "imagemagick: convert identify"
+    "ffmpeg: ffmpeg"
+    "python3: python3"
+    "glslc: glslc"
+    "cmake: cmake ctest"
+    "ninja-build: ninja"
+    "gcc: cc"
+    "g++: c++ g++"
+    "clang-14: clang-14 clang++-14"
+    "g++-mingw-w64-x86-64-posix: x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix"
+    "binutils-mingw-w64-x86-64: x86_64-w64-mingw32-windres x86_64-w64-mingw32-objdump"
+    "pkg-config: pkg-config"
+    "make: make"
+    "autoconf: autoreconf"
+    "automake: automake aclocal"
+    "libtool: libtoolize"
+    "dpkg-dev: dpkg-source"
+    "git: git"
+    "debootstrap: debootstrap"
+    # The base system's own.
+    "apt: apt-get apt-cache"
+    "dpkg: dpkg-query"
+    "bash: bash"
+    "dash: sh"
+    "coreutils: basename cat chmod chroot comm cp cut date dirname env head id ln ls mkdir mktemp mv nproc od"
+    "coreutils: realpath rm seq sha256sum sleep sort stat tail tee touch tr truncate uname wc"
+    "diffutils: cmp diff"
+    "findutils: find"
+    "grep: grep"
+    "sed: sed"
+    "mawk: awk"
+    "util-linux: flock unshare"
+    "mount: mount umount"
+    "libc-bin: getent"
+)
+
+if [[ "${1:-}" == --check ]]; then
+    tavrin_check_commands "$tavrin_debian_command_path" packages commands
+    exit
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -35,10 +95,20 @@ done
 if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     sudo_cmd=()
-    [[ "$(id -u)" != 0 ]] && sudo_cmd=(sudo)
+    if [[ "$(id -u)" != 0 ]]; then
+        if ! command -v sudo >/dev/null; then
+            echo "setup: installing needs root: run this as root, or install sudo and allow this user to use it" >&2
+            exit 1
+        fi
+        sudo_cmd=(sudo)
+    fi
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! tavrin_check_commands "$tavrin_debian_command_path" packages commands; then
+    echo "setup: mend the package list or the command table in scripts/setup.sh" >&2
+    exit 1
 fi
 
 cache="$(tavrin_cache_dir)"
