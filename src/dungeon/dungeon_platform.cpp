@@ -1,0 +1,7 @@
+#include "dungeon/dungeon_platform.h"
+
+namespace tavrin {
+
+DungeonPlatform dungeonPlatform;
+
+}  // namespace tavrin

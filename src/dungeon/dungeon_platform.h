@@ -1,0 +1,27 @@
+#pragma once
+// What the dungeon view needs of the operating system: the cursor's
+// visibility and position, the main window's centre, and the error box. The
+// Windows layer installs these at start-up; while a seam is absent the call
+// does nothing (and a position cannot be read).
+
+namespace tavrin {
+
+struct DungeonPlatform {
+    // ShowCursor(TRUE) or ShowCursor(FALSE): one step of the system's display
+    // counter, so calls must pair up.
+    void (*showCursor)(bool show) = nullptr;
+    // A message box with no owner, caption "Error" and the error icon.
+    void (*showError)(const char* text) = nullptr;
+    // The cursor's screen position.
+    bool (*cursorPosition)(int& x, int& y) = nullptr;
+    // The centre of the main window's client area in screen coordinates.
+    bool (*clientCentre)(int& x, int& y) = nullptr;
+    void (*setCursorPosition)(int x, int y) = nullptr;
+    // The engine's window-size handling for the current client size, so the
+    // back end rebuilds its targets at the size the dungeon view renders.
+    void (*reapplyWindowSize)() = nullptr;
+};
+
+extern DungeonPlatform dungeonPlatform;
+
+}  // namespace tavrin
