@@ -6,9 +6,10 @@
 #  1. scripts/setup.sh (host packages, cross-compiled libraries);
 #  2. native build with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (build/native), its tests;
-#  3. fuzz build with clang-14 (build/fuzz), every fuzz target for a short
+#  3. ThreadSanitizer build of the multi-threaded code's tests (build/tsan);
+#  4. fuzz build with clang-14 (build/fuzz), every fuzz target for a short
 #     time (TAVRIN_FUZZ_SECONDS, default 20; scripts/fuzz-long.sh runs longer);
-#  4. Windows build (build/windows) and its tests on the Wine bench.
+#  5. Windows build (build/windows) and its tests on the Wine bench.
 # The output ends with each test run's own summary line; the exit code is
 # non-zero when a build or a test failed. TAVRIN_JOBS sets the parallel jobs
 # (default: all cores).
@@ -69,6 +70,17 @@ if quietly "$build/native.build.log" cmake -S "$tavrin_root" -B "$build/native" 
     run_ctest native --test-dir "$build/native" -j "$jobs" --output-on-failure
 else
     summaries+=("native: build failed")
+    status=1
+fi
+
+step "ThreadSanitizer build"
+if quietly "$build/tsan.build.log" cmake -S "$tavrin_root" -B "$build/tsan" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TSAN=ON &&
+    quietly "$build/tsan.build.log" cmake --build "$build/tsan" -j "$jobs" --target tavrin_tsan_tests; then
+    step "ThreadSanitizer tests"
+    run_ctest tsan --test-dir "$build/tsan" -L tsan -j "$jobs" --output-on-failure
+else
+    summaries+=("tsan: build failed")
     status=1
 fi
 
