@@ -1,0 +1,96 @@
+// The dungeon's hot paths on the processor: rays through the maze (random
+// rays from open cells, and rays up the long corridor of column 29), the fog
+// of war after a turn, and an empty dispatch on the render pool.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "dungeon/basement_map.h"
+#include "dungeon/cast_ray.h"
+#include "dungeon/explored_map.h"
+#include "dungeon/raycast_settings.h"
+#include "dungeon/thread_pool.h"
+#include "engine/engine_state.h"
+
+namespace {
+
+using namespace tavrin;
+
+struct Ray {
+    float x, y, dx, dy;
+};
+
+std::vector<Ray> randomOpenRays(std::size_t count) {
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Ray> rays;
+    rays.reserve(count);
+    while (rays.size() < count) {
+        const int cx = static_cast<int>(random() % basementMapWidth);
+        const int cy = static_cast<int>(random() % basementMapHeight);
+        if (isSolidCell(basementMap, cx, cy)) continue;
+        const float angle = 6.2831855f * unit(random);
+        rays.push_back({cx + unit(random), cy + unit(random), std::cos(angle), std::sin(angle)});
+    }
+    return rays;
+}
+
+void castRayRandom(benchmark::State& state) {
+    const std::vector<Ray> rays = randomOpenRays(4096);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Ray& ray = rays[i++ & 4095];
+        benchmark::DoNotOptimize(castRay(basementMap, ray.x, ray.y, ray.dx, ray.dy));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(castRayRandom);
+
+void castRayCorridor(benchmark::State& state) {
+    // From the start cell up column 29: 98 cells of floor before the wall.
+    std::vector<Ray> rays;
+    for (int i = 0; i < 256; ++i) {
+        const float angle = -1.5707964f + (static_cast<float>(i) - 128.0f) * 1e-5f;
+        rays.push_back({29.5f, 107.5f, std::cos(angle), std::sin(angle)});
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Ray& ray = rays[i++ & 255];
+        benchmark::DoNotOptimize(castRay(basementMap, ray.x, ray.y, ray.dx, ray.dy));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(castRayCorridor);
+
+void exploredMapAfterATurn(benchmark::State& state) {
+    RaycastState raycast;
+    raycast.map = &basementMap;
+    findPlayerStart(basementMap, raycast.player);
+    ExploredViewCache cache;
+    const int clientWidth = static_cast<int>(state.range(0));
+    updateExploredMap(raycast, clientWidth, cache);
+    float turn = 0.01f;
+    for (auto _ : state) {
+        raycast.player.angle += turn;
+        turn = -turn;
+        updateExploredMap(raycast, clientWidth, cache);
+        benchmark::DoNotOptimize(raycast.exploredRevision);
+    }
+}
+// 160 rays at the 640-pixel window, 384 (the most) from 1536 pixels up.
+BENCHMARK(exploredMapAfterATurn)->Arg(640)->Arg(1536)->Unit(benchmark::kMicrosecond);
+
+void emptyRenderPoolDispatch(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    renderPool.dispatch(n, [](int) {});  // threads start here, outside the timing
+    for (auto _ : state) renderPool.dispatch(n, [](int) {});
+}
+BENCHMARK(emptyRenderPoolDispatch)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
