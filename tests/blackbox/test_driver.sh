@@ -28,17 +28,34 @@ for file in shot.bmp shot.png; do
     done
 done
 
+# Waits until the window's title is $1.
+expect_title() {
+    local title=""
+    for _ in $(seq 50); do
+        title="$(driver title "$hwnd" | tr -d '\r')"
+        [[ "$title" == "$1" ]] && return 0
+        sleep 0.2
+    done
+    fail "title '$title', expected '$1'"
+}
+
 driver key tavrinDriverTestWindow a F1 || fail "key"
 driver text "$hwnd" "xy" || fail "text"
 driver click "$hwnd" 10 20 || fail "click"
-expected="keys=65,112, chars=axy clicks=10,20;"
-title=""
-for _ in $(seq 50); do
-    title="$(driver title "$hwnd" | tr -d '\r')"
-    [[ "$title" == "$expected" ]] && break
-    sleep 0.2
-done
-[[ "$title" == "$expected" ]] || fail "title '$title', expected '$expected'"
+expect_title "keys=65,112, ups=65,112, chars=axy clicks=10,20; raw=0,0"
+
+# A held key stays down for the time asked, then comes up.
+started=$(date +%s%N)
+driver hold "$hwnd" D 600 || fail "hold"
+held=$((($(date +%s%N) - started) / 1000000))
+((held >= 600)) || fail "hold returned after $held ms"
+expect_title "keys=65,112,68, ups=65,112,68, chars=axyd clicks=10,20; raw=0,0"
+driver hold "$hwnd" 0x57 200 input || fail "hold by input"
+expect_title "keys=65,112,68,87, ups=65,112,68,87, chars=axydw clicks=10,20; raw=0,0"
+
+# Relative mouse motion arrives as raw input.
+driver mouse-move "$hwnd" 40 -7 || fail "mouse-move"
+expect_title "keys=65,112,68,87, ups=65,112,68,87, chars=axydw clicks=10,20; raw=40,-7"
 
 code="$(driver close "$hwnd" 20000 | tr -d '\r')" || fail "close"
 [[ "$code" == 42 ]] || fail "exit code after close '$code', expected 42"

@@ -29,11 +29,21 @@
 //                           RIGHT DOWN F1..F12 HOME END PRIOR NEXT DELETE
 //                           INSERT OEM_3) or a virtual-key code such as 0x41.
 //                           The window's TranslateMessage makes the WM_CHAR.
+//   hold WINDOW KEY MILLISECONDS [post|input]
+//       Holds KEY (named as for key) down for MILLISECONDS: post (default)
+//       posts WM_KEYDOWN, then WM_KEYUP when the time is up; input brings
+//       the window to the front and presses and releases the key with
+//       SendInput.
 //   text WINDOW TEXT        Posts WM_CHAR for each character of TEXT (UTF-8).
 //   click WINDOW X Y [left|right] [post|input]
 //       Clicks at client coordinates X Y: post (default) posts mouse messages
 //       to the window; input moves the real cursor and clicks with SendInput
 //       after bringing the window to the front.
+//   mouse-move WINDOW DX DY
+//       Brings the window to the front and moves the mouse by DX, DY counts
+//       with SendInput (relative motion, as a mouse sends it), in steps of at
+//       most 6 counts on each axis: the system's mouse acceleration doubles
+//       larger steps, also in the raw input Wine reports.
 //   close WINDOW [TIMEOUT_MS]
 //       Posts WM_CLOSE and waits (default 10000 ms) for the window's process
 //       to end; prints its exit code.
@@ -49,6 +59,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -83,8 +94,10 @@ const char* const usageText =
     "  key WINDOW KEY...                     post key presses, down and up (letters, digits, RETURN ESCAPE SPACE\n"
     "                                        TAB BACK LEFT UP RIGHT DOWN F1..F12 HOME END PRIOR NEXT\n"
     "                                        DELETE INSERT OEM_3, or a code such as 0x41)\n"
+    "  hold WINDOW KEY MILLISECONDS [post|input]  hold a key down for a while\n"
     "  text WINDOW TEXT                      post WM_CHAR for each character of TEXT\n"
     "  click WINDOW X Y [left|right] [post|input]  click at client coordinates\n"
+    "  mouse-move WINDOW DX DY               move the mouse by DX, DY counts (SendInput)\n"
     "  close WINDOW [TIMEOUT_MS]             post WM_CLOSE, wait for the process, print its exit code\n"
     "  wait-exit PID [TIMEOUT_MS]            wait for the process, print its exit code\n"
     "  kill PID                              terminate the process\n"
@@ -394,7 +407,7 @@ std::optional<UINT> namedKey(const std::string& name) {
     return std::nullopt;
 }
 
-void postKey(HWND window, const std::string& keyName) {
+UINT keyCode(const std::string& keyName) {
     UINT key = 0;
     if (keyName.size() == 1 && std::isalnum(static_cast<unsigned char>(keyName[0]))) {
         key = static_cast<UINT>(std::toupper(static_cast<unsigned char>(keyName[0])));
@@ -405,13 +418,74 @@ void postKey(HWND window, const std::string& keyName) {
     } else {
         throw std::runtime_error("unknown key " + keyName);
     }
+    return key;
+}
+
+// The lParam of a key message: repeat count 1 and the key's scan code; a
+// release also has the previous-state and transition bits.
+LPARAM keyParameter(UINT key, bool release) {
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    LPARAM value = 1 | (static_cast<LPARAM>(scan) << 16);
+    if (release) value |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+    return value;
+}
+
+void postKey(HWND window, const std::string& keyName) {
+    const UINT key = keyCode(keyName);
     // Only the key messages, as a keyboard sends them: the window's own
     // TranslateMessage makes the WM_CHAR.
-    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
-    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
-    const LPARAM up = down | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
-    if (!PostMessageW(window, WM_KEYDOWN, key, down)) throw std::runtime_error(lastErrorText("PostMessageW"));
-    PostMessageW(window, WM_KEYUP, key, up);
+    if (!PostMessageW(window, WM_KEYDOWN, key, keyParameter(key, false))) {
+        throw std::runtime_error(lastErrorText("PostMessageW"));
+    }
+    PostMessageW(window, WM_KEYUP, key, keyParameter(key, true));
+}
+
+int commandHold(const std::vector<std::string>& args) {
+    if (args.size() < 3 || args.size() > 4) throw std::runtime_error("hold needs WINDOW KEY MILLISECONDS [post|input]");
+    HWND window = resolveWindow(args[0]);
+    const UINT key = keyCode(args[1]);
+    const DWORD milliseconds = parseNumber(args[2], "milliseconds");
+    const std::string method = args.size() > 3 ? args[3] : "post";
+    if (method == "post") {
+        if (!PostMessageW(window, WM_KEYDOWN, key, keyParameter(key, false))) {
+            throw std::runtime_error(lastErrorText("PostMessageW"));
+        }
+        Sleep(milliseconds);
+        PostMessageW(window, WM_KEYUP, key, keyParameter(key, true));
+        return 0;
+    }
+    if (method != "input") throw std::runtime_error("unknown hold method " + method);
+    SetForegroundWindow(window);
+    INPUT press{};
+    press.type = INPUT_KEYBOARD;
+    press.ki.wVk = static_cast<WORD>(key);
+    press.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    INPUT release = press;
+    release.ki.dwFlags = KEYEVENTF_KEYUP;
+    if (SendInput(1, &press, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+    Sleep(milliseconds);
+    if (SendInput(1, &release, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+    return 0;
+}
+
+int commandMouseMove(const std::vector<std::string>& args) {
+    if (args.size() != 3) throw std::runtime_error("mouse-move needs WINDOW DX DY");
+    HWND window = resolveWindow(args[0]);
+    SetForegroundWindow(window);
+    long dx = std::atol(args[1].c_str());
+    long dy = std::atol(args[2].c_str());
+    constexpr long largestStep = 6;  // the first acceleration threshold of the default mouse settings
+    while (dx != 0 || dy != 0) {
+        INPUT move{};
+        move.type = INPUT_MOUSE;
+        move.mi.dx = std::clamp(dx, -largestStep, largestStep);
+        move.mi.dy = std::clamp(dy, -largestStep, largestStep);
+        move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        if (SendInput(1, &move, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+        dx -= move.mi.dx;
+        dy -= move.mi.dy;
+    }
+    return 0;
 }
 
 int commandKey(const std::vector<std::string>& args) {
@@ -527,6 +601,8 @@ int main() {
         else if (command == "client-size") code = commandClientSize(rest);
         else if (command == "capture") code = commandCapture(rest);
         else if (command == "key") code = commandKey(rest);
+        else if (command == "hold") code = commandHold(rest);
+        else if (command == "mouse-move") code = commandMouseMove(rest);
         else if (command == "text") code = commandText(rest);
         else if (command == "click") code = commandClick(rest);
         else if (command == "close") code = commandClose(rest);

@@ -1,7 +1,8 @@
 // tavrin_test_window.exe: a small window for the driver's own test. Its client
 // area is 320x200, red in the top half and blue in the bottom half; its title
-// lists what it received ("keys=... chars=... clicks=x,y;..."); closing it
-// ends the process with exit code 42.
+// lists what it received ("keys=... ups=... chars=... clicks=x,y;...
+// raw=dx,dy", raw being the sum of raw mouse motion); closing it ends the
+// process with exit code 42.
 
 #include <windows.h>
 
@@ -10,11 +11,15 @@
 namespace {
 
 std::wstring keys;
+std::wstring ups;
 std::wstring chars;
 std::wstring clicks;
+long rawX = 0;
+long rawY = 0;
 
 void updateTitle(HWND window) {
-    const std::wstring title = L"keys=" + keys + L" chars=" + chars + L" clicks=" + clicks;
+    const std::wstring title = L"keys=" + keys + L" ups=" + ups + L" chars=" + chars + L" clicks=" + clicks +
+                               L" raw=" + std::to_wstring(rawX) + L"," + std::to_wstring(rawY);
     SetWindowTextW(window, title.c_str());
 }
 
@@ -49,6 +54,22 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         keys += std::to_wstring(wParam) + L",";
         updateTitle(window);
         return 0;
+    case WM_KEYUP:
+        ups += std::to_wstring(wParam) + L",";
+        updateTitle(window);
+        return 0;
+    case WM_INPUT: {
+        RAWINPUT record{};
+        UINT size = sizeof record;
+        if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lParam), RID_INPUT, &record, &size,
+                            sizeof(RAWINPUTHEADER)) != static_cast<UINT>(-1) &&
+            record.header.dwType == RIM_TYPEMOUSE && (record.data.mouse.usFlags & MOUSE_MOVE_ABSOLUTE) == 0) {
+            rawX += record.data.mouse.lLastX;
+            rawY += record.data.mouse.lLastY;
+            updateTitle(window);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     case WM_CHAR:
         chars += static_cast<wchar_t>(wParam);
         updateTitle(window);
@@ -79,9 +100,11 @@ int main() {
     RECT rect{0, 0, 320, 200};
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     AdjustWindowRect(&rect, style, FALSE);
-    HWND window = CreateWindowW(L"tavrinDriverTestWindow", L"keys= chars= clicks=", style, 50, 50,
+    HWND window = CreateWindowW(L"tavrinDriverTestWindow", L"keys= ups= chars= clicks= raw=0,0", style, 50, 50,
                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
+    RAWINPUTDEVICE mouse{0x01, 0x02, 0, window};  // generic desktop, mouse
+    RegisterRawInputDevices(&mouse, 1, sizeof mouse);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     MSG message;
