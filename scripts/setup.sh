@@ -27,7 +27,7 @@ packages=(
     imagemagick xdotool x11-utils ffmpeg
     autoconf automake libtool pkg-config texinfo dpkg-dev
     clang-14 libclang-rt-14-dev
-    libpng-dev zlib1g-dev libogg-dev libvorbis-dev libadplug-dev libbinio-dev
+    libpng-dev zlib1g-dev libogg-dev libvorbis-dev libadplug-dev libbinio-dev sound-theme-freedesktop
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap
 )

@@ -11,9 +11,11 @@
 #  - exports WINEPREFIX=<bench>/prefix (made once with wineboot, then reused)
 #    and WINEDEBUG=-all;
 #  - puts <bench>/bin first on PATH: its `wine` runs the real one with HOME set
-#    to <bench>/home, whose .asoundrc sends ALSA's default device to the file
-#    <bench>/sound.raw (raw samples as WASAPI mixes them: 48000 Hz, 2 channels,
-#    float), so WASAPI has an endpoint and sound output can be checked. The
+#    to <bench>/home, whose .asoundrc sends ALSA's default device through a
+#    converting `plug` layer to the file <bench>/sound.raw (raw samples, always
+#    48000 Hz, 2 channels, 32-bit float little-endian, whatever format a stream
+#    opens with), so WASAPI has an endpoint and sound output can be checked.
+#    One stream at a time: each newly opened stream starts the file again. The
 #    user's own home is never touched. With WINE_BENCH_SOUND=system the
 #    system's own sound setup is used instead (and HOME is left alone);
 #  - exports TAVRIN_WINE_BENCH=1 and TAVRIN_SOUND_FILE=<bench>/sound.raw;
@@ -38,8 +40,19 @@ wine_bench_start() {
         printf '#!/bin/bash\nHOME=%q exec %q "$@"\n' "$bench/home" "$real_wine" >"$bench/bin/wine"
     fi
     chmod +x "$bench/bin/wine"
+    # Without the plug layer the file takes each stream's own format (16-bit,
+    # 44100 Hz seen), and its samples could not be read back in one way.
     cat >"$bench/home/.asoundrc" <<EOF
 pcm.!default {
+    type plug
+    slave {
+        pcm "tavrin_sound_file"
+        format FLOAT_LE
+        rate 48000
+        channels 2
+    }
+}
+pcm.tavrin_sound_file {
     type file
     slave.pcm "null"
     file "$bench/sound.raw"
