@@ -1,0 +1,77 @@
+#pragma once
+// PCM clip playback: one clip at a time on its own worker thread, through a
+// render stream of the audio device. The entry points run on the main thread;
+// a new clip always stops and joins the previous one first. Logs under AUDIO.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "audio/audio_event.h"
+#include "audio/audio_worker.h"
+#include "audio/pcm_format.h"
+#include "audio/pcm_mix.h"
+
+namespace tavrin {
+
+// The players' process-wide state (the CD-audio fields serve the track player).
+struct PcmPlayerState {
+    AudioWorker pcmWorker;
+    // Set by a start, cleared by the worker at its end or on failure and by
+    // stopPcm. The engine reads it (a clip is playing).
+    std::atomic<bool> playing{false};
+    AudioWorker redbookWorker;
+
+    // Manual-reset events, made on first use and closed by shutdownAudio.
+    std::unique_ptr<AudioEvent> pcmStopEvent;
+    std::unique_ptr<AudioEvent> redbookStopEvent;
+
+    std::atomic<bool> pcmStopRequested{false};
+    std::atomic<bool> redbookStopRequested{false};
+    std::atomic<bool> pcmPaused{false};
+    std::atomic<bool> redbookPlaying{false};
+    std::atomic<bool> pcmStarted{false};
+
+    PcmMixControls mix;  // the PCM volume in force and the positional mix
+
+    // The caller's wait until the stream has started.
+    std::mutex startMutex;
+    std::condition_variable startCondition;
+};
+
+extern PcmPlayerState pcmPlayer;
+
+// Clips of the videos' effects: {22050 Hz, mono, 8 bits}, returning at once;
+// the positional one follows the last setPcmPosition.
+void playPcmEffect(PcmClip clip);
+void playPcmEffectAt(PcmClip clip);
+// Clips in the configured format, waiting (up to 500 ms) for the sound to start.
+void playPcmCopy(std::span<const std::uint8_t> bytes);
+void playPcm(PcmClip clip);
+void playPcmWithFormat(PcmClip clip, const PcmFormat& format);
+// The core of the five above. Positional clips never wait.
+void startPcmPlayback(PcmClip clip, const PcmFormat& format, bool positional, bool wait);
+
+// The source's offset from the listener in map cells: x to the right, y ahead.
+void setPcmPosition(double x, double y, bool occluded);
+
+// Re-reads `pcmEnabled` and `pcmVolume`.
+void applyPcmSettings();
+
+void stopPcm();
+void pausePcm();
+void resumePcm();
+bool isPcmPlaying();
+
+// Asks both audio workers to stop without waiting (the way out of the program).
+void signalAudioStop();
+// Stops the CD-audio track and the clip and closes both stop events.
+void shutdownAudio();
+
+// Makes the event when it does not exist yet; the event or null.
+AudioEvent* ensureStopEvent(std::unique_ptr<AudioEvent>& event);
+
+}  // namespace tavrin

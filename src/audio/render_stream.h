@@ -1,0 +1,71 @@
+#pragma once
+// An audio render stream driven by its buffer event: the shared-mode WASAPI
+// stream on Windows, a simulated device in tests. The worker that opened it
+// uses it and releases it (the destructor stops it and frees everything).
+//
+// The frames queued in the device and not yet played are the padding; a
+// worker refills `bufferFrames() - padding` frames at every buffer event.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace tavrin {
+
+class AudioEvent;
+
+enum class StreamSampleFormat {
+    pcm16,    // signed 16-bit integers
+    float32,  // IEEE floats
+};
+
+// What a player asks of a stream: always 2 channels, interleaved left, right.
+struct StreamRequest {
+    std::uint32_t sampleRate = 44100;
+    StreamSampleFormat format = StreamSampleFormat::pcm16;
+};
+
+enum class StreamWait {
+    buffer,   // the device wants more frames
+    stop,     // the stop event was set
+    timeout,  // neither within the time
+    failed,   // the wait itself failed
+};
+
+class RenderStream {
+public:
+    virtual ~RenderStream() = default;
+
+    virtual std::uint32_t bufferFrames() const = 0;
+    // The rate the device accepted, which may differ from the one asked.
+    virtual std::uint32_t sampleRate() const = 0;
+    virtual StreamSampleFormat sampleFormat() const = 0;
+
+    // Frames queued and not yet played; nothing when the device failed.
+    virtual std::optional<std::uint32_t> padding() = 0;
+    // Room for `frames` frames to write, null on failure. The frames count
+    // from the stream's format and 2 channels.
+    virtual void* getBuffer(std::uint32_t frames) = 0;
+    // Queues what getBuffer gave; `silent` plays silence without reading it.
+    virtual bool releaseBuffer(std::uint32_t frames, bool silent) = 0;
+
+    virtual bool start() = 0;
+    virtual bool stop() = 0;
+    // Drops what is queued (after a stop).
+    virtual bool reset() = 0;
+
+    // Waits for the buffer event or, when `stop` is given, that event.
+    virtual StreamWait waitForBufferOrStop(AudioEvent* stop, std::uint32_t milliseconds) = 0;
+};
+
+// The room for `frames` 16-bit stereo frames of a pcm16 stream, or null.
+inline std::int16_t* getPcm16Buffer(RenderStream& stream, std::uint32_t frames) {
+    return static_cast<std::int16_t*>(stream.getBuffer(frames));
+}
+
+// Bytes of one frame of the stream's format.
+inline std::uint32_t streamFrameBytes(StreamSampleFormat format) {
+    return format == StreamSampleFormat::float32 ? 8u : 4u;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,32 @@
+// The system's audio device on Windows: WASAPI streams on the default render
+// endpoint, workers in the "Pro Audio" class.
+
+#include "audio/audio_device.h"
+#include "audio/win32/mmcss_scope.h"
+#include "audio/win32/wasapi_stream.h"
+
+namespace tavrin {
+namespace {
+
+class WasapiDevice final : public AudioDevice {
+public:
+    std::unique_ptr<RenderStream> openStream(const StreamRequest& request) override {
+        auto stream = std::make_unique<WasapiStream>();
+        WasapiStreamOptions options;
+        options.sampleRate = request.sampleRate;
+        options.format = request.format;
+        if (!openWasapiStream(*stream, options)) return nullptr;
+        return stream;
+    }
+
+    std::unique_ptr<ThreadPriorityScope> raiseWorkerPriority() override { return std::make_unique<MmcssScope>(); }
+};
+
+}  // namespace
+
+AudioDevice& systemAudioDevice() {
+    static WasapiDevice device;
+    return device;
+}
+
+}  // namespace tavrin

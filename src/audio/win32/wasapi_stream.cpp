@@ -1,0 +1,163 @@
+#include "audio/win32/wasapi_stream.h"
+
+#include <initializer_list>
+
+#include "audio/audio_event.h"
+
+namespace tavrin {
+namespace {
+
+bool fail(WasapiStream& stream, WasapiOpenStep step, HRESULT result) {
+    stream.failedStep = step;
+    stream.failure = result;
+    return false;
+}
+
+}  // namespace
+
+WAVEFORMATEX wasapiFormat(StreamSampleFormat format, std::uint32_t rate) {
+    WAVEFORMATEX wave{};
+    const bool isFloat = format == StreamSampleFormat::float32;
+    wave.wFormatTag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    wave.nChannels = 2;
+    wave.nSamplesPerSec = rate;
+    wave.wBitsPerSample = isFloat ? 32 : 16;
+    wave.nBlockAlign = static_cast<WORD>(wave.nChannels * wave.wBitsPerSample / 8);
+    wave.nAvgBytesPerSec = rate * wave.nBlockAlign;
+    wave.cbSize = 0;
+    return wave;
+}
+
+bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& activate,
+                            const WasapiStreamOptions& options) {
+    constexpr DWORD deviceConversion = AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
+    struct Request {
+        std::uint32_t rate;
+        DWORD conversion;
+    };
+    Request requests[4];
+    int count = 0;
+    for (const DWORD conversion : {DWORD{0}, deviceConversion}) {
+        requests[count++] = {options.sampleRate, conversion};
+        if (options.sampleRate != wasapiFallbackRate) requests[count++] = {wasapiFallbackRate, conversion};
+    }
+
+    HRESULT result = E_FAIL;
+    bool accepted = false;
+    for (int i = 0; i < count && !accepted; ++i) {
+        // A client whose Initialize failed is not asked again: each request
+        // gets a new one.
+        stream.client.Reset();
+        result = activate(stream.client.GetAddressOf());
+        if (FAILED(result) || !stream.client) return fail(stream, WasapiOpenStep::activateClient, result);
+        REFERENCE_TIME period = 0;
+        result = stream.client->GetDevicePeriod(&period, nullptr);
+        if (FAILED(result)) return fail(stream, WasapiOpenStep::devicePeriod, result);
+        if (period < 1) period = 100000;  // 10 ms
+        const WAVEFORMATEX wave = wasapiFormat(options.format, requests[i].rate);
+        result = stream.client->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                           AUDCLNT_STREAMFLAGS_EVENTCALLBACK | requests[i].conversion, period, 0,
+                                           &wave, nullptr);
+        if (SUCCEEDED(result)) {
+            stream.rate = requests[i].rate;
+            stream.deviceConverts = requests[i].conversion != 0;
+            accepted = true;
+        }
+    }
+    if (!accepted) return fail(stream, WasapiOpenStep::initialiseClient, result);
+    stream.format = options.format;
+
+    stream.bufferEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (stream.bufferEvent == nullptr) {
+        return fail(stream, WasapiOpenStep::createEvent, HRESULT_FROM_WIN32(GetLastError()));
+    }
+    result = stream.client->SetEventHandle(stream.bufferEvent);
+    if (FAILED(result)) return fail(stream, WasapiOpenStep::setEventHandle, result);
+    result = stream.client->GetService(__uuidof(IAudioRenderClient),
+                                       reinterpret_cast<void**>(stream.renderClient.GetAddressOf()));
+    if (FAILED(result)) return fail(stream, WasapiOpenStep::renderClient, result);
+    UINT32 frames = 0;
+    result = stream.client->GetBufferSize(&frames);
+    if (FAILED(result)) return fail(stream, WasapiOpenStep::bufferSize, result);
+    stream.bufferFrameCount = frames;
+    return true;
+}
+
+bool openWasapiStream(WasapiStream& stream, const WasapiStreamOptions& options) {
+    HRESULT result = options.apartment == ComApartment::multithreaded ? CoInitializeEx(nullptr, COINIT_MULTITHREADED)
+                                                                      : CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(result)) {
+        stream.comInitialised = true;
+    } else if (result != RPC_E_CHANGED_MODE) {
+        return fail(stream, WasapiOpenStep::comInitialise, result);
+    }
+    result = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                              reinterpret_cast<void**>(stream.enumerator.GetAddressOf()));
+    if (FAILED(result)) return fail(stream, WasapiOpenStep::createEnumerator, result);
+    result = stream.enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, stream.device.GetAddressOf());
+    if (FAILED(result)) return fail(stream, WasapiOpenStep::defaultEndpoint, result);
+    IMMDevice* device = stream.device.Get();
+    return initialiseWasapiClient(
+        stream,
+        [device](IAudioClient** client) {
+            return device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(client));
+        },
+        options);
+}
+
+bool openWasapiStream(WasapiStream& stream, std::uint32_t rate) {
+    WasapiStreamOptions options;
+    options.sampleRate = rate;
+    return openWasapiStream(stream, options);
+}
+
+void releaseWasapiStream(WasapiStream& stream) {
+    if (stream.client) stream.client->Stop();
+    if (stream.bufferEvent != nullptr) CloseHandle(stream.bufferEvent);
+    stream.bufferEvent = nullptr;
+    stream.renderClient.Reset();
+    stream.client.Reset();
+    stream.device.Reset();
+    stream.enumerator.Reset();
+    if (stream.comInitialised) CoUninitialize();
+    stream.comInitialised = false;
+    stream.bufferFrameCount = 0;
+}
+
+WasapiStream::~WasapiStream() { releaseWasapiStream(*this); }
+
+std::optional<std::uint32_t> WasapiStream::padding() {
+    UINT32 queued = 0;
+    if (!client || FAILED(client->GetCurrentPadding(&queued))) return std::nullopt;
+    return queued;
+}
+
+void* WasapiStream::getBuffer(std::uint32_t frames) {
+    BYTE* data = nullptr;
+    if (!renderClient || FAILED(renderClient->GetBuffer(frames, &data))) return nullptr;
+    return data;
+}
+
+bool WasapiStream::releaseBuffer(std::uint32_t frames, bool silent) {
+    return renderClient && SUCCEEDED(renderClient->ReleaseBuffer(frames, silent ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
+}
+
+bool WasapiStream::start() { return client && SUCCEEDED(client->Start()); }
+bool WasapiStream::stop() { return client && SUCCEEDED(client->Stop()); }
+bool WasapiStream::reset() { return client && SUCCEEDED(client->Reset()); }
+
+StreamWait WasapiStream::waitForBufferOrStop(AudioEvent* stopEvent, std::uint32_t milliseconds) {
+    HANDLE handles[2] = {bufferEvent, nullptr};
+    DWORD count = 1;
+    if (stopEvent != nullptr && stopEvent->nativeHandle() != nullptr) {
+        handles[1] = static_cast<HANDLE>(stopEvent->nativeHandle());
+        count = 2;
+    }
+    const DWORD result = WaitForMultipleObjects(count, handles, FALSE, milliseconds);
+    if (result == WAIT_OBJECT_0) return StreamWait::buffer;
+    if (count == 2 && result == WAIT_OBJECT_0 + 1) return StreamWait::stop;
+    if (result == WAIT_TIMEOUT) return StreamWait::timeout;
+    return StreamWait::failed;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <system_error>
+
+#include "audio/audio_event.h"
+#include "audio/audio_worker.h"
+#include "audio_test_support.h"
+
+namespace tavrin {
+namespace {
+
+using testing::AudioTest;
+using testing::LogWatch;
+
+std::vector<int> exitCodes;
+void recordExit(int code) { exitCodes.push_back(code); }
+
+TEST_F(AudioTest, JoinWaitsForAWorkerThatEndsInTime) {
+    AudioWorker worker;
+    EXPECT_FALSE(worker.joinable());
+    EXPECT_TRUE(joinAudioWorker(worker, 10, "pcm")) << "not joinable counts as stopped";
+
+    auto release = createAudioEvent(true);
+    std::atomic<bool> finished{false};
+    startAudioWorker(worker, "pcm", [&] {
+        release->wait(5000);
+        finished = true;
+    });
+    EXPECT_TRUE(worker.joinable());
+    release->set();
+    EXPECT_TRUE(joinAudioWorker(worker, 3000, "pcm"));
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(worker.joinable());
+}
+
+TEST_F(AudioTest, AWorkerThatEndedByItselfStaysJoinableUntilJoined) {
+    AudioWorker worker;
+    std::atomic<bool> ran{false};
+    startAudioWorker(worker, "redbook", [&] { ran = true; });
+    ASSERT_TRUE(testing::eventually([&] { return ran.load(); }));
+    EXPECT_TRUE(worker.joinable());
+    EXPECT_TRUE(joinAudioWorker(worker, 3000, "redbook"));
+    EXPECT_FALSE(worker.joinable());
+}
+
+TEST_F(AudioTest, JoinTimeOutLogsAndEndsTheProcess) {
+    exitCodes.clear();
+    workerForcedExit = &recordExit;
+    LogWatch log;
+    AudioWorker worker;
+    auto release = createAudioEvent(true);
+    startAudioWorker(worker, "pcm", [&] { release->wait(10000); });
+
+    EXPECT_FALSE(joinAudioWorker(worker, 30, "pcm"));
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
+    EXPECT_EQ(log.texts("AUDIO"), std::vector<std::string>{"worker 'pcm' did not stop within 30ms; forcing exit"});
+
+    // Only here, where the exit returned: the worker is still there to join.
+    EXPECT_TRUE(worker.joinable());
+    release->set();
+    EXPECT_TRUE(waitForAudioWorker(worker, 3000));
+}
+
+TEST_F(AudioTest, OtherSubsystemsJoinUnderTheirOwnTag) {
+    exitCodes.clear();
+    workerForcedExit = &recordExit;
+    LogWatch log;
+    AudioWorker worker;
+    auto release = createAudioEvent(true);
+    startAudioWorker(worker, "opl", [&] { release->wait(10000); });
+    EXPECT_FALSE(joinWorkerOrExit(worker, 20, "opl", "MUSIC"));
+    EXPECT_EQ(log.texts("MUSIC"), std::vector<std::string>{"worker 'opl' did not stop within 20ms; forcing exit"});
+    release->set();
+    EXPECT_TRUE(waitForAudioWorker(worker, 3000));
+}
+
+TEST_F(AudioTest, WhatEscapesAWorkerIsLoggedAndItStillCompletes) {
+    LogWatch log;
+    AudioWorker worker;
+    startAudioWorker(worker, "pcm", [] { throw std::runtime_error("device vanished"); });
+    EXPECT_TRUE(joinAudioWorker(worker, 3000, "pcm"));
+    EXPECT_TRUE(log.has("worker 'pcm' failed: device vanished"));
+}
+
+std::thread refuseThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+TEST_F(AudioTest, AThreadThatCannotStartLeavesTheWorkerEmpty) {
+    workerThreadLauncher = &refuseThread;
+    AudioWorker worker;
+    EXPECT_THROW(startAudioWorker(worker, "pcm", [] {}), std::system_error);
+    EXPECT_FALSE(worker.joinable());
+    EXPECT_TRUE(joinAudioWorker(worker, 10, "pcm"));
+}
+
+TEST(AudioEvents, ManualEventsStaySetAutoEventsWakeOneWait) {
+    auto manual = createAudioEvent(true);
+    ASSERT_NE(manual, nullptr);
+    EXPECT_FALSE(manual->wait(0));
+    manual->set();
+    EXPECT_TRUE(manual->wait(0));
+    EXPECT_TRUE(manual->wait(0));
+    manual->reset();
+    EXPECT_FALSE(manual->wait(5));
+
+    auto automatic = createAudioEvent(false);
+    automatic->set();
+    EXPECT_TRUE(automatic->wait(0));
+    EXPECT_FALSE(automatic->wait(0));
+
+    // A set from another thread wakes a waiting one.
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        manual->set();
+    });
+    EXPECT_TRUE(manual->wait(5000));
+    setter.join();
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,93 @@
+#pragma once
+// A simulated audio device for the audio workers: its streams keep what is
+// written, and every buffer event lets the device "play" one period, moving
+// that many frames from the queue (the padding) to the played record. Its
+// clock is virtual and moves only with the waits, so drain deadlines and
+// time-outs are exact and tests take no real time.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio/audio_device.h"
+
+namespace tavrin::testing {
+
+// What one stream did; shared between the stream (on the worker) and the test.
+struct FakeStreamRecord {
+    std::mutex mutex;
+    StreamRequest request;
+    std::uint32_t rate = 0;
+    std::vector<std::int16_t> played;  // 16-bit stereo frames the device played, in order
+    std::size_t queuedFrames = 0;      // written and not yet played
+    int waits = 0;
+    int starts = 0;
+    bool duckAtStart = false;  // the music's dialogue duck when the stream started
+    bool released = false;
+    // The device's clock at the start and at the release.
+    AudioDevice::Clock::time_point startedAt{};
+    AudioDevice::Clock::time_point releasedAt{};
+
+    std::size_t playedFrames() {
+        std::lock_guard lock(mutex);
+        return played.size() / 2;
+    }
+};
+
+struct FakeDeviceSettings {
+    std::uint32_t rate = 0;            // rate the device takes; 0 takes the asked one
+    std::uint32_t bufferFrames = 1764;  // 40 ms at 44100 Hz
+    std::uint32_t periodFrames = 441;   // played per buffer event (10 ms at 44100 Hz)
+    bool opens = true;                  // false: no endpoint
+    bool plays = true;                  // false: a stuck device that never plays (no buffer events)
+    bool waitsForStop = false;          // each wait sleeps (really) until the stop event or its time-out
+    bool failStart = false;
+    int failGetBufferAt = -1;  // that getBuffer call (0 the first) fails
+    // Runs on the worker when it opens a stream, before the device answers.
+    std::function<void()> onOpen;
+    // Runs on the worker at each buffer event, with its number (0 the first),
+    // before the wait returns.
+    std::function<void(int)> onBufferEvent;
+};
+
+class FakeAudioDevice final : public AudioDevice {
+public:
+    FakeDeviceSettings settings;
+
+    std::unique_ptr<RenderStream> openStream(const StreamRequest& request) override;
+    std::unique_ptr<ThreadPriorityScope> raiseWorkerPriority() override;
+    Clock::time_point now() override;
+
+    void advance(std::chrono::microseconds step);
+    // Every stream opened so far, oldest first.
+    std::vector<std::shared_ptr<FakeStreamRecord>> streams();
+    std::shared_ptr<FakeStreamRecord> lastStream();
+    int openRequests() const { return openRequests_.load(); }
+    int priorityScopesEntered() const { return scopesEntered_.load(); }
+    int priorityScopesLeft() const { return scopesLeft_.load(); }
+
+private:
+    friend class FakeRenderStream;
+    friend class FakePriorityScope;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<FakeStreamRecord>> streams_;
+    std::atomic<std::int64_t> clockMicros_{1'000'000'000};
+    std::atomic<int> openRequests_{0};
+    std::atomic<int> scopesEntered_{0};
+    std::atomic<int> scopesLeft_{0};
+};
+
+// Installs a fake device for the workers while it lives.
+class ScopedAudioDevice {
+public:
+    explicit ScopedAudioDevice(AudioDevice& device) { installAudioDevice(&device); }
+    ~ScopedAudioDevice() { installAudioDevice(nullptr); }
+    ScopedAudioDevice(const ScopedAudioDevice&) = delete;
+    ScopedAudioDevice& operator=(const ScopedAudioDevice&) = delete;
+};
+
+}  // namespace tavrin::testing
