@@ -10,6 +10,8 @@
 namespace tavrin {
 namespace {
 
+std::function<void()> updaterAcknowledgement;
+
 // Runs one shutdown step; a failure is reported at once and kept so that the
 // caller can raise it once everything else has been released.
 template <class Step>
@@ -52,7 +54,7 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
     }
     engineState.appliedRoom = engineState.room;
     engineState.running = true;
-    // The updater's restart acknowledgement joins here with the updater.
+    if (updaterAcknowledgement) updaterAcknowledgement();
     while (host.pumpMessages()) {
         // Scene mix and view updates join here with music and the view machine.
         host.presentFrame(false);
@@ -60,6 +62,8 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
 }
 
 }  // namespace
+
+void setUpdaterAcknowledgementHook(std::function<void()> hook) { updaterAcknowledgement = std::move(hook); }
 
 void runEngineWith(EngineHost& host) {
     appendLog("ENGINE", "engine initialization begin");

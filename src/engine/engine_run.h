@@ -2,6 +2,8 @@
 // The engine's run: start-up, the main loop and the shutdown, in their fixed
 // order, over the services the window layer provides.
 
+#include <functional>
+
 namespace tavrin {
 
 // What the run drives. The Windows layer implements it with the real window,
@@ -30,6 +32,11 @@ public:
     virtual void presentFrame(bool force) = 0;
     virtual void saveConfiguration() = 0;
 };
+
+// Called once the first frame is shown and the cursors are loaded, just
+// before the main loop: the updater registers its restart acknowledgement
+// here. A failure ends the start-up like any other.
+void setUpdaterAcknowledgementHook(std::function<void()> hook);
 
 // Runs the game until the quit message. The shutdown runs completely on every
 // way out, also when start-up or the main loop raised; a step of it that fails

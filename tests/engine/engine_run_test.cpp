@@ -155,6 +155,23 @@ TEST_F(EngineRunTest, CursorsThatCannotBeBuiltLeaveTheSystemCursors) {
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "present"), 1);
 }
 
+TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
+    host.turns = 1;
+    setUpdaterAcknowledgementHook([this] { host.note("acknowledge"); });
+    runEngineWith(host);
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "acknowledge", "pump",
+                                 "present", "pump", "save", "destroy cursors", "destroy", "restore"}));
+
+    // A failed acknowledgement ends the start-up; the shutdown still runs.
+    SetUp();
+    host = FakeHost{};
+    host.failIn = "acknowledge";
+    EXPECT_THROW(runEngineWith(host), std::runtime_error);
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "acknowledge", "save",
+                                 "destroy cursors", "destroy", "restore"}));
+    setUpdaterAcknowledgementHook(nullptr);
+}
+
 TEST_F(EngineRunTest, TheRunsOwnErrorWinsOverAShutdownError) {
     host.failIn = "present";
     struct Host : FakeHost {

@@ -1,0 +1,119 @@
+// Stage folder names, digest texts, where a stage folder may lie, and its
+// removal.
+
+#include "update/stage_files.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshStage(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / ("tavrin-stage-test-" + name) / ".tavrin-update-0";
+    fs::remove_all(folder.parent_path());
+    fs::create_directories(folder);
+    return folder;
+}
+
+void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+TEST(StageFiles, FolderNamesAndDigestTexts) {
+    std::array<std::uint8_t, 16> random{};
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>(i * 17);
+    EXPECT_EQ(stageFolderName(random), ".tavrin-update-00112233445566778899aabbccddeeff");
+    random.fill(0x0F);
+    EXPECT_EQ(stageFolderName(random), ".tavrin-update-0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f0f");
+
+    std::array<std::uint8_t, 32> hash{};
+    hash[0] = 0xE3;
+    hash[31] = 0x55;
+    EXPECT_EQ(sha256DigestText(hash), "sha256:e3" + std::string(60, '0') + "55");
+}
+
+TEST(StageFiles, AStageFolderLiesDirectlyBesideItsTarget) {
+    const struct {
+        const char* stage;
+        const char* target;
+        bool beside;
+    } cases[] = {
+        {"/g/.tavrin-update-ab", "/g/tavrin.exe", true},
+        {"/g/.tavrin-update-", "/g/tavrin.exe", true},
+        {"/g/sub/.tavrin-update-ab", "/g/tavrin.exe", false},
+        {"/other/.tavrin-update-ab", "/g/tavrin.exe", false},
+        {"/g/tavrin-update-ab", "/g/tavrin.exe", false},
+        {"/g/.Tavrin-update-ab", "/g/tavrin.exe", false},
+        {"/g/.tavrin-update-ab", "/g/sub/tavrin.exe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isStageBesideTarget(c.stage, c.target), c.beside) << c.stage;
+}
+
+TEST(DeleteStageFiles, RemovesTheFourFilesInOrderThenTheFolder) {
+    const fs::path stage = freshStage("order");
+    for (const char* name : {"failed.exe", "previous.exe", "helper.exe", "download.exe"}) touch(stage / name);
+
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, stage.c_str(), IN_DELETE | IN_DELETE_SELF), 0);
+    deleteStageFiles(stage);
+
+    std::vector<std::string> removed;
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t length = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_DELETE_SELF) removed.push_back("(folder)");
+        if (event->mask & IN_DELETE) removed.push_back(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    close(watch);
+    EXPECT_EQ(removed, (std::vector<std::string>{"download.exe", "helper.exe", "previous.exe", "failed.exe", "(folder)"}));
+    EXPECT_FALSE(fs::exists(stage));
+}
+
+TEST(DeleteStageFiles, MissingFilesAreSkipped) {
+    const fs::path stage = freshStage("missing");
+    touch(stage / "previous.exe");
+    deleteStageFiles(stage);
+    EXPECT_FALSE(fs::exists(stage));
+    EXPECT_NO_THROW(deleteStageFiles(stage));  // nothing left at all
+}
+
+TEST(DeleteStageFiles, AFolderThatHoldsSomethingElseStays) {
+    const fs::path stage = freshStage("stays");
+    for (const char* name : {"download.exe", "helper.exe", "previous.exe", "failed.exe", "notes.txt"}) {
+        touch(stage / name);
+    }
+    fs::create_directory(stage / "failed.exe.d");
+    deleteStageFiles(stage);
+    EXPECT_TRUE(fs::exists(stage / "notes.txt"));
+    EXPECT_TRUE(fs::exists(stage / "failed.exe.d"));
+    for (const char* name : {"download.exe", "helper.exe", "previous.exe", "failed.exe"}) {
+        EXPECT_FALSE(fs::exists(stage / name)) << name;
+    }
+}
+
+TEST(DeleteStageFiles, AFileThatCannotBeRemovedDoesNotStopTheOthers) {
+    // "helper.exe" as a folder with something in it cannot be removed as a file.
+    const fs::path stage = freshStage("blocked");
+    fs::create_directory(stage / "helper.exe");
+    touch(stage / "helper.exe" / "inside");
+    for (const char* name : {"download.exe", "previous.exe", "failed.exe"}) touch(stage / name);
+    deleteStageFiles(stage);
+    EXPECT_TRUE(fs::exists(stage / "helper.exe" / "inside"));
+    for (const char* name : {"download.exe", "previous.exe", "failed.exe"}) {
+        EXPECT_FALSE(fs::exists(stage / name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
