@@ -30,6 +30,7 @@ packages=(
     libpng-dev zlib1g-dev libogg-dev libvorbis-dev libadplug-dev libbinio-dev sound-theme-freedesktop
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap
+    openssl iproute2
 )
 
 # Commands called by the scripts, CMake files and tests, after the package
@@ -64,6 +65,8 @@ commands=(
     "dpkg-dev: dpkg-source"
     "git: git"
     "debootstrap: debootstrap"
+    "openssl: openssl"
+    "iproute2: ip"
     # The base system's own.
     "apt: apt-get apt-cache"
     "dpkg: dpkg-query"

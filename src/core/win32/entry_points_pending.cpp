@@ -7,8 +7,6 @@
 
 namespace tavrin {
 
-std::optional<int> handleUpdateArgs(std::vector<std::string>&) { return std::nullopt; }
-
 bool runLauncher() { throw std::runtime_error("The launcher is not available in this build"); }
 
 }  // namespace tavrin

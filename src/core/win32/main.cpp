@@ -15,6 +15,11 @@
 #include "core/config.h"
 #include "core/win32/entry_points.h"
 #include "core/win32/wide_text.h"
+#include "engine/engine_run.h"
+#include "engine/engine_state.h"
+#include "engine/win32/main_window.h"
+#include "update/restart_ack.h"
+#include "update/win32/update_dialog.h"
 
 namespace tavrin {
 namespace {
@@ -57,9 +62,35 @@ void reportFatal(bool detached, const std::string& text) {
     }
 }
 
+// The updater's items of the Help menu (GitHub, Check for Updates) until the
+// menu bar's own handler is part of the build; it takes over this hook.
+LRESULT handleUpdaterMenuCommands(HWND window, WPARAM wParam) {
+    switch (LOWORD(wParam)) {
+        case 8:
+            openProjectPage(window);
+            break;
+        case 9:
+            // The dialog keeps menu mode on while it is open.
+            menuMode = true;
+            KillTimer(window, menuExitTimerId);
+            showUpdateDialog(window);
+            menuMode = false;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void connectSubsystems() {
+    setUpdaterAcknowledgementHook(acknowledgeUpdatedStartup);
+    setMenuCommandHandler(handleUpdaterMenuCommands);
+}
+
 int run(bool& detached) {
     std::vector<std::string> args = readCommandLine();
     if (auto code = handleUpdateArgs(args)) return *code;
+    connectSubsystems();
     if (args.empty()) throw std::runtime_error("Cannot read command line");
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (isHelpOption(args[i])) {

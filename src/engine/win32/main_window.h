@@ -64,6 +64,11 @@ bool pumpMessages();
 void keepWindowProcError(std::exception_ptr error);
 void rethrowWindowProcError();
 
+// Every WM_COMMAND of the main window goes to the handler registered here
+// (the menu's); without one it takes the default path.
+using MenuCommandHandler = LRESULT (*)(HWND window, WPARAM wParam);
+void setMenuCommandHandler(MenuCommandHandler handler);
+
 // Waits until the time is up or input or a message arrives.
 void waitForInputOrTimeout(std::uint32_t milliseconds);
 

@@ -47,6 +47,7 @@ public:
 };
 
 WindowInputTargets inputTargets;
+MenuCommandHandler menuCommandHandler = nullptr;
 InputRouter inputRouter(inputTargets);
 HHOOK mouseHook = nullptr;
 std::exception_ptr windowProcError;
@@ -176,9 +177,10 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEWHEEL:
             if (inputRouter.mouseWheel(GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
             return DefWindowProcW(window, message, wParam, lParam);
+        case WM_COMMAND:
+            if (menuCommandHandler != nullptr) return menuCommandHandler(window, wParam);
+            return DefWindowProcW(window, message, wParam, lParam);
         default:
-            // Menu commands reach the shell's menu handler here once it is
-            // part of the build.
             return DefWindowProcW(window, message, wParam, lParam);
     }
 }
@@ -193,6 +195,8 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     }
 }
+
+void setMenuCommandHandler(MenuCommandHandler handler) { menuCommandHandler = handler; }
 
 void keepWindowProcError(std::exception_ptr error) {
     if (!windowProcError) windowProcError = std::move(error);
