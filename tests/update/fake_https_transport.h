@@ -3,7 +3,9 @@
 // (status, Location, body chunks); every call is recorded.
 
 #include <chrono>
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,8 @@ public:
     }
     std::uint32_t lastError() override { return errorCode; }
     std::chrono::steady_clock::time_point now() override { return clock; }
+    // The response of the last request sent.
+    const ScriptedResponse& lastResponse() const { return current_; }
 
 private:
     std::string host_;
