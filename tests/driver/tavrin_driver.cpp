@@ -49,6 +49,19 @@
 //       to end; prints its exit code.
 //   wait-exit PID [TIMEOUT_MS]   Waits for the process and prints its exit code.
 //   kill PID                Terminates the process (exit code 1).
+//   command WINDOW ID       Posts WM_COMMAND with ID, as a menu item sends it.
+//   wait-dialog TITLE [TIMEOUT_MS] [PID]
+//       Waits (default 10000 ms) for a visible top-level dialog (a message box
+//       too) with the title TITLE, of process PID when given; prints its HWND.
+//   control-text DIALOG ID  Prints the text of the dialog's control ID.
+//   control-enabled DIALOG ID   Prints 1 when the control is enabled, else 0.
+//   control-click DIALOG ID Clicks the button ID (BN_CLICKED to the dialog);
+//                           an error when the button is disabled.
+//   wait-control-text DIALOG ID PREFIX [TIMEOUT_MS]
+//       Waits (default 10000 ms) until the control's text begins with PREFIX
+//       and prints the text.
+//   dialog-text DIALOG      Prints the texts of the dialog's static controls
+//                           (a message box's message), one after another.
 //   --help                  Prints this text.
 //
 // WINDOW is either a window handle in hex (0x...), as wait-window prints it,
@@ -101,6 +114,13 @@ const char* const usageText =
     "  close WINDOW [TIMEOUT_MS]             post WM_CLOSE, wait for the process, print its exit code\n"
     "  wait-exit PID [TIMEOUT_MS]            wait for the process, print its exit code\n"
     "  kill PID                              terminate the process\n"
+    "  command WINDOW ID                     post WM_COMMAND ID (a menu item)\n"
+    "  wait-dialog TITLE [TIMEOUT_MS] [PID]  wait for a visible dialog with that title, print its HWND\n"
+    "  control-text DIALOG ID                print the text of control ID\n"
+    "  control-enabled DIALOG ID             print 1 when control ID is enabled, else 0\n"
+    "  control-click DIALOG ID               click the enabled button ID\n"
+    "  wait-control-text DIALOG ID PREFIX [TIMEOUT_MS]  wait until the text begins with PREFIX, print it\n"
+    "  dialog-text DIALOG                    print the texts of the dialog's static controls\n"
     "\n"
     "WINDOW is a handle in hex (0x...) as wait-window prints it, or a window class name.\n"
     "Exit codes: 0 done, 1 error, 2 timeout.\n";
@@ -574,6 +594,126 @@ int commandKill(const std::vector<std::string>& args) {
     return 0;
 }
 
+int commandCommand(const std::vector<std::string>& args) {
+    if (args.size() != 2) throw std::runtime_error("command needs WINDOW and ID");
+    HWND window = resolveWindow(args[0]);
+    const auto id = static_cast<WORD>(parseNumber(args[1], "command id"));
+    if (!PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0)) throw std::runtime_error(lastErrorText("PostMessageW"));
+    return 0;
+}
+
+struct DialogRequest {
+    std::wstring title;
+    DWORD pid = 0;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findDialogProc(HWND window, LPARAM parameter) {
+    auto* request = reinterpret_cast<DialogRequest*>(parameter);
+    wchar_t name[64] = {};
+    if (!IsWindowVisible(window) || GetClassNameW(window, name, 64) == 0 || std::wstring(name) != L"#32770") {
+        return TRUE;
+    }
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (request->pid != 0 && owner != request->pid) return TRUE;
+    wchar_t title[512] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 5000,
+                             &length) ||
+        request->title != std::wstring(title, length)) {
+        return TRUE;
+    }
+    request->found = window;
+    return FALSE;
+}
+
+int commandWaitDialog(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 3) throw std::runtime_error("wait-dialog needs TITLE [TIMEOUT_MS] [PID]");
+    const DWORD timeout = args.size() > 1 ? parseNumber(args[1], "timeout") : 10000;
+    DialogRequest request{widen(args[0]), args.size() > 2 ? static_cast<DWORD>(parseNumber(args[2], "process id")) : 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        EnumWindows(findDialogProc, reinterpret_cast<LPARAM>(&request));
+        if (request.found != nullptr) {
+            std::printf("%s\n", hexHandle(request.found).c_str());
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) throw Timeout("no dialog titled " + args[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+HWND dialogControl(const std::vector<std::string>& args, const char* what) {
+    if (args.size() < 2) throw std::runtime_error(std::string(what) + " needs DIALOG and ID");
+    HWND dialog = resolveWindow(args[0]);
+    HWND control = GetDlgItem(dialog, static_cast<int>(parseNumber(args[1], "control id")));
+    if (control == nullptr) throw std::runtime_error("no control " + args[1] + " in " + args[0]);
+    return control;
+}
+
+std::string windowText(HWND window) {
+    std::vector<wchar_t> text(32768, L'\0');
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             5000, &length)) {
+        throw std::runtime_error(lastErrorText("WM_GETTEXT"));
+    }
+    return narrow(std::wstring(text.data(), length));
+}
+
+int commandControlText(const std::vector<std::string>& args) {
+    std::printf("%s\n", windowText(dialogControl(args, "control-text")).c_str());
+    return 0;
+}
+
+int commandControlEnabled(const std::vector<std::string>& args) {
+    std::printf("%d\n", IsWindowEnabled(dialogControl(args, "control-enabled")) ? 1 : 0);
+    return 0;
+}
+
+int commandControlClick(const std::vector<std::string>& args) {
+    HWND control = dialogControl(args, "control-click");
+    if (!IsWindowEnabled(control)) throw std::runtime_error("control " + args[1] + " is disabled");
+    const auto id = static_cast<WORD>(GetDlgCtrlID(control));
+    if (!PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control))) {
+        throw std::runtime_error(lastErrorText("PostMessageW"));
+    }
+    return 0;
+}
+
+int commandWaitControlText(const std::vector<std::string>& args) {
+    if (args.size() < 3 || args.size() > 4) throw std::runtime_error("wait-control-text needs DIALOG ID PREFIX [TIMEOUT_MS]");
+    const DWORD timeout = args.size() > 3 ? parseNumber(args[3], "timeout") : 10000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    std::string text;
+    for (;;) {
+        text = windowText(dialogControl(args, "wait-control-text"));
+        if (text.rfind(args[2], 0) == 0) {
+            std::printf("%s\n", text.c_str());
+            return 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) throw Timeout("control " + args[1] + " shows: " + text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+BOOL CALLBACK collectStaticText(HWND child, LPARAM parameter) {
+    wchar_t name[64] = {};
+    if (GetClassNameW(child, name, 64) != 0 && _wcsicmp(name, L"Static") == 0) {
+        *reinterpret_cast<std::string*>(parameter) += windowText(child);
+    }
+    return TRUE;
+}
+
+int commandDialogText(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("dialog-text needs DIALOG");
+    std::string text;
+    EnumChildWindows(resolveWindow(args[0]), collectStaticText, reinterpret_cast<LPARAM>(&text));
+    std::printf("%s\n", text.c_str());
+    return 0;
+}
+
 std::vector<std::string> utf8Arguments() {
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -608,6 +748,13 @@ int main() {
         else if (command == "close") code = commandClose(rest);
         else if (command == "wait-exit") code = commandWaitExit(rest);
         else if (command == "kill") code = commandKill(rest);
+        else if (command == "command") code = commandCommand(rest);
+        else if (command == "wait-dialog") code = commandWaitDialog(rest);
+        else if (command == "control-text") code = commandControlText(rest);
+        else if (command == "control-enabled") code = commandControlEnabled(rest);
+        else if (command == "control-click") code = commandControlClick(rest);
+        else if (command == "wait-control-text") code = commandWaitControlText(rest);
+        else if (command == "dialog-text") code = commandDialogText(rest);
         else throw std::runtime_error("unknown command " + command + " (see --help)");
         std::fflush(stdout);
         return code;
