@@ -4,6 +4,7 @@
 #   tavrin_jobs            parallel jobs for builds (TAVRIN_JOBS, else all cores)
 #   tavrin_mingw_prefix    the cached prefix of the cross-compiled libraries
 #                          (scripts/setup.sh builds it; this only names it)
+#   tavrin_genmidi_file    the cached GENMIDI lump (hex digits) of the OPL bank
 #   tavrin_configure_windows BUILD_DIR [cmake args...]
 #                          configures the Windows build with the cross toolchain
 #
@@ -53,6 +54,10 @@ tavrin_mingw_key() {
 
 tavrin_mingw_prefix() {
     echo "$(tavrin_cache_dir)/mingw-$(tavrin_mingw_key)"
+}
+
+tavrin_genmidi_file() {
+    echo "$(tavrin_cache_dir)/freedoom/genmidi.hex"
 }
 
 tavrin_configure_windows() {

@@ -6,7 +6,10 @@
 #    the work tree (the key covers the versions and the recipe, so a second run
 #    does nothing);
 #  - the header-only libraries (fmt, nlohmann-json) and the Vulkan headers made
-#    visible to the cross build inside that prefix.
+#    visible to the cross build inside that prefix;
+#  - the OPL instrument bank: the GENMIDI lump of Freedoom's freedoom2.wad,
+#    cached as hex digits in ${TAVRIN_CACHE:-~/.cache/tavrin}/freedoom (the
+#    package is downloaded, never installed: installing it pulls in a game).
 # Safe to run again and from several work trees at once (a lock guards the cache).
 #
 # After installing, every command the scripts, CMake files and tests call
@@ -29,6 +32,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     libpng-dev zlib1g-dev libogg-dev libvorbis-dev libadplug-dev libbinio-dev sound-theme-freedesktop
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    timgm6mb-soundfont fluidsynth
     cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap
     openssl iproute2
 )
@@ -67,9 +71,11 @@ commands=(
     "debootstrap: debootstrap"
     "openssl: openssl"
     "iproute2: ip"
+    "fluidsynth: fluidsynth"
     # The base system's own.
     "apt: apt-get apt-cache"
-    "dpkg: dpkg-query"
+    "dpkg: dpkg-query dpkg-deb"
+    "tar: tar"
     "bash: bash"
     "dash: sh"
     "coreutils: basename cat chmod chroot comm cp cut date dirname env head id ln ls mkdir mktemp mv nproc od"
@@ -135,4 +141,36 @@ for dir in fmt nlohmann vulkan vk_video; do
         ln -sfn "/usr/include/$dir" "$prefix/include/$dir"
     fi
 done
+
+# The GENMIDI lump: fetched with `apt-get download`, taken out of the package's
+# freedoom2.wad by cmake/wad_lump.cmake, kept with the package's copyright file.
+genmidi="$(tavrin_genmidi_file)"
+if [[ ! -f "$genmidi" ]]; then
+    echo "setup: fetching the GENMIDI bank from Debian's freedoom package"
+    work="$(mktemp -d "$cache/freedoom.XXXXXX")"
+    apt_opts=(-qq)
+    sudo_cmd=()
+    if [[ "$(id -u)" == 0 ]]; then
+        apt_opts+=(-o "APT::Sandbox::User=root")
+    elif command -v sudo >/dev/null; then
+        sudo_cmd=(sudo)
+    fi
+    download() { (cd "$work" && apt-get "${apt_opts[@]}" download freedoom >"$work/download.log" 2>&1); }
+    # A machine that had every package may never have read the archive's lists.
+    if ! download && ! { "${sudo_cmd[@]}" apt-get update -qq && download; }; then
+        cat "$work/download.log" >&2
+        rm -rf "$work"
+        echo "setup: cannot download the freedoom package" >&2
+        exit 1
+    fi
+    deb=("$work"/freedoom_*.deb)
+    dpkg-deb --fsys-tarfile "${deb[0]}" | tar -xO ./usr/share/games/doom/freedoom2.wad >"$work/freedoom2.wad"
+    dpkg-deb --fsys-tarfile "${deb[0]}" | tar -xO ./usr/share/doc/freedoom/copyright >"$work/copyright"
+    cmake -DWAD="$work/freedoom2.wad" -DLUMP=GENMIDI -DOUT="$work/genmidi.hex" -P "$tavrin_root/cmake/wad_lump.cmake"
+    mkdir -p "$(dirname "$genmidi")"
+    cp "$work/copyright" "$(dirname "$genmidi")/copyright"
+    basename "${deb[0]}" >"$(dirname "$genmidi")/package"
+    mv "$work/genmidi.hex" "$genmidi"
+    rm -rf "$work"
+fi
 flock -u 9

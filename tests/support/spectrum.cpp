@@ -1,0 +1,104 @@
+#include "support/spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace tavrin::testing {
+
+namespace {
+
+void fft(std::vector<std::complex<double>>& a) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (std::size_t length = 2; length <= n; length <<= 1) {
+        const double angle = -2 * std::numbers::pi / static_cast<double>(length);
+        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += length) {
+            std::complex<double> w(1);
+            for (std::size_t k = 0; k < length / 2; ++k) {
+                const std::complex<double> u = a[i + k];
+                const std::complex<double> v = a[i + k + length / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + length / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+double peakFrequency(std::span<const float> samples, double sampleRate) {
+    std::size_t n = 1;
+    while (n < samples.size() * 4) n <<= 1;
+    std::vector<std::complex<double>> a(n);
+    const std::size_t length = samples.size();
+    for (std::size_t i = 0; i < length; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                                   static_cast<double>(length - 1));
+        a[i] = samples[i] * window;
+    }
+    fft(a);
+    std::size_t best = 1;
+    for (std::size_t k = 1; k < n / 2; ++k) {
+        if (std::abs(a[k]) > std::abs(a[best])) best = k;
+    }
+    const double left = std::log(std::abs(a[best - 1]) + 1e-30);
+    const double centre = std::log(std::abs(a[best]) + 1e-30);
+    const double right = std::log(std::abs(a[best + 1]) + 1e-30);
+    const double denominator = left - 2 * centre + right;
+    const double offset = denominator != 0 ? 0.5 * (left - right) / denominator : 0.0;
+    return (static_cast<double>(best) + offset) * sampleRate / static_cast<double>(n);
+}
+
+std::vector<float> channelOf(std::span<const float> stereo, int channel) {
+    std::vector<float> out;
+    out.reserve(stereo.size() / 2);
+    for (std::size_t i = static_cast<std::size_t>(channel); i < stereo.size(); i += 2) out.push_back(stereo[i]);
+    return out;
+}
+
+std::vector<float> channelOf(std::span<const std::int16_t> stereo, int channel) {
+    std::vector<float> out;
+    out.reserve(stereo.size() / 2);
+    for (std::size_t i = static_cast<std::size_t>(channel); i < stereo.size(); i += 2) {
+        out.push_back(static_cast<float>(stereo[i]));
+    }
+    return out;
+}
+
+double rms(std::span<const float> samples) {
+    if (samples.empty()) return 0;
+    double sum = 0;
+    for (float s : samples) sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+float peakAbs(std::span<const float> samples) {
+    float peak = 0;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+double decibels(double ratio) { return 20 * std::log10(ratio); }
+
+std::uint64_t checksum(std::span<const std::int16_t> samples) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::int16_t s : samples) {
+        const auto u = static_cast<std::uint16_t>(s);
+        for (std::uint8_t byte : {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)}) {
+            hash ^= byte;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+}  // namespace tavrin::testing
