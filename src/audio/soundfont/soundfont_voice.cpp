@@ -1,0 +1,476 @@
+#include "audio/soundfont/soundfont_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace tavrin::sf2 {
+
+namespace {
+
+constexpr double framesPerFixedUnit = 1.0 / 4294967296.0;
+constexpr std::uint32_t never = std::numeric_limits<std::uint32_t>::max();
+
+double clampTo(double v, double low, double high) { return std::min(std::max(v, low), high); }
+
+// Timecents to frames, with the standard's range for the generator.
+std::uint32_t timecentsToFrames(double timecents, double low, double high, int sampleRate) {
+    const double seconds = std::exp2(clampTo(timecents, low, high) / 1200.0);
+    return static_cast<std::uint32_t>(std::lround(seconds * sampleRate));
+}
+
+double centsToHz(double cents) { return 8.175798915643707 * std::exp2(cents / 1200.0); }
+
+double centibelsToAmplitude(double cb) { return std::pow(10.0, -cb / 200.0); }
+
+double curve(int type, double x) {
+    x = clampTo(x, 0.0, 1.0);
+    switch (type) {
+    case 1:  // concave: 40/96 log10 scale, the square law in decibels
+        return x >= 1.0 ? 1.0 : std::min(1.0, -(40.0 / 96.0) * std::log10(1.0 - x));
+    case 2:  // convex
+        return x <= 0.0 ? 0.0 : std::max(0.0, 1.0 + (40.0 / 96.0) * std::log10(x));
+    case 3:  // switch
+        return x >= 0.5 ? 1.0 : 0.0;
+    default:  // linear
+        return x;
+    }
+}
+
+}  // namespace
+
+double modulatorSource(std::uint16_t source, const ChannelState& channel, int key, int velocity) {
+    const int index = source & 0x7F;
+    const bool controller = (source & 0x80) != 0;
+    const bool negative = (source & 0x100) != 0;
+    const bool bipolar = (source & 0x200) != 0;
+    const int type = source >> 10;
+    int raw = 0;         // the source's value
+    int centre = 64;     // its middle, for bipolar use
+    int maximum = 127;
+    if (controller) {
+        raw = channel.controllers[static_cast<std::size_t>(index)];
+    } else {
+        switch (index) {
+        case 0:
+            return 1.0;  // no controller: taken as 1
+        case 2:
+            raw = velocity;
+            break;
+        case 3:
+            raw = key;
+            break;
+        case 10:
+            raw = 0;  // polyphonic pressure: not kept
+            break;
+        case 13:
+            raw = channel.channelPressure;
+            break;
+        case 14:
+            raw = channel.pitchWheel;
+            centre = 8192;
+            maximum = 16383;
+            break;
+        case 16: {
+            // Pitch wheel sensitivity in semitones over 127, so 12700 cents
+            // of amount give the range.
+            const double semitones = channel.bendSemitones + channel.bendCents / 100.0;
+            const double x = semitones / 127.0;
+            return curve(type, negative ? 1.0 - x : x);
+        }
+        default:
+            return 0.0;  // an unknown source contributes nothing
+        }
+    }
+    if (!bipolar) {
+        const double x = static_cast<double>(raw) / maximum;
+        return curve(type, negative ? 1.0 - x : x);
+    }
+    // Bipolar: -1 at 0, 0 at the centre, +1 at the maximum.
+    double s = raw < centre ? static_cast<double>(raw - centre) / centre
+                            : static_cast<double>(raw - centre) / (maximum - centre);
+    if (negative) s = -s;
+    return s < 0 ? -curve(type, -s) : curve(type, s);
+}
+
+// ---- Envelope -------------------------------------------------------------
+
+void Envelope::start(std::uint32_t delay, std::uint32_t attack, std::uint32_t hold, std::uint32_t decay,
+                     double sustain, std::uint32_t releaseFrames, bool volume) {
+    amplitudeAttack = volume;
+    attackFrames = attack;
+    holdFrames = hold;
+    decayStep = 1.0 / std::max<std::uint32_t>(decay, 1);
+    releaseStep = 1.0 / std::max<std::uint32_t>(releaseFrames, 1);
+    sustainLevel = clampTo(sustain, 0.0, 1.0);
+    value = 0;
+    stage = Stage::delay;
+    remaining = delay;
+    advance(0);
+}
+
+void Envelope::release() {
+    if (stage == Stage::done || stage == Stage::release) return;
+    if (stage == Stage::delay) {
+        stage = Stage::done;
+        value = 0;
+        return;
+    }
+    if (stage == Stage::attack && amplitudeAttack) {
+        // Go on from the same loudness on the decibel scale of the release.
+        value = value <= 1e-5 ? 0.0 : std::max(0.0, 1.0 + std::log10(value) / 4.8);
+    }
+    stage = Stage::release;
+}
+
+std::uint32_t Envelope::framesUntilChange() const {
+    switch (stage) {
+    case Stage::delay:
+    case Stage::attack:
+    case Stage::hold:
+        return remaining;
+    case Stage::decay:
+        return static_cast<std::uint32_t>(std::min(std::ceil((value - sustainLevel) / decayStep), 1e9));
+    case Stage::release:
+        return static_cast<std::uint32_t>(std::min(std::ceil(value / releaseStep), 1e9));
+    default:
+        return never;
+    }
+}
+
+void Envelope::advance(std::uint32_t frames) {
+    for (;;) {
+        switch (stage) {
+        case Stage::delay:
+            if (remaining > 0) {
+                const std::uint32_t n = std::min(frames, remaining);
+                remaining -= n;
+                frames -= n;
+                if (remaining > 0) return;
+            }
+            stage = Stage::attack;
+            remaining = attackFrames;
+            value = 0;
+            break;
+        case Stage::attack:
+            if (remaining > 0) {
+                const std::uint32_t n = std::min(frames, remaining);
+                remaining -= n;
+                frames -= n;
+                value = 1.0 - static_cast<double>(remaining) / attackFrames;
+                if (remaining > 0) return;
+            }
+            stage = Stage::hold;
+            remaining = holdFrames;
+            value = 1;
+            break;
+        case Stage::hold:
+            if (remaining > 0) {
+                const std::uint32_t n = std::min(frames, remaining);
+                remaining -= n;
+                frames -= n;
+                if (remaining > 0) return;
+            }
+            stage = Stage::decay;
+            break;
+        case Stage::decay: {
+            if (value <= sustainLevel) {
+                value = sustainLevel;
+                stage = amplitudeAttack && sustainLevel <= 0 ? Stage::done : Stage::sustain;
+                break;
+            }
+            const std::uint32_t left = framesUntilChange();
+            if (frames < left) {
+                value -= frames * decayStep;
+                return;
+            }
+            frames -= left;
+            value = sustainLevel;
+            stage = amplitudeAttack && sustainLevel <= 0 ? Stage::done : Stage::sustain;
+            break;
+        }
+        case Stage::release: {
+            const std::uint32_t left = framesUntilChange();
+            if (frames < left) {
+                value -= frames * releaseStep;
+                return;
+            }
+            value = 0;
+            stage = Stage::done;
+            return;
+        }
+        case Stage::sustain:
+        case Stage::done:
+            return;
+        }
+    }
+}
+
+double Envelope::amplitude() const {
+    switch (stage) {
+    case Stage::delay:
+    case Stage::done:
+        return 0.0;
+    case Stage::attack:
+        if (amplitudeAttack) return value;
+        [[fallthrough]];
+    default:
+        // 1 - value of the full scale of 96 dB.
+        return value <= 0 ? 0.0 : std::pow(10.0, -4.8 * (1.0 - value));
+    }
+}
+
+// ---- LFO ------------------------------------------------------------------
+
+void Lfo::start(std::uint32_t delayFrames, double hz, int sampleRate) {
+    delay = delayFrames;
+    phase = 0;
+    step = hz / sampleRate;
+}
+
+double Lfo::value() const {
+    if (delay > 0) return 0.0;
+    if (phase < 0.25) return 4 * phase;
+    if (phase < 0.75) return 2 - 4 * phase;
+    return 4 * phase - 4;
+}
+
+void Lfo::advance(std::uint32_t frames) {
+    if (delay > 0) {
+        const std::uint32_t n = std::min(frames, delay);
+        delay -= n;
+        frames -= n;
+    }
+    phase += frames * step;
+    phase -= std::floor(phase);
+}
+
+// ---- Voice ----------------------------------------------------------------
+
+void Voice::start(const SoundFontData& data, const Region& r, const ChannelState& channelState, int channelIndex,
+                  int keyNumber, int noteVelocity, std::uint64_t note, int sampleRate) {
+    region = &r;
+    channel = static_cast<std::uint8_t>(channelIndex);
+    // Fixed key and velocity replace the played ones everywhere.
+    key = static_cast<std::uint8_t>(r.generators[keynum] >= 0 && r.generators[keynum] <= 127 ? r.generators[keynum] : keyNumber);
+    velocity = static_cast<std::uint8_t>(r.generators[sf2::velocity] >= 1 && r.generators[sf2::velocity] <= 127
+                                             ? r.generators[sf2::velocity]
+                                             : noteVelocity);
+    noteId = note;
+    active = true;
+    held = true;
+    sustained = false;
+    exclusiveClass = r.generators[sf2::exclusiveClass];
+    applyModulators(data, channelState);
+    channelVersion = channelState.version;
+
+    // Sample addresses with the offsets, kept inside the sample data.
+    const SampleHeader& sample = data.samples[r.sample];
+    const std::int64_t total = static_cast<std::int64_t>(data.pcm.size() - SoundFontData::sampleGuard);
+    auto offset = [&](int fine, int coarse) {
+        return static_cast<std::int64_t>(r.generators[static_cast<std::size_t>(fine)]) +
+               static_cast<std::int64_t>(r.generators[static_cast<std::size_t>(coarse)]) * 32768;
+    };
+    const std::int64_t first = std::clamp<std::int64_t>(sample.start + offset(startAddrsOffset, startAddrsCoarseOffset), 0, total);
+    const std::int64_t last = std::clamp<std::int64_t>(sample.end + offset(endAddrsOffset, endAddrsCoarseOffset), first, total);
+    const std::int64_t loopFirst =
+        std::clamp<std::int64_t>(sample.loopStart + offset(startloopAddrsOffset, startloopAddrsCoarseOffset), first, last);
+    const std::int64_t loopLast =
+        std::clamp<std::int64_t>(sample.loopEnd + offset(endloopAddrsOffset, endloopAddrsCoarseOffset), loopFirst, last);
+    pcm = data.pcm.data();
+    position = static_cast<std::uint64_t>(first) << 32;
+    end = static_cast<std::uint32_t>(last);
+    loopStart = static_cast<std::uint32_t>(loopFirst);
+    loopEnd = static_cast<std::uint32_t>(loopLast);
+    loopMode = static_cast<std::uint8_t>(r.generators[sampleModes] & 3);
+    looping = (loopMode == 1 || loopMode == 3) && loopEnd > loopStart;
+    sampleRatio = static_cast<double>(sample.sampleRate) / sampleRate;
+
+    // Envelopes: the key number shortens or lengthens hold and decay.
+    const double keyShift = 60 - key;
+    volumeEnvelope.start(
+        timecentsToFrames(value[delayVolEnv], -12000, 5000, sampleRate),
+        timecentsToFrames(value[attackVolEnv], -12000, 8000, sampleRate),
+        timecentsToFrames(value[holdVolEnv] + value[keynumToVolEnvHold] * keyShift, -12000, 5000, sampleRate),
+        timecentsToFrames(value[decayVolEnv] + value[keynumToVolEnvDecay] * keyShift, -12000, 8000, sampleRate),
+        1.0 - clampTo(value[sustainVolEnv], 0, 1440) / 960.0,
+        timecentsToFrames(value[releaseVolEnv], -12000, 8000, sampleRate), true);
+    modulationEnvelope.start(
+        timecentsToFrames(value[delayModEnv], -12000, 5000, sampleRate),
+        timecentsToFrames(value[attackModEnv], -12000, 8000, sampleRate),
+        timecentsToFrames(value[holdModEnv] + value[keynumToModEnvHold] * keyShift, -12000, 5000, sampleRate),
+        timecentsToFrames(value[decayModEnv] + value[keynumToModEnvDecay] * keyShift, -12000, 8000, sampleRate),
+        1.0 - clampTo(value[sustainModEnv], 0, 1000) / 1000.0,
+        timecentsToFrames(value[releaseModEnv], -12000, 8000, sampleRate), false);
+    modulationLfo.start(timecentsToFrames(value[delayModLfo], -12000, 5000, sampleRate),
+                        centsToHz(clampTo(value[freqModLfo], -16000, 4500)), sampleRate);
+    vibratoLfo.start(timecentsToFrames(value[delayVibLfo], -12000, 5000, sampleRate),
+                     centsToHz(clampTo(value[freqVibLfo], -16000, 4500)), sampleRate);
+
+    filterOn = false;
+    filterFc = filterQ = -1;
+    z1 = z2 = 0;
+    updateFilter(value[initialFilterFc], value[initialFilterQ], sampleRate);
+    // Until it renders, a new voice counts at its full level, so the next
+    // note does not take it for the quietest.
+    currentGain = static_cast<float>(centibelsToAmplitude(clampTo(value[initialAttenuation], 0, 1440)));
+}
+
+void Voice::applyModulators(const SoundFontData& data, const ChannelState& channelState) {
+    for (int g = 0; g < generatorCount; ++g) value[static_cast<std::size_t>(g)] = static_cast<float>(region->generators[static_cast<std::size_t>(g)]);
+    // Initial attenuation: 0.4 dB per dB of the generator; what modulators add counts in full.
+    value[initialAttenuation] *= 0.4f;
+    for (std::uint32_t i = 0; i < region->modulatorCount; ++i) {
+        const Modulator& mod = data.modulators[region->firstModulator + i];
+        if ((mod.destination & 0x8000) != 0 || mod.destination >= generatorCount) continue;  // links are not followed
+        if ((mod.source & 0x7F) == 127 && (mod.source & 0x80) == 0) continue;
+        const double source = modulatorSource(mod.source, channelState, key, velocity);
+        if (source == 0.0) continue;
+        double amount = mod.amount * source * modulatorSource(mod.amountSource, channelState, key, velocity);
+        if (mod.transform == 2) amount = std::fabs(amount);
+        value[mod.destination] += static_cast<float>(amount);
+    }
+    const SampleHeader& sample = data.samples[region->sample];
+    const int rootKey = region->generators[overridingRootKey] >= 0 && region->generators[overridingRootKey] <= 127
+                            ? region->generators[overridingRootKey]
+                            : (sample.originalPitch <= 127 ? sample.originalPitch : 60);
+    pitchCents = (key - rootKey) * static_cast<double>(value[scaleTuning]) + value[coarseTune] * 100.0 +
+                 value[fineTune] + sample.pitchCorrection + value[initialPitch];
+}
+
+void Voice::release() {
+    held = false;
+    sustained = false;
+    volumeEnvelope.release();
+    modulationEnvelope.release();
+    if (loopMode == 3) looping = false;  // plays on through the loop end to the sample's end
+}
+
+void Voice::releaseFast(int sampleRate) {
+    volumeEnvelope.releaseStep = 1.0 / std::max(1, sampleRate / 1000);
+    release();
+}
+
+void Voice::updateFilter(double cents, double q, int sampleRate) {
+    cents = clampTo(cents, 1500, 13500);
+    q = clampTo(q, 0, 960);
+    if (cents >= 13500 && q <= 0) {
+        filterOn = false;
+        return;
+    }
+    if (filterOn && std::fabs(cents - filterFc) < 1 && std::fabs(q - filterQ) < 1) return;
+    const double hz = std::min(centsToHz(cents), 0.45 * sampleRate);
+    // The resonance: Q in centibels above a flat (Butterworth) response.
+    const double resonance = std::pow(10.0, (q / 10.0 - 3.01) / 20.0);
+    const double w = 2 * std::numbers::pi * hz / sampleRate;
+    const double cs = std::cos(w);
+    const double alpha = std::sin(w) / (2 * resonance);
+    const double a0 = 1 + alpha;
+    b0 = static_cast<float>((1 - cs) / 2 / a0);
+    b1 = static_cast<float>((1 - cs) / a0);
+    b2 = b0;
+    a1 = static_cast<float>(-2 * cs / a0);
+    a2 = static_cast<float>((1 - alpha) / a0);
+    if (!filterOn) z1 = z2 = 0;
+    filterOn = true;
+    filterFc = static_cast<float>(cents);
+    filterQ = static_cast<float>(q);
+}
+
+template <bool Filter, bool Loop>
+static int renderLoop(Voice& v, float* out, int frames, float gain, float gainStep, float left, float right) {
+    const float* const p = v.pcm;
+    std::uint64_t pos = v.position;
+    const std::uint64_t inc = v.increment;
+    int n = frames;
+    if (!Loop) {
+        const std::uint64_t endFixed = static_cast<std::uint64_t>(v.end) << 32;
+        const std::uint64_t left = pos >= endFixed ? 0 : (endFixed - pos + inc - 1) / inc;
+        if (left < static_cast<std::uint64_t>(n)) n = static_cast<int>(left);
+    }
+    const std::uint64_t loopEndFixed = static_cast<std::uint64_t>(v.loopEnd) << 32;
+    const std::uint64_t loopLengthFixed = static_cast<std::uint64_t>(v.loopEnd - v.loopStart) << 32;
+    float z1 = v.z1, z2 = v.z2;
+    const float b0 = v.b0, b1 = v.b1, b2 = v.b2, a1 = v.a1, a2 = v.a2;
+    float g = gain;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
+        std::uint32_t next = index + 1;
+        if (Loop && next >= v.loopEnd) next = v.loopStart + (next - v.loopEnd);
+        const float fraction = static_cast<float>(pos & 0xFFFFFFFFu) * static_cast<float>(framesPerFixedUnit);
+        float s = p[index] + (p[next] - p[index]) * fraction;
+        if (Filter) {
+            const float y = b0 * s + z1;
+            z1 = b1 * s - a1 * y + z2;
+            z2 = b2 * s - a2 * y;
+            s = y;
+        }
+        s *= g;
+        g += gainStep;
+        out[2 * i] += s * left;
+        out[2 * i + 1] += s * right;
+        pos += inc;
+        if (Loop && pos >= loopEndFixed) {
+            pos = (static_cast<std::uint64_t>(v.loopStart) << 32) + (pos - loopEndFixed) % loopLengthFixed;
+        }
+    }
+    v.position = pos;
+    v.z1 = z1;
+    v.z2 = z2;
+    if (!Loop && n < frames) v.active = false;  // the sample has ended
+    return n;
+}
+
+int Voice::renderSamples(float* out, int frames, float gain, float gainStep, float left, float right) {
+    if (filterOn) {
+        return looping ? renderLoop<true, true>(*this, out, frames, gain, gainStep, left, right)
+                       : renderLoop<true, false>(*this, out, frames, gain, gainStep, left, right);
+    }
+    return looping ? renderLoop<false, true>(*this, out, frames, gain, gainStep, left, right)
+                   : renderLoop<false, false>(*this, out, frames, gain, gainStep, left, right);
+}
+
+void Voice::render(const SoundFontData& data, const ChannelState& channelState, float* out, int frames, float gain,
+                   int sampleRate) {
+    if (channelVersion != channelState.version) {
+        applyModulators(data, channelState);
+        channelVersion = channelState.version;
+    }
+    const double modEnv = modulationEnvelope.stage == Envelope::Stage::delay ? 0.0 : modulationEnvelope.value;
+    const double modLfo = modulationLfo.value();
+    const double vibLfo = vibratoLfo.value();
+    const double cents = clampTo(pitchCents + modEnv * value[modEnvToPitch] + modLfo * value[modLfoToPitch] +
+                                     vibLfo * value[vibLfoToPitch],
+                                 -14400, 14400);
+    increment = static_cast<std::uint64_t>(std::exp2(cents / 1200.0) * sampleRatio * 4294967296.0);
+    increment = std::clamp<std::uint64_t>(increment, 1, std::uint64_t{1} << 48);
+    updateFilter(value[initialFilterFc] + modEnv * value[modEnvToFilterFc] + modLfo * value[modLfoToFilterFc],
+                 value[initialFilterQ], sampleRate);
+    const double attenuation = clampTo(value[initialAttenuation] - modLfo * value[modLfoToVolume], 0, 1440);
+    const double voiceGain = gain * centibelsToAmplitude(attenuation);
+    // Pan: -500 left .. 500 right, equal power.
+    const double panPosition = (clampTo(value[pan], -500, 500) + 500) / 1000.0;
+    const float left = static_cast<float>(std::cos(panPosition * std::numbers::pi / 2));
+    const float right = static_cast<float>(std::sin(panPosition * std::numbers::pi / 2));
+
+    int done = 0;
+    while (done < frames && active) {
+        const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),
+                                                        std::max<std::uint32_t>(volumeEnvelope.framesUntilChange(), 1));
+        const double from = volumeEnvelope.amplitude();
+        volumeEnvelope.advance(n);
+        const double to = volumeEnvelope.amplitude();
+        const float g0 = static_cast<float>(from * voiceGain);
+        const float step = static_cast<float>((to - from) * voiceGain / n);
+        const int rendered = renderSamples(out + 2 * done, static_cast<int>(n), g0, step, left, right);
+        currentGain = static_cast<float>(to * voiceGain);
+        done += rendered;
+        if (volumeEnvelope.finished()) active = false;
+    }
+    modulationEnvelope.advance(static_cast<std::uint32_t>(frames));
+    modulationLfo.advance(static_cast<std::uint32_t>(frames));
+    vibratoLfo.advance(static_cast<std::uint32_t>(frames));
+}
+
+}  // namespace tavrin::sf2

@@ -1,0 +1,86 @@
+// Pitch of SoundFont voices: root keys, tunings, bends, measured by FFT.
+#include "soundfont_test_support.h"
+
+namespace tavrin {
+namespace {
+
+using namespace sftest;
+using testing::Sf2Spec;
+
+struct PitchCase {
+    const char* what;
+    std::vector<std::pair<std::uint16_t, std::int16_t>> generators;
+    std::int8_t correction;
+    int key;
+    int bendRange;  // semitones by RPN 0; 2 is the default
+    int wheel;
+    double expectedNote;
+};
+
+TEST(SoundFontPitch, VoicesPlayTheirPitchWithinThreeCents) {
+    const PitchCase cases[] = {
+        {"root key", {}, 0, 69, 2, 8192, 69},
+        {"an octave up", {}, 0, 81, 2, 8192, 81},
+        {"a fifth down", {}, 0, 62, 2, 8192, 62},
+        {"coarse tune", {{sf2::coarseTune, 3}}, 0, 69, 2, 8192, 72},
+        {"fine tune", {{sf2::fineTune, -40}}, 0, 69, 2, 8192, 68.6},
+        {"sample correction", {}, 25, 69, 2, 8192, 69.25},
+        {"scale tuning 50", {{sf2::scaleTuning, 50}}, 0, 81, 2, 8192, 75},
+        {"scale tuning 0", {{sf2::scaleTuning, 0}}, 0, 40, 2, 8192, 69},
+        {"root key override", {{sf2::overridingRootKey, 57}}, 0, 69, 2, 8192, 81},
+        {"fixed key", {{sf2::keynum, 60}}, 0, 69, 2, 8192, 60},
+        {"bend up", {}, 0, 69, 2, 16383, 71},
+        {"bend down", {}, 0, 69, 2, 0, 67},
+        {"bend half up", {}, 0, 69, 2, 12288, 70},
+        {"bend range 12, up", {}, 0, 60, 12, 16383, 72},
+        {"bend range 12, a quarter down", {}, 0, 60, 12, 6144, 57},
+    };
+    for (const PitchCase& c : cases) {
+        testing::Sf2Sample sample = sine440();
+        sample.pitchCorrection = c.correction;
+        Sf2Spec spec = testing::singleZoneFont(sample, c.generators);
+        spec.instruments[0].zones[0].generators.push_back({sf2::sampleModes, 1});
+        SoundFont font = load(spec);
+        if (c.bendRange != 2) {
+            font.channelMidiControl(0, 101, 0);
+            font.channelMidiControl(0, 100, 0);
+            font.channelMidiControl(0, 6, c.bendRange);
+        }
+        font.channelSetPitchWheel(0, c.wheel);
+        font.channelNoteOn(0, c.key, 1.0f);
+        render(font, 2000);
+        const auto out = left(render(font, 16384));
+        const double hz = testing::peakFrequency(out, rate);
+        EXPECT_NEAR(cents(hz, noteHz(c.expectedNote)), 0.0, 3.0) << c.what << ": " << hz << " Hz";
+    }
+}
+
+TEST(SoundFontPitch, WheelMovesASoundingNote) {
+    Sf2Spec spec = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1}});
+    SoundFont font = load(spec);
+    font.channelNoteOn(0, 69, 1.0f);
+    render(font, 2000);
+    EXPECT_NEAR(cents(testing::peakFrequency(left(render(font, 8192)), rate), 440), 0, 3);
+    font.channelSetPitchWheel(0, 0);
+    render(font, 128);
+    EXPECT_NEAR(cents(testing::peakFrequency(left(render(font, 8192)), rate), noteHz(67)), 0, 3);
+    // Reset all controllers centres the wheel; the bend range stays.
+    font.channelMidiControl(0, 121, 0);
+    render(font, 128);
+    EXPECT_NEAR(cents(testing::peakFrequency(left(render(font, 8192)), rate), 440), 0, 3);
+}
+
+TEST(SoundFontPitch, OutputRateOtherThanTheSamplesKeepsThePitch) {
+    Sf2Spec spec = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1}});
+    for (int outputRate : {22050, 48000}) {
+        SoundFont font = load(spec);
+        font.setOutput(SoundFont::OutputMode::stereoInterleaved, outputRate, 0);
+        font.channelNoteOn(0, 69, 1.0f);
+        render(font, 1000);
+        const double hz = testing::peakFrequency(left(render(font, 8192)), outputRate);
+        EXPECT_NEAR(cents(hz, 440), 0, 3) << outputRate;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
