@@ -216,6 +216,7 @@ int main() {
         std::string label;
         double onset, level, pitch;
         bool pitched;
+        double onsetOurs = 0, onsetTheirs = 0, hzOurs = 0, hzTheirs = 0;
     };
     std::vector<Row> rows;
     for (const Note& n : song.notes) {
@@ -229,9 +230,13 @@ int main() {
         const auto a = part(ours, heldFrom, n.pitched ? stop : start + rate / 5, n.side);
         const auto b = part(theirs, heldFrom, n.pitched ? stop : start + rate / 5, n.side);
         const double level = testing::decibels(testing::rms(a) / testing::rms(b));
-        double pitch = 0;
-        if (n.pitched) pitch = 1200 * std::log2(testing::peakFrequency(a, rate) / testing::peakFrequency(b, rate));
-        rows.push_back(Row{n.label, onsetOurs - onsetTheirs, level, pitch, n.pitched});
+        double pitch = 0, hzOurs = 0, hzTheirs = 0;
+        if (n.pitched) {
+            hzOurs = testing::peakFrequency(a, rate);
+            hzTheirs = testing::peakFrequency(b, rate);
+            pitch = 1200 * std::log2(hzOurs / hzTheirs);
+        }
+        rows.push_back(Row{n.label, onsetOurs - onsetTheirs, level, pitch, n.pitched, onsetOurs, onsetTheirs, hzOurs, hzTheirs});
     }
     {
         const auto a = part(oursPiece, 0, pieceFrames, -1);
@@ -246,20 +251,34 @@ int main() {
 
     double worstOnset = 0, worstLevel = 0, worstPitch = 0;
     std::string worstOnsetLabel, worstLevelLabel, worstPitchLabel;
-    std::printf("%-36s %10s %10s %10s\n", "note", "onset ms", "level dB", "cents");
+    std::printf("%-36s %9s %9s %9s %20s %20s\n", "note", "onset ms", "level dB", "cents", "onsets ours/theirs",
+                "peak Hz ours/theirs");
     for (const Row& r : rows) {
         const double level = r.level - median;
-        std::printf("%-36s %+10.2f %+10.2f ", r.label.c_str(), r.onset, level);
+        std::printf("%-36s %+9.2f %+9.2f ", r.label.c_str(), r.onset, level);
         if (r.pitched) {
-            std::printf("%+10.2f\n", r.pitch);
+            std::printf("%+9.2f", r.pitch);
         } else {
-            std::printf("%10s\n", "-");
+            std::printf("%9s", "-");
         }
+        std::printf(" %9.2f/%-9.2f", r.onsetOurs, r.onsetTheirs);
+        if (r.pitched) std::printf(" %9.2f/%-9.2f", r.hzOurs, r.hzTheirs);
+        std::printf("\n");
         if (std::fabs(r.onset) > std::fabs(worstOnset)) worstOnset = r.onset, worstOnsetLabel = r.label;
         if (std::fabs(level) > std::fabs(worstLevel)) worstLevel = level, worstLevelLabel = r.label;
         if (r.pitched && std::fabs(r.pitch) > std::fabs(worstPitch)) worstPitch = r.pitch, worstPitchLabel = r.label;
     }
+    std::vector<double> onsets;
+    for (const Row& r : rows) onsets.push_back(r.onset);
+    std::nth_element(onsets.begin(), onsets.begin() + static_cast<long>(onsets.size() / 2), onsets.end());
+    const double medianOnset = onsets[onsets.size() / 2];
+    double worstRelativeOnset = 0;
+    for (const Row& r : rows) {
+        if (std::fabs(r.onset - medianOnset) > std::fabs(worstRelativeOnset)) worstRelativeOnset = r.onset - medianOnset;
+    }
     std::printf("median level difference (the synthesizers' gain): %+.2f dB\n", median);
+    std::printf("median onset difference (FluidSynth's latency): %+.2f ms; worst less it: %+.2f ms\n", medianOnset,
+                worstRelativeOnset);
     std::printf("worst onset: %+.2f ms (%s), aim 2 ms %s\n", worstOnset, worstOnsetLabel.c_str(),
                 std::fabs(worstOnset) <= 2 ? "ok" : "OUTSIDE AIM");
     std::printf("worst level: %+.2f dB (%s), aim 3 dB %s\n", worstLevel, worstLevelLabel.c_str(),
