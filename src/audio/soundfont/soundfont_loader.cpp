@@ -107,6 +107,10 @@ struct Zone {
 Result<std::vector<Zone>> readZones(std::size_t first, std::size_t last, const RecordList& bags,
                                     const RecordList& gens, const RecordList& mods, std::uint16_t targetGenerator,
                                     std::size_t targetCount, std::string_view what, const std::string& name) {
+    if (last > bags.count - 1) {
+        return makeError("SoundFont is damaged: the zones of " + std::string(what) + " '" + name +
+                         "' reach past the zone list");
+    }
     std::vector<Zone> zones;
     for (std::size_t bag = first; bag < last; ++bag) {
         const std::size_t genFirst = u16(bags.record(bag));

@@ -171,6 +171,8 @@ TEST(SoundFontLoading, DamagedFilesAreRefusedWithTheirError) {
              put16At(c["inst"], 44 + 20, 1);  // and the terminal record at bag 1
          },
          "SoundFont is damaged: the zones of instrument 'two' go back"},
+        {"instrument bags past the zone list", [](Sf2Chunks& c, std::vector<std::uint8_t>&) { put16At(c["inst"], 22 + 20, 9); },
+         "SoundFont is damaged: the zones of instrument 'one' reach past the zone list"},
         {"preset bags past the zone list", [](Sf2Chunks& c, std::vector<std::uint8_t>&) { put16At(c["phdr"], 76 + 24, 9); },
          "SoundFont is damaged: the preset list reaches past its zone list"},
         {"generators going back", [](Sf2Chunks& c, std::vector<std::uint8_t>&) { put16At(c["ibag"], 4, 0); put16At(c["ibag"], 0, 1); },
