@@ -315,6 +315,9 @@ void Voice::start(const SoundFontData& data, const Region& r, const ChannelState
     // Until it renders, a new voice counts at its full level, so the next
     // note does not take it for the quietest.
     currentGain = static_cast<float>(centibelsToAmplitude(clampTo(value[initialAttenuation], 0, 1440)));
+    pitchCentsUsed = 1e300;
+    attenuationUsed = -1;
+    envelopeAmplitude = volumeEnvelope.amplitude();
 }
 
 void Voice::applyModulators(const SoundFontData& data, const ChannelState& channelState) {
@@ -337,6 +340,10 @@ void Voice::applyModulators(const SoundFontData& data, const ChannelState& chann
                             : (sample.originalPitch <= 127 ? sample.originalPitch : 60);
     pitchCents = (key - rootKey) * static_cast<double>(value[scaleTuning]) + value[coarseTune] * 100.0 +
                  value[fineTune] + sample.pitchCorrection + value[initialPitch];
+    // Pan: -500 left .. 500 right, equal power.
+    const double panPosition = (clampTo(value[pan], -500, 500) + 500) / 1000.0;
+    panLeft = static_cast<float>(std::cos(panPosition * std::numbers::pi / 2));
+    panRight = static_cast<float>(std::sin(panPosition * std::numbers::pi / 2));
 }
 
 void Voice::release() {
@@ -443,27 +450,35 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
     const double cents = clampTo(pitchCents + modEnv * value[modEnvToPitch] + modLfo * value[modLfoToPitch] +
                                      vibLfo * value[vibLfoToPitch],
                                  -14400, 14400);
-    increment = static_cast<std::uint64_t>(std::exp2(cents / 1200.0) * sampleRatio * 4294967296.0);
-    increment = std::clamp<std::uint64_t>(increment, 1, std::uint64_t{1} << 48);
+    if (cents != pitchCentsUsed) {
+        pitchCentsUsed = cents;
+        increment = static_cast<std::uint64_t>(std::exp2(cents / 1200.0) * sampleRatio * 4294967296.0);
+        increment = std::clamp<std::uint64_t>(increment, 1, std::uint64_t{1} << 48);
+    }
     updateFilter(value[initialFilterFc] + modEnv * value[modEnvToFilterFc] + modLfo * value[modLfoToFilterFc],
                  value[initialFilterQ], sampleRate);
     const double attenuation = clampTo(value[initialAttenuation] - modLfo * value[modLfoToVolume], 0, 1440);
-    const double voiceGain = gain * centibelsToAmplitude(attenuation);
-    // Pan: -500 left .. 500 right, equal power.
-    const double panPosition = (clampTo(value[pan], -500, 500) + 500) / 1000.0;
-    const float left = static_cast<float>(std::cos(panPosition * std::numbers::pi / 2));
-    const float right = static_cast<float>(std::sin(panPosition * std::numbers::pi / 2));
+    if (attenuation != attenuationUsed) {
+        attenuationUsed = attenuation;
+        attenuationGain = centibelsToAmplitude(attenuation);
+    }
+    const double voiceGain = gain * attenuationGain;
 
     int done = 0;
     while (done < frames && active) {
         const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),
                                                         std::max<std::uint32_t>(volumeEnvelope.framesUntilChange(), 1));
-        const double from = volumeEnvelope.amplitude();
+        const double from = envelopeAmplitude;
+        const Envelope::Stage stage = volumeEnvelope.stage;
+        const double before = volumeEnvelope.value;
         volumeEnvelope.advance(n);
-        const double to = volumeEnvelope.amplitude();
+        // A sustained level needs no new power of ten.
+        const double to = volumeEnvelope.stage == stage && volumeEnvelope.value == before ? from
+                                                                                           : volumeEnvelope.amplitude();
+        envelopeAmplitude = to;
         const float g0 = static_cast<float>(from * voiceGain);
         const float step = static_cast<float>((to - from) * voiceGain / n);
-        const int rendered = renderSamples(out + 2 * done, static_cast<int>(n), g0, step, left, right);
+        const int rendered = renderSamples(out + 2 * done, static_cast<int>(n), g0, step, panLeft, panRight);
         currentGain = static_cast<float>(to * voiceGain);
         done += rendered;
         if (volumeEnvelope.finished()) active = false;

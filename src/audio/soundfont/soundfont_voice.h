@@ -98,6 +98,14 @@ struct Voice {
 
     float currentGain = 0;  // amplitude of the last rendered frame, before pan (for stealing)
 
+    // Values kept between blocks so that the maths library is called only
+    // when what they come from changes.
+    float panLeft = 0, panRight = 0;      // from the pan generator and modulators
+    double pitchCentsUsed = 1e300;        // the cents `increment` was computed for
+    double attenuationUsed = -1;          // the centibels `attenuationGain` was computed for
+    double attenuationGain = 0;
+    double envelopeAmplitude = 0;         // the volume envelope's amplitude at the last frame rendered
+
     // Starts the region for a key and velocity on the channel's state.
     void start(const SoundFontData& data, const Region& region, const ChannelState& channel, int channelIndex,
                int key, int velocity, std::uint64_t note, int sampleRate);
