@@ -67,6 +67,9 @@ update_net_start() {
     mount --bind "$dir/pki/ca.pem" /etc/ssl/certs/ca-certificates.crt
     if [[ -n "${WINEPREFIX:-}" ]]; then
         mkdir -p "$dir/prefix-upper" "$dir/prefix-work" "$dir/prefix"
+        # The registry files in the private layer from the start: the bench's
+        # own wine server may rewrite its copies while the tests run.
+        cp "$WINEPREFIX"/*.reg "$dir/prefix-upper/"
         mount -t overlay overlay \
             -o "lowerdir=$WINEPREFIX,upperdir=$dir/prefix-upper,workdir=$dir/prefix-work" "$dir/prefix"
         export WINEPREFIX="$dir/prefix"
