@@ -85,7 +85,7 @@ commands=(
     "grep: grep"
     "sed: sed"
     "mawk: awk"
-    "util-linux: flock unshare"
+    "util-linux: findmnt flock mountpoint unshare"
     "mount: mount umount"
     "libc-bin: getent"
 )
