@@ -87,7 +87,7 @@ commands=(
     "mawk: awk"
     "util-linux: findmnt flock mountpoint unshare"
     "mount: mount umount"
-    "libc-bin: getent"
+    "libc-bin: getent locale"
 )
 
 if [[ "${1:-}" == --check ]]; then

@@ -19,6 +19,8 @@
 #    user's own home is never touched. With WINE_BENCH_SOUND=system the
 #    system's own sound setup is used instead (and HOME is left alone);
 #  - exports TAVRIN_WINE_BENCH=1 and TAVRIN_SOUND_FILE=<bench>/sound.raw;
+#  - exports LC_ALL=C.UTF-8 when the locale's character set is not UTF-8
+#    (on a fresh Debian machine no locale is set at all);
 #  - installs an EXIT trap that calls wine_bench_stop.
 # wine_bench_stop ends what the bench started, by process id, and the prefix's
 # wineserver (wineserver -k with that prefix only).
@@ -65,6 +67,12 @@ EOF
     esac
     export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     export TAVRIN_WINE_BENCH=1 TAVRIN_SOUND_FILE="$bench/sound.raw"
+    # Wine reads and writes Unix file names in the locale's character set: in
+    # the C locale a name outside ASCII cannot be opened. C.UTF-8 comes with
+    # Debian's C library, so it is there on every machine.
+    if [[ "$(locale charmap 2>/dev/null)" != UTF-8 ]]; then
+        export LC_ALL=C.UTF-8
+    fi
 
     if [[ "${WINE_BENCH_DISPLAY:-}" != keep || -z "${DISPLAY:-}" ]]; then
         local displayfile="$bench/xvfb.display"
