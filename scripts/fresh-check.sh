@@ -70,7 +70,9 @@ cleanup() {
     local code=$?
     trap - EXIT INT TERM
     if [[ -n "$inner_pid" ]]; then
-        kill "$inner_pid" 2>/dev/null || true
+        # unshare ignores SIGTERM while it waits for its child; its death
+        # kills the child (--kill-child), and with it every process inside.
+        kill -KILL "$inner_pid" 2>/dev/null || true
         wait "$inner_pid" 2>/dev/null || true
     fi
     # The mounts live only in the inner namespace, which is gone now; should
@@ -92,8 +94,8 @@ cleanup() {
     exit "$code"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'echo "fresh-check: interrupted" >&2; exit 130' INT
+trap 'echo "fresh-check: interrupted" >&2; exit 143' TERM
 
 now() { echo "${EPOCHREALTIME/[,.]/}"; }
 # Seconds since START (microseconds) with one decimal.
