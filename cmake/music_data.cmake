@@ -46,4 +46,4 @@ endif()
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/default_soundfont.rc"
      CONTENT "// Generated: the default SoundFont, RCDATA 202.\nIDR_DEFAULT_SOUNDFONT RCDATA \"${TAVRIN_DEFAULT_SOUNDFONT}\"\n")
 
-target_include_directories(tavrin_core PRIVATE "${CMAKE_BINARY_DIR}/generated")
+target_include_directories(tavrin_audio PRIVATE "${CMAKE_BINARY_DIR}/generated")

@@ -49,10 +49,10 @@ struct Figures {
 
 // changedRows rows of the picture change before every present (a band that
 // moves down the picture), the rest stays.
-Figures run(const VulkanHost& host, int presents, int changedRows) {
+Figures run(const PresentTarget& host, int presents, int changedRows) {
     std::vector<std::uint8_t> picture(640 * 320 * 3);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 13);
-    for (int i = 0; i < 10; ++i) presentVulkanPicture(host, picture);  // warm up both slots
+    for (int i = 0; i < 10; ++i) renderVulkanFrame(host, picture);  // warm up both slots
     vkDeviceWaitIdle(vkCtx.device);
 
     const double cpuStart = threadCpuSeconds();
@@ -63,7 +63,7 @@ Figures run(const VulkanHost& host, int presents, int changedRows) {
             std::uint8_t* p = &picture[static_cast<std::size_t>(row) * 1920];
             for (int i = 0; i < 1920; i += 7) p[i] = static_cast<std::uint8_t>(p[i] + 1);
         }
-        presentVulkanPicture(host, picture);
+        renderVulkanFrame(host, picture);
         pump();
     }
     vkDeviceWaitIdle(vkCtx.device);
@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     pump();
     RECT client{};
     GetClientRect(window, &client);
-    const VulkanHost host{window, client.right, client.bottom, false};
+    const PresentTarget host{window, client.right, client.bottom, false};
     try {
-        initVulkanRendererFor(host);
+        initVulkanRenderer(host);
         std::printf("window %ldx%ld, swap chain %ux%u, %zu images, FIFO\n", client.right, client.bottom,
                     vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height, vkCtx.swapchainImages.size());
         for (const int rows : {320, 32, 0}) {

@@ -1,6 +1,6 @@
 #include "dungeon/basement_map.h"
 
-#include "engine/angles.h"
+#include "core/angles.h"
 
 namespace tavrin {
 

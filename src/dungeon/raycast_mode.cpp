@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/angles.h"
 #include "core/config.h"
 #include "dungeon/basement_map.h"
 #include "dungeon/dungeon_platform.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/raycast_keys.h"
-#include "engine/angles.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angles.h"
 #include "core/config.h"
-#include "engine/angles.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

@@ -7,6 +7,10 @@ void resetAnimation(ViewAnimation& animation) {
     animation.frameCount = 0;
 }
 
+bool gamePointerHidden(const EngineState& state) {
+    return state.busyCursor || state.raycast.active || state.viewAnimation.active;
+}
+
 // Construction order matters for teardown at exit (reverse order): the state
 // record first, the view hooks last.
 EngineState engineState;

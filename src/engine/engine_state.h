@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dungeon/raycast_types.h"
+#include "render/raycast_view.h"
 #include "script/qsx_runtime.h"
 #include "video/vdx.h"
 
@@ -39,6 +39,23 @@ struct MonitorEntry {
     int right = 0;
     int bottom = 0;
     bool primary = false;
+};
+
+// The dungeon view's block inside the engine state.
+struct RaycastState {
+    bool active = false;
+    bool mapOverlayVisible = false;
+    float mapOverlayZoom = 4.0f;
+    // Fog of war: basementCellCount entries in the grid's row order, 1 = seen.
+    std::vector<std::uint8_t> exploredMap;
+    // Both only grow; the back ends re-upload the grid or the explored layer
+    // when the matching counter changed.
+    std::uint64_t mapRevision = 0;
+    std::uint64_t exploredRevision = 0;
+    RaycastPlayer player;
+    float walkSpeed = 0.2f;  // cells per 1/60 s
+    float runSpeed = 0.4f;   // cells per 1/60 s while Shift is held
+    const BasementGrid* map = nullptr;  // null until the dungeon is first entered
 };
 
 struct EngineState {
@@ -81,6 +98,9 @@ struct EngineState {
 };
 
 extern EngineState engineState;
+
+// No game pointer over a busy screen, the dungeon view or a playing video.
+bool gamePointerHidden(const EngineState& state);
 
 // Engine unit flags and small records (main thread only).
 struct BasementPosition {

@@ -4,16 +4,18 @@
 #include <exception>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/engine_state.h"
-#include "core/ascii.h"
+#include "engine/view_picture.h"
 
 namespace tavrin {
 
 const RendererBackendTable* engineRendererTable = &rendererBackends;
 RendererBackend rendererBackend = RendererBackend::Vulkan;
 bool rendererReady = false;
+void* rendererWindow = nullptr;
 
 std::string_view rendererName(RendererBackend backend) {
     return backend == RendererBackend::DirectX ? "DirectX" : "Vulkan";
@@ -24,23 +26,28 @@ RendererBackend selectRendererBackend() {
                                                                         : RendererBackend::Vulkan;
 }
 
-namespace {
-
-RendererOperationFunction operationOf(RendererOperation row, RendererBackend backend) {
-    if (engineRendererTable == nullptr) return nullptr;
-    return (*engineRendererTable)[static_cast<std::size_t>(row)][backend == RendererBackend::DirectX ? 1 : 0];
+PresentTarget enginePresentTarget() {
+    return PresentTarget{rendererWindow, engineState.clientWidth, engineState.clientHeight, engineState.raycast.active};
 }
 
-void runOperation(RendererOperation row) {
-    if (const RendererOperationFunction operation = operationOf(row, rendererBackend)) operation();
+namespace {
+
+const RendererOperations& operationsOf(RendererBackend backend) {
+    static const RendererOperations none{};
+    if (engineRendererTable == nullptr) return none;
+    return (*engineRendererTable)[backend == RendererBackend::DirectX ? 1 : 0];
+}
+
+void shutdown(RendererBackend backend) {
+    if (const auto operation = operationsOf(backend).shutdown) operation();
 }
 
 }  // namespace
 
 bool rendererUsable(RendererBackend backend) {
-    return operationOf(RendererOperation::initialise, backend) != nullptr &&
-           operationOf(RendererOperation::presentFrame, backend) != nullptr &&
-           operationOf(RendererOperation::shutdown, backend) != nullptr;
+    return engineRendererTable != nullptr &&
+           rendererBackendAvailable(*engineRendererTable,
+                                    backend == RendererBackend::DirectX ? RendererBackend::DirectX : RendererBackend::Vulkan);
 }
 
 RendererBackend usableRendererBackend(RendererBackend wanted) {
@@ -54,21 +61,30 @@ RendererBackend usableRendererBackend(RendererBackend wanted) {
 }
 
 void initialiseActiveRenderer() {
-    const RendererOperationFunction initialise = operationOf(RendererOperation::initialise, rendererBackend);
+    const auto initialise = operationsOf(rendererBackend).initialise;
     if (rendererReady || initialise == nullptr) return;
-    initialise();
+    initialise(enginePresentTarget());
     rendererReady = true;
 }
 
 void shutdownActiveRenderer() {
     if (!rendererReady) return;
     rendererReady = false;
-    runOperation(RendererOperation::shutdown);
+    shutdown(rendererBackend);
 }
 
 void renderActiveView() {
     if (!rendererReady) return;
-    runOperation(engineState.raycast.active ? RendererOperation::presentRaycast : RendererOperation::presentFrame);
+    const RendererOperations& operations = operationsOf(rendererBackend);
+    if (engineState.raycast.active) {
+        if (operations.presentRaycast != nullptr) operations.presentRaycast(enginePresentTarget(), currentRaycastView());
+    } else if (operations.presentFrame != nullptr) {
+        operations.presentFrame(enginePresentTarget(), currentViewPicture());
+    }
+}
+
+void resizeActiveRenderer(std::uint32_t width, std::uint32_t height) {
+    if (const auto resize = operationsOf(rendererBackend).resize) resize(enginePresentTarget(), width, height);
 }
 
 void switchRendererBackend() {
@@ -94,7 +110,7 @@ void switchRendererBackend() {
         appendLog("ENGINE", text);
         // A failed initialise may have left part of the new back end behind.
         try {
-            if (const RendererOperationFunction shutdown = operationOf(RendererOperation::shutdown, wanted)) shutdown();
+            shutdown(wanted);
         } catch (const std::exception&) {
         }
         rendererBackend = previous;

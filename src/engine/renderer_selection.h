@@ -1,8 +1,11 @@
 #pragma once
 // Which presentation back end runs: chosen from the `renderer` setting at
 // start-up, switched at run time, and driven through the back-end operation
-// table. Presents reach a back end only while it is initialised (ready).
+// table. Presents reach a back end only while it is initialised (ready). The
+// engine hands each operation what it needs: the window and its size, and the
+// picture to draw.
 
+#include <cstdint>
 #include <string_view>
 
 #include "render/renderer_backend.h"
@@ -17,6 +20,13 @@ extern const RendererBackendTable* engineRendererTable;
 // The active back end (initially Vulkan) and whether it is initialised.
 extern RendererBackend rendererBackend;
 extern bool rendererReady;
+
+// The native handle of the window the back ends draw into (the main window):
+// set by the window layer while the window exists, null otherwise.
+extern void* rendererWindow;
+
+// The window, the client size of the engine state and the dungeon-view flag.
+PresentTarget enginePresentTarget();
 
 std::string_view rendererName(RendererBackend backend);
 
@@ -40,9 +50,15 @@ void initialiseActiveRenderer();
 void shutdownActiveRenderer();
 
 // Presents the current frame through the active back end: its raycast
-// operation in the dungeon view, its 2-D operation otherwise. Nothing happens
-// while no back end is ready.
+// operation with the current dungeon view in the dungeon view, its 2-D
+// operation with the current view picture otherwise. Nothing happens while no
+// back end is ready.
 void renderActiveView();
+
+// The active back end's resize operation (Direct3D 11's when the back end is
+// 1, Vulkan's otherwise) for a new client size, called before the engine
+// state holds that size. The back end ignores it until it is initialised.
+void resizeActiveRenderer(std::uint32_t width, std::uint32_t height);
 
 // Re-reads `renderer` and changes the back end when it differs. When the new
 // back end fails to initialise, the previous one is brought back, the setting

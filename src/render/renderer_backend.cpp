@@ -9,23 +9,16 @@ float presentScaleFor(std::int32_t clientWidth, bool raycastActive) {
     return static_cast<float>(clientWidth) / 640.0f;
 }
 
-RendererOperationFunction rendererOperation(RendererOperation operation, RendererBackend backend) {
-    const auto row = static_cast<std::size_t>(operation);
-    const auto column = static_cast<std::int32_t>(backend);
-    if (row >= rendererOperationCount || column < 0 || static_cast<std::size_t>(column) >= rendererBackendCount) {
-        return nullptr;
-    }
-    return rendererBackends[row][static_cast<std::size_t>(column)];
+const RendererOperations* rendererOperations(const RendererBackendTable& table, RendererBackend backend) {
+    const auto index = static_cast<std::int32_t>(backend);
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return nullptr;
+    return &table[static_cast<std::size_t>(index)];
 }
 
-RendererResizeFunction rendererResize(RendererBackend backend) {
-    return backend == RendererBackend::DirectX ? rendererResizeOperations[1] : rendererResizeOperations[0];
-}
-
-bool rendererBackendAvailable(RendererBackend backend) {
-    return rendererOperation(RendererOperation::initialise, backend) != nullptr &&
-           rendererOperation(RendererOperation::presentFrame, backend) != nullptr &&
-           rendererOperation(RendererOperation::shutdown, backend) != nullptr;
+bool rendererBackendAvailable(const RendererBackendTable& table, RendererBackend backend) {
+    const RendererOperations* operations = rendererOperations(table, backend);
+    return operations != nullptr && operations->initialise != nullptr && operations->presentFrame != nullptr &&
+           operations->shutdown != nullptr;
 }
 
 }  // namespace tavrin

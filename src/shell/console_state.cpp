@@ -1,18 +1,20 @@
 #include "shell/console_state.h"
 
+#include "core/log.h"
+
 namespace tavrin {
 
 ConsoleState& consoleState() {
-    // Constructed on first use, which the log sink makes happen during static
-    // initialisation at the latest; never destroyed, so late log calls from
-    // exiting threads stay safe.
+    // Never destroyed, so that log lines from exiting threads may still ask
+    // for a repaint.
     static ConsoleState* state = new ConsoleState();
     return *state;
 }
 
 namespace {
-// Take the start time before main runs.
-[[maybe_unused]] const bool consoleStateReady = (consoleState(), true);
+// Every appended log line asks the overlay for a repaint: the request only
+// exchanges a flag and posts a message, which is safe under the log's lock.
+[[maybe_unused]] const bool consoleListening = (consoleState(), setLogListener(requestConsoleRepaint), true);
 }  // namespace
 
 void requestConsoleRepaint() {

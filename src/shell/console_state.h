@@ -1,24 +1,16 @@
 #pragma once
-// The debug console's state record. It owns the program log (the log sink
-// appends under its mutex, the overlay copies the lines under the same mutex)
-// and the flags that decide whether a repaint is posted.
+// The debug console's state record: the overlay's input, history and flags
+// and the flags that decide whether a repaint is posted. The log's lines live
+// in the log (core/log.h); the console hears of new ones through the log
+// listener it registers and copies them with logSnapshot.
 
 #include <atomic>
-#include <chrono>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace tavrin {
 
 struct ConsoleState {
-    // Log sink.
-    std::mutex logMutex;
-    std::deque<std::string> logLines;
-    std::chrono::steady_clock::time_point logStart = std::chrono::steady_clock::now();
-
-    // Overlay.
     std::vector<std::string> history;
     std::u16string inputLine;
     unsigned historyIndex = 0;
@@ -37,7 +29,7 @@ struct ConsoleState {
 ConsoleState& consoleState();
 
 // Any thread: asks the overlay for one repaint; many requests in a burst
-// coalesce into one posted message.
+// coalesce into one posted message. The console's log listener.
 void requestConsoleRepaint();
 
 }  // namespace tavrin

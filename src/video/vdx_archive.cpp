@@ -2,19 +2,14 @@
 
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 #include "core/asset_root.h"
 #include "core/log.h"
 #include "core/mapped_file.h"
 #include "core/utf8_path.h"
-#include "engine/engine_state.h"
-#include "video/vdx_decode.h"
 
 namespace tavrin {
-
-std::unique_ptr<VdxVideo> currentVdx;
 
 namespace {
 
@@ -81,27 +76,6 @@ Result<VdxVideo> loadVdxFromArchive(std::string_view archive, std::string_view n
     logFormatted("RESOURCE", "mapped {}/{} offset={} length={} HVB-bytes={}", archive, name, entry.offset,
                  entry.length, mapping.size);
     return parseVdxInArchive(name, view->bytes, view->keepAlive ? view->keepAlive : mapping.data);
-}
-
-VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
-    if (currentVdx && currentVdx->name == name) return *currentVdx;
-    if (currentVdx) releaseCurrentVdx(currentVdx->name);
-    Result<VdxVideo> loaded = loadVdxFromArchive(engineState.room, name);
-    if (!loaded.ok()) throw std::runtime_error(loaded.error());
-    decodeVdxFrames(loaded.value());
-    currentVdx = std::make_unique<VdxVideo>(std::move(loaded.value()));
-    return *currentVdx;
-}
-
-void releaseCurrentVdx(const std::string& name) {
-    if (!currentVdx || currentVdx->name != name) return;
-    currentVdx->rgbFrames.clear();
-    currentVdx->pcm.clear();
-    currentVdx->chunks.clear();
-    currentVdx->ownedBytes.clear();
-    currentVdx->data = {};
-    currentVdx->keepAlive.reset();
-    currentVdx.reset();
 }
 
 }  // namespace tavrin

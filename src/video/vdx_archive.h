@@ -1,9 +1,8 @@
 #pragma once
 // Videos by archive and name: the RL index finds the entry, the HVB archive
 // is mapped once for the whole process, and the returned video views the
-// mapping without copying. Also the engine's current view video.
+// mapping without copying.
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,16 +22,5 @@ bool matchesRlStem(std::string_view name, const RlEntry& entry);
 // bounds: " + name. Any thread may call it: the process-lifetime caches of
 // indexes and mappings sit under one mutex.
 Result<VdxVideo> loadVdxFromArchive(std::string_view archive, std::string_view name);
-
-// The engine's current view video (main thread only).
-extern std::unique_ptr<VdxVideo> currentVdx;
-
-// The current video when it has this name; otherwise frees it and loads and
-// decodes `name` from the current room's archive. Throws std::runtime_error
-// with the load error.
-VdxVideo& getOrLoadCurrentVdx(const std::string& name);
-
-// Frees the current video when it has this name.
-void releaseCurrentVdx(const std::string& name);
 
 }  // namespace tavrin

@@ -3,16 +3,13 @@
 #include <regex>
 
 #include "core/log.h"
-#include "shell/console_state.h"
 
 namespace tavrin {
 namespace {
 
 struct LogTest : ::testing::Test {
-    void SetUp() override {
-        std::lock_guard lock(consoleState().logMutex);
-        consoleState().logLines.clear();
-    }
+    void SetUp() override { clearLog(); }
+    void TearDown() override { setLogListener(nullptr); }
 };
 
 TEST(LogPrefix, FormatsSecondsAndRightAlignedTag) {
@@ -61,6 +58,35 @@ TEST_F(LogTest, FormatsMessages) {
     const auto lines = logSnapshot();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("[   AUDIO] PCM play ignored enabled=false bytes=42"));
+}
+
+int listenerCalls = 0;
+void countCall() { ++listenerCalls; }
+
+TEST_F(LogTest, ListenerHearsEachAppendOnceAfterItsLines) {
+    listenerCalls = 0;
+    setLogListener(countCall);
+    appendLog("QSX", "one");
+    appendLog("QSX", "two\nthree\nfour");
+    EXPECT_EQ(listenerCalls, 2);
+    logFormatted("VDX", "{} {}", 1, 2);
+    EXPECT_EQ(listenerCalls, 3);
+    EXPECT_EQ(logSnapshot().size(), 5u);
+
+    setLogListener(nullptr);
+    appendLog("QSX", "unheard");
+    EXPECT_EQ(listenerCalls, 3);
+}
+
+TEST_F(LogTest, ClearDropsEveryLineAndTheLogGoesOn) {
+    appendLog("ENGINE", "a\nb");
+    ASSERT_EQ(logSnapshot().size(), 2u);
+    clearLog();
+    EXPECT_TRUE(logSnapshot().empty());
+    appendLog("ENGINE", "c");
+    const auto lines = logSnapshot();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("[  ENGINE] c"));
 }
 
 }  // namespace

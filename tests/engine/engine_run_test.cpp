@@ -5,7 +5,6 @@
 
 #include "core/log.h"
 #include "engine_test_support.h"
-#include "shell/console_state.h"
 
 namespace tavrin {
 namespace {
@@ -51,8 +50,7 @@ struct EngineRunTest : EngineTest {
     FakeHost host;
     void SetUp() override {
         EngineTest::SetUp();
-        std::lock_guard lock(consoleState().logMutex);
-        consoleState().logLines.clear();
+        clearLog();
     }
     static Calls engineLog() {
         Calls lines;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,30 +25,66 @@ struct FakeClock {
     static void advance(std::chrono::microseconds step) { now += step; }
 };
 
-// Every back-end operation called, as "<operation> <backend>".
+// Every back-end operation called, as "<operation> <backend>", and what the
+// last calls received.
 struct RecordingBackend {
     static inline std::vector<std::string> calls;
     static inline bool failInitialise[2] = {false, false};
     static inline std::chrono::microseconds renderCost{0};
+    static inline PresentTarget lastTarget;
+    static inline PresentedFrame lastFrame;
+    static inline RaycastView lastRaycastView;
 
-    static void initialise(int backend) {
+    template <int backend>
+    static void initialise(const PresentTarget& target) {
         calls.push_back("initialise " + std::to_string(backend));
+        lastTarget = target;
         if (failInitialise[backend]) throw std::runtime_error("device lost on " + std::to_string(backend));
     }
-    static void present(const char* what, int backend) {
+    template <int backend>
+    static void presentRaycast(const PresentTarget& target, const RaycastView& view) {
+        present("raycast", backend, target);
+        lastRaycastView = view;
+    }
+    template <int backend>
+    static void presentFrame(const PresentTarget& target, PresentedFrame frame) {
+        present("frame", backend, target);
+        lastFrame = frame;
+    }
+    template <int backend>
+    static void resize(const PresentTarget& target, std::uint32_t width, std::uint32_t height) {
+        calls.push_back("resize " + std::to_string(backend) + " " + std::to_string(width) + "x" +
+                        std::to_string(height));
+        lastTarget = target;
+    }
+    template <int backend>
+    static void shutdown() {
+        calls.push_back("shutdown " + std::to_string(backend));
+    }
+    static void present(const char* what, int backend, const PresentTarget& target) {
         calls.push_back(std::string(what) + " " + std::to_string(backend));
+        lastTarget = target;
         FakeClock::advance(renderCost);
     }
 
+    template <int backend>
+    static constexpr RendererOperations operations() {
+        return RendererOperations{initialise<backend>, presentRaycast<backend>, presentFrame<backend>,
+                                  resize<backend>, shutdown<backend>};
+    }
     static const RendererBackendTable table;
+
+    static void reset() {
+        calls.clear();
+        failInitialise[0] = failInitialise[1] = false;
+        renderCost = std::chrono::microseconds(0);
+        lastTarget = PresentTarget{};
+        lastFrame = {};
+        lastRaycastView = RaycastView{};
+    }
 };
 
-inline const RendererBackendTable RecordingBackend::table = {{
-    {[] { RecordingBackend::initialise(0); }, [] { RecordingBackend::initialise(1); }},
-    {[] { RecordingBackend::present("raycast", 0); }, [] { RecordingBackend::present("raycast", 1); }},
-    {[] { RecordingBackend::present("frame", 0); }, [] { RecordingBackend::present("frame", 1); }},
-    {[] { RecordingBackend::calls.push_back("shutdown 0"); }, [] { RecordingBackend::calls.push_back("shutdown 1"); }},
-}};
+inline const RendererBackendTable RecordingBackend::table{operations<0>(), operations<1>()};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -66,9 +103,8 @@ protected:
         engineRendererTable = &RecordingBackend::table;
         rendererBackend = RendererBackend::Vulkan;
         rendererReady = false;
-        RecordingBackend::calls.clear();
-        RecordingBackend::failInitialise[0] = RecordingBackend::failInitialise[1] = false;
-        RecordingBackend::renderCost = std::chrono::microseconds(0);
+        rendererWindow = nullptr;
+        RecordingBackend::reset();
         appConfig = nlohmann::json::parse(defaultConfigText);
     }
 };

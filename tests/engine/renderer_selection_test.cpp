@@ -40,6 +40,61 @@ TEST_F(RendererTest, PresentsReachOnlyAReadyBackEnd) {
     EXPECT_FALSE(rendererReady);
 }
 
+TEST_F(RendererTest, BackEndsReceiveTheWindowTheClientSizeAndThePicture) {
+    int window = 0;
+    rendererWindow = &window;
+    engineState.clientWidth = 960;
+    engineState.clientHeight = 480;
+    initialiseActiveRenderer();
+    EXPECT_EQ(RecordingBackend::lastTarget.window, &window);
+    EXPECT_EQ(RecordingBackend::lastTarget.clientWidth, 960);
+    EXPECT_EQ(RecordingBackend::lastTarget.clientHeight, 480);
+    EXPECT_FALSE(RecordingBackend::lastTarget.raycastActive);
+
+    // The 2-D operation gets the view video's frame at the view's index.
+    engineState.viewVideo = std::make_unique<VdxVideo>();
+    const auto frame = [](std::uint8_t value) {
+        return std::make_shared<const std::vector<std::uint8_t>>(presentedFrameBytes, value);
+    };
+    engineState.viewVideo->rgbFrames = {frame(1), frame(2)};
+    engineState.viewFrame = 1;
+    renderActiveView();
+    EXPECT_EQ(RecordingBackend::lastFrame.data(), engineState.viewVideo->rgbFrames[1]->data());
+    EXPECT_EQ(RecordingBackend::lastFrame.size(), presentedFrameBytes);
+    // Without a video it gets an empty picture and draws nothing.
+    engineState.viewVideo.reset();
+    renderActiveView();
+    EXPECT_TRUE(RecordingBackend::lastFrame.empty());
+
+    // The raycast operation gets the dungeon block of the engine state.
+    const BasementGrid grid{};
+    engineState.raycast.active = true;
+    engineState.raycast.map = &grid;
+    engineState.raycast.player.x = 3.5f;
+    engineState.raycast.exploredMap.assign(basementCellCount, 1);
+    engineState.raycast.exploredRevision = 7;
+    renderActiveView();
+    const RaycastView& view = RecordingBackend::lastRaycastView;
+    EXPECT_EQ(view.map, &grid);
+    EXPECT_FLOAT_EQ(view.player.x, 3.5f);
+    EXPECT_EQ(view.exploredMap.data(), engineState.raycast.exploredMap.data());
+    EXPECT_EQ(view.exploredMap.size(), basementCellCount);
+    EXPECT_EQ(view.exploredRevision, 7u);
+    EXPECT_TRUE(RecordingBackend::lastTarget.raycastActive);
+    EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "frame 0", "frame 0", "raycast 0"}));
+}
+
+TEST_F(RendererTest, ResizeGoesToTheActiveBackEndWithTheSizeBeforeTheChange) {
+    engineState.clientWidth = 640;
+    engineState.clientHeight = 320;
+    // Before initialise too: the back end itself ignores it then.
+    resizeActiveRenderer(800, 400);
+    EXPECT_EQ(RecordingBackend::lastTarget.clientWidth, 640);
+    rendererBackend = RendererBackend::DirectX;
+    resizeActiveRenderer(1000, 500);
+    EXPECT_EQ(RecordingBackend::calls, (Calls{"resize 0 800x400", "resize 1 1000x500"}));
+}
+
 TEST_F(RendererTest, FailedInitialiseLeavesTheBackEndNotReady) {
     RecordingBackend::failInitialise[0] = true;
     EXPECT_THROW(initialiseActiveRenderer(), std::runtime_error);
@@ -100,12 +155,7 @@ namespace tavrin {
 namespace {
 
 // Only Vulkan is built.
-const RendererBackendTable vulkanOnly = {{
-    {[] { RecordingBackend::initialise(0); }, nullptr},
-    {[] { RecordingBackend::present("raycast", 0); }, nullptr},
-    {[] { RecordingBackend::present("frame", 0); }, nullptr},
-    {[] { RecordingBackend::calls.push_back("shutdown 0"); }, nullptr},
-}};
+constexpr RendererBackendTable vulkanOnly{RecordingBackend::operations<0>(), RendererOperations{}};
 
 TEST_F(RendererTest, ABackEndMissingFromTheBuildIsNeitherStartedNorSwitchedTo) {
     engineRendererTable = &vulkanOnly;

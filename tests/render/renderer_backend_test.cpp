@@ -22,25 +22,42 @@ TEST(PresentScale, StartsAtOne) { EXPECT_FLOAT_EQ(presentScale, 1.0f); }
 TEST(RendererBackendTable, IdentifiersAndShape) {
     EXPECT_EQ(static_cast<int>(RendererBackend::Vulkan), 0);
     EXPECT_EQ(static_cast<int>(RendererBackend::DirectX), 1);
-    EXPECT_EQ(rendererBackends.size(), 4u);
-    EXPECT_EQ(rendererBackends[0].size(), 2u);
+    EXPECT_EQ(rendererBackends.size(), 2u);
 }
 
 TEST(RendererBackendTable, NativeBuildHasNoBackEnd) {
-    // The native build has no window: every slot is empty and no back end
-    // can be selected; lookups outside the table give null too.
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 2; ++column) {
-            EXPECT_EQ(rendererOperation(static_cast<RendererOperation>(row), static_cast<RendererBackend>(column)),
-                      nullptr);
-        }
+    // The native build has no window: both records are empty and no back end
+    // can be selected; identifiers outside the table find no record.
+    for (const RendererOperations& operations : rendererBackends) {
+        EXPECT_EQ(operations.initialise, nullptr);
+        EXPECT_EQ(operations.presentRaycast, nullptr);
+        EXPECT_EQ(operations.presentFrame, nullptr);
+        EXPECT_EQ(operations.resize, nullptr);
+        EXPECT_EQ(operations.shutdown, nullptr);
     }
-    EXPECT_FALSE(rendererBackendAvailable(RendererBackend::Vulkan));
-    EXPECT_FALSE(rendererBackendAvailable(RendererBackend::DirectX));
-    EXPECT_EQ(rendererOperation(RendererOperation::initialise, static_cast<RendererBackend>(2)), nullptr);
-    EXPECT_EQ(rendererOperation(RendererOperation::initialise, static_cast<RendererBackend>(-1)), nullptr);
-    EXPECT_EQ(rendererOperation(static_cast<RendererOperation>(4), RendererBackend::Vulkan), nullptr);
-    EXPECT_EQ(rendererResize(RendererBackend::Vulkan), nullptr);
+    EXPECT_FALSE(rendererBackendAvailable(rendererBackends, RendererBackend::Vulkan));
+    EXPECT_FALSE(rendererBackendAvailable(rendererBackends, RendererBackend::DirectX));
+    EXPECT_EQ(rendererOperations(rendererBackends, static_cast<RendererBackend>(2)), nullptr);
+    EXPECT_EQ(rendererOperations(rendererBackends, static_cast<RendererBackend>(-1)), nullptr);
+    EXPECT_EQ(rendererOperations(rendererBackends, RendererBackend::DirectX), &rendererBackends[1]);
+}
+
+void initialise(const PresentTarget&) {}
+void presentFrame(const PresentTarget&, PresentedFrame) {}
+void shutdown() {}
+
+TEST(RendererBackendTable, ABackEndIsAvailableWithInitialiseFramePresentAndShutdown) {
+    const RendererOperations complete{.initialise = initialise, .presentFrame = presentFrame, .shutdown = shutdown};
+    const RendererBackendTable table{complete, complete};
+    EXPECT_TRUE(rendererBackendAvailable(table, RendererBackend::Vulkan));
+    for (int missing = 0; missing < 3; ++missing) {
+        RendererOperations partial = complete;
+        if (missing == 0) partial.initialise = nullptr;
+        if (missing == 1) partial.presentFrame = nullptr;
+        if (missing == 2) partial.shutdown = nullptr;
+        EXPECT_FALSE(rendererBackendAvailable(RendererBackendTable{complete, partial}, RendererBackend::DirectX))
+            << missing;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/asset_root.h"
-#include "engine/engine_state.h"
 #include "support/archive_fixtures.h"
 #include "support/vdx_writer.h"
 #include "video/vdx_archive.h"
@@ -22,7 +21,6 @@ using testing::Bytes;
 struct VdxArchive : ::testing::Test {
     testing::TempDir dir{"tavrin-vdxarchive"};
     fs::path savedRoot = getAssetRoot();
-    std::string savedRoom = engineState.room;
     std::mt19937 random{7};
     Bytes one, two, three;
 
@@ -43,8 +41,6 @@ struct VdxArchive : ::testing::Test {
         assetRootDir = dir.path();
     }
     void TearDown() override {
-        currentVdx.reset();
-        engineState.room = savedRoom;
         assetRootDir = savedRoot;
     }
 };
@@ -142,24 +138,6 @@ TEST_F(VdxArchive, ConcurrentRequestsAllSucceed) {
     }
     for (std::thread& thread : threads) thread.join();
     for (int count : ok) EXPECT_EQ(count, 20);
-}
-
-TEST_F(VdxArchive, CurrentVideoIsKeptUntilAnotherIsAsked) {
-    engineState.room = "FH";
-    VdxVideo& first = getOrLoadCurrentVdx("abc");
-    EXPECT_EQ(first.rgbFrames.size(), 1u);
-    EXPECT_EQ(&getOrLoadCurrentVdx("abc"), &first);
-    VdxVideo& second = getOrLoadCurrentVdx("ABC");
-    EXPECT_EQ(second.name, "ABC");
-    EXPECT_EQ(second.rgbFrames.size(), 2u);
-    // A failing load still frees the video before it.
-    EXPECT_THROW(getOrLoadCurrentVdx("none"), std::runtime_error);
-    EXPECT_EQ(currentVdx, nullptr);
-    getOrLoadCurrentVdx("abc");
-    releaseCurrentVdx("other");
-    EXPECT_NE(currentVdx, nullptr);
-    releaseCurrentVdx("abc");
-    EXPECT_EQ(currentVdx, nullptr);
 }
 
 }  // namespace

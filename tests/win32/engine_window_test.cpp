@@ -16,13 +16,12 @@
 #include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
-#include "core/win32/entry_points.h"
+#include "engine/win32/engine_run_win32.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
 #include "engine/renderer_selection.h"
 #include "engine/win32/main_window.h"
-#include "shell/console_state.h"
 #include "support/cursor_archive_writer.h"
 #include "support/qsx_script_builder.h"
 #include "video/win32/game_cursors.h"
@@ -30,9 +29,12 @@
 namespace tavrin {
 namespace {
 
-// A back end that only records what the engine asks of it.
+// A back end that only records what the engine asks of it. Resizes are kept
+// apart: the window gets size messages before the back end is initialised.
 struct RecordingBackend {
     static inline std::vector<std::string> calls;
+    static inline std::vector<std::string> resizes;
+    static inline PresentTarget initialisedFor;
     static inline bool presentFails = false;
     static void present(const char* what) {
         calls.push_back(what);
@@ -40,12 +42,21 @@ struct RecordingBackend {
     }
 };
 
-const RendererBackendTable recordingTable = {{
-    {[] { RecordingBackend::calls.push_back("initialise"); }, nullptr},
-    {[] { RecordingBackend::present("raycast"); }, nullptr},
-    {[] { RecordingBackend::present("frame"); }, nullptr},
-    {[] { RecordingBackend::calls.push_back("shutdown"); }, nullptr},
-}};
+const RendererOperations recordingOperations{
+    .initialise =
+        [](const PresentTarget& target) {
+            RecordingBackend::calls.push_back("initialise");
+            RecordingBackend::initialisedFor = target;
+        },
+    .presentRaycast = [](const PresentTarget&, const RaycastView&) { RecordingBackend::present("raycast"); },
+    .presentFrame = [](const PresentTarget&, PresentedFrame) { RecordingBackend::present("frame"); },
+    .resize =
+        [](const PresentTarget&, std::uint32_t width, std::uint32_t height) {
+            RecordingBackend::resizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+        },
+    .shutdown = [] { RecordingBackend::calls.push_back("shutdown"); },
+};
+const RendererBackendTable recordingTable{recordingOperations, RendererOperations{}};
 
 std::vector<std::string> engineLogLines() {
     std::vector<std::string> lines;
@@ -76,11 +87,12 @@ protected:
         rendererBackend = RendererBackend::Vulkan;
         rendererReady = false;
         RecordingBackend::calls.clear();
+        RecordingBackend::resizes.clear();
+        RecordingBackend::initialisedFor = PresentTarget{};
         RecordingBackend::presentFails = false;
         presentWait = waitForInputOrTimeout;
         refreshRateSource = monitorRefreshRate;
-        std::lock_guard lock(consoleState().logMutex);
-        consoleState().logLines.clear();
+        clearLog();
     }
 
     void TearDown() override {
@@ -134,6 +146,11 @@ TEST_F(MainWindowTest, OpensAWindowOfTheGameClassWithATwoToOneClientArea) {
     EXPECT_EQ(std::wstring(title), L"tavrin 1.0.20261120.6");
     EXPECT_TRUE(rendererReady);
     EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
+    // The back end was given the window and its client area.
+    EXPECT_EQ(RecordingBackend::initialisedFor.window, mainWindow);
+    EXPECT_EQ(RecordingBackend::initialisedFor.clientWidth, 642);
+    EXPECT_EQ(RecordingBackend::initialisedFor.clientHeight, 321);
+    EXPECT_EQ(rendererWindow, mainWindow);
     EXPECT_GT(engineState.monitors.size(), 0u);
     EXPECT_EQ(engineState.monitors.front().number, 1);
 }
@@ -206,6 +223,9 @@ TEST_F(MainWindowTest, ResizingKeepsTheSizeAndStoresTheWidth) {
     EXPECT_EQ(engineState.clientWidth, clientSize().cx);
     EXPECT_EQ(appConfig["width"], clientSize().cx);
     EXPECT_FLOAT_EQ(presentScale, clientSize().cx / 640.0f);
+    ASSERT_FALSE(RecordingBackend::resizes.empty());
+    EXPECT_EQ(RecordingBackend::resizes.back(),
+              std::to_string(clientSize().cx) + "x" + std::to_string(clientSize().cy));
 }
 
 TEST_F(MainWindowTest, MinimisingNeverStoresAZeroWidthOrAnOffScreenPosition) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "core/asset_root.h"
-#include "engine/engine_state.h"
 #include "support/archive_fixtures.h"
 #include "support/cursor_archive_writer.h"
 #include "video/win32/game_cursors.h"
@@ -55,13 +54,10 @@ struct GameCursorsTest : ::testing::Test {
         testing::writeFileBytes(dir / "rob.hvb", testing::writeCursorArchive(images, palettes));
         assetRootDir = dir.path();
         currentCursorKind = defaultCursorKind;
-        engineState.viewAnimation.active = false;
-        engineState.busyCursor = false;
     }
     void TearDown() override {
         destroyCursors();
         assetRootDir = savedRoot;
-        engineState.viewAnimation.active = false;
     }
 };
 
@@ -109,14 +105,13 @@ TEST_F(GameCursorsTest, BuildsEveryKindFromTheDataRootAtTheScale) {
 TEST_F(GameCursorsTest, ChoosesTheCursorToShow) {
     ASSERT_TRUE(initCursors("ROB.HVB", 1.0f));
     currentCursorKind = 7;
-    EXPECT_EQ(currentCursorHandle(), gameCursors[7].handles[0]);
-    engineState.viewAnimation.active = true;
-    EXPECT_EQ(currentCursorHandle(), blankCursorHandle());
+    EXPECT_EQ(currentCursorHandle(false), gameCursors[7].handles[0]);
+    EXPECT_EQ(currentCursorHandle(true), blankCursorHandle());
     EXPECT_NE(blankCursorHandle(), nullptr);
-    engineState.viewAnimation.active = false;
     destroyCursors();
     EXPECT_FALSE(cursorsReady);
-    EXPECT_EQ(currentCursorHandle(), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(currentCursorHandle(false), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(currentCursorHandle(true), LoadCursorW(nullptr, IDC_ARROW));
 }
 
 TEST_F(GameCursorsTest, BadArchivesLeaveNoCursors) {
@@ -127,7 +122,7 @@ TEST_F(GameCursorsTest, BadArchivesLeaveNoCursors) {
     testing::writeFileBytes(dir / "rob.hvb", testing::Bytes(0x96D7, 0));
     EXPECT_FALSE(initCursors("ROB.HVB", 1.0f));
     EXPECT_FALSE(cursorsReady);
-    EXPECT_EQ(currentCursorHandle(), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(currentCursorHandle(false), LoadCursorW(nullptr, IDC_ARROW));
 }
 
 TEST(CursorHandle, MaskMarksTransparentPixels) {

@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_state.h"
-#include "engine/win32/main_window.h"
-#include "video/vdx.h"
+#include "engine/renderer_selection.h"
 #include "render/renderer_backend.h"
-#include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
+#include "video/vdx.h"
 
 namespace tavrin {
 namespace {
@@ -30,13 +30,13 @@ namespace {
 // A window that forwards its size changes to the back end the way the main
 // window does: every size message that is not a minimise.
 
-VulkanHost testHost;
+PresentTarget testHost;
 
 LRESULT CALLBACK testWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SIZE && wParam != SIZE_MINIMIZED) {
         const auto width = static_cast<std::uint32_t>(LOWORD(lParam));
         const auto height = static_cast<std::uint32_t>(HIWORD(lParam));
-        resizeVulkanRendererFor(testHost, width, height);
+        resizeVulkanRenderer(testHost, width, height);
         testHost.clientWidth = static_cast<std::int32_t>(width);
         testHost.clientHeight = static_cast<std::int32_t>(height);
         return 0;
@@ -89,12 +89,12 @@ struct TestWindow {
         pumpMessages();
         RECT client{};
         GetClientRect(handle, &client);
-        testHost = VulkanHost{handle, client.right, client.bottom, false};
+        testHost = PresentTarget{handle, client.right, client.bottom, false};
     }
     ~TestWindow() {
         DestroyWindow(handle);
         pumpMessages();
-        testHost = VulkanHost{};
+        testHost = PresentTarget{};
     }
 
     void setClientSize(int clientWidth, int clientHeight) {
@@ -165,7 +165,7 @@ std::vector<std::uint8_t> noisePicture(std::uint32_t seed) {
 
 void present(PresentedFrame picture, int times = 1) {
     for (int i = 0; i < times; ++i) {
-        presentVulkanPicture(testHost, picture);
+        renderVulkanFrame(testHost, picture);
         pumpMessages();
     }
 }
@@ -334,7 +334,7 @@ struct VulkanBackend : ::testing::Test {
 
 TEST_F(VulkanBackend, InitialiseBuildsTheSwapChainAndThe640x320TextureSet) {
     TestWindow window(1000, 500);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     EXPECT_NE(vkCtx.device, VK_NULL_HANDLE);
     EXPECT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
     EXPECT_EQ(vkCtx.swapchainExtent.width, 1000u);
@@ -359,7 +359,7 @@ TEST_F(VulkanBackend, InitialiseBuildsTheSwapChainAndThe640x320TextureSet) {
 TEST_F(VulkanBackend, InitialiseInRaycastModeSizesTheTextureToTheClient) {
     TestWindow window(1000, 500);
     testHost.raycastActive = true;
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     EXPECT_EQ(vkCtx.textureWidth, 1000u);
     EXPECT_EQ(vkCtx.textureHeight, 500u);
     EXPECT_FLOAT_EQ(presentScale, 1.0f);
@@ -372,7 +372,7 @@ TEST_F(VulkanBackend, InitialiseInRaycastModeSizesTheTextureToTheClient) {
 
 TEST_F(VulkanBackend, ConvertsTheRgbPictureExactlyOnTheGpu) {
     TestWindow window(640, 320);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     const auto picture = noisePicture(7);
     present(picture);
     EXPECT_EQ(readTexture(), asRgba(picture));
@@ -383,7 +383,7 @@ TEST_F(VulkanBackend, ConvertsTheRgbPictureExactlyOnTheGpu) {
 
 TEST_F(VulkanBackend, AChangedFrameUploadsOnlyItsChangedRows) {
     TestWindow window(640, 320);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     const auto first = noisePicture(1);
     present(first, 2);  // both frame slots hold the first picture now
     ASSERT_EQ(vulkanFramesInFlight, 2u);
@@ -425,7 +425,7 @@ TEST_F(VulkanBackend, ShowsThePictureLetterboxedAt2To1AndOtherAspects) {
     };
     const auto picture = blockPicture();
     TestWindow window(640, 320);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         window.setClientSize(c.width, c.height);
@@ -447,7 +447,7 @@ TEST_F(VulkanBackend, SwapChainLayoutTransitionWaitsForTheAcquisition) {
     static PFN_vkCmdPipelineBarrier realBarrier = nullptr;
     static PFN_vkQueueSubmit realSubmit = nullptr;
     TestWindow window(800, 400);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     realBarrier = vkCmdPipelineBarrier;
     realSubmit = vkQueueSubmit;
     vkCmdPipelineBarrier = [](VkCommandBuffer cmd, VkPipelineStageFlags src, VkPipelineStageFlags dst,
@@ -480,7 +480,7 @@ TEST_F(VulkanBackend, SwapChainLayoutTransitionWaitsForTheAcquisition) {
 
 TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     TestWindow window(800, 400);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     const auto picture = blockPicture();
     present(picture);
     const std::uint32_t frame = vkCtx.currentFrame;
@@ -502,14 +502,14 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     // A client area without height draws nothing and raises nothing; a
     // resize to a zero size changes nothing.
     const std::uint32_t before = vkCtx.currentFrame;
-    const VulkanHost saved = testHost;
+    const PresentTarget saved = testHost;
     testHost.clientHeight = 0;
     EXPECT_NO_THROW(present(picture, 2));
     EXPECT_EQ(vkCtx.currentFrame, before);
     testHost = saved;
     const VkSwapchainKHR current = vkCtx.swapchain;
-    resizeVulkanRendererFor(testHost, 0, 400);
-    resizeVulkanRendererFor(testHost, 800, 0);
+    resizeVulkanRenderer(testHost, 0, 400);
+    resizeVulkanRenderer(testHost, 800, 0);
     EXPECT_EQ(vkCtx.swapchain, current);
     (void)swapchain;
 }
@@ -518,7 +518,7 @@ TEST_F(VulkanBackend, WindowWithoutASizeAtStartGetsItsSwapChainOnTheFirstResize)
     TestWindow window(800, 400);
     testHost.clientWidth = 0;
     testHost.clientHeight = 0;
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     EXPECT_NE(vkCtx.device, VK_NULL_HANDLE);
     EXPECT_EQ(vkCtx.swapchain, VK_NULL_HANDLE);
     EXPECT_EQ(vkCtx.textureWidth, 640u);
@@ -535,7 +535,7 @@ TEST_F(VulkanBackend, WindowWithoutASizeAtStartGetsItsSwapChainOnTheFirstResize)
 
 TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
     TestWindow window(640, 320);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     auto picture = blockPicture();
     // A few hundred presents of a changing picture across a resize and a
     // full-screen round trip (the validation run checks them all).
@@ -567,11 +567,11 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
 
 TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
     TestWindow window(800, 400);
-    resizeVulkanRendererFor(testHost, 800, 400);  // before initialise: nothing happens
+    resizeVulkanRenderer(testHost, 800, 400);  // before initialise: nothing happens
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
     EXPECT_EQ(vkCtx.swapchain, VK_NULL_HANDLE);
 
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     present(blockPicture(), 3);
     shutdownVulkanRenderer();
     EXPECT_EQ(vkCtx.instance, VK_NULL_HANDLE);
@@ -583,42 +583,52 @@ TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
     EXPECT_TRUE(vkCtx.swapchainImages.empty());
     shutdownVulkanRenderer();  // a second shutdown finds nothing to release
 
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     const auto picture = noisePicture(3);
     present(picture);
     EXPECT_EQ(readTexture(), asRgba(picture));
 }
 
-TEST(RendererBackendTable, VulkanColumnIsFilledAndTheRestIsEmpty) {
-    EXPECT_EQ(rendererOperation(RendererOperation::initialise, RendererBackend::Vulkan), &initVulkanRenderer);
-    EXPECT_EQ(rendererOperation(RendererOperation::presentFrame, RendererBackend::Vulkan), &renderVulkanFrame);
-    EXPECT_EQ(rendererOperation(RendererOperation::shutdown, RendererBackend::Vulkan), &shutdownVulkanRenderer);
-    EXPECT_EQ(rendererResize(RendererBackend::Vulkan), &resizeVulkanRenderer);
+TEST(RendererBackendTable, VulkanRecordIsFilledAndTheRestIsEmpty) {
+    const RendererOperations& vulkan = rendererBackends[0];
+    EXPECT_EQ(vulkan.initialise, &initVulkanRenderer);
+    EXPECT_EQ(vulkan.presentFrame, &renderVulkanFrame);
+    EXPECT_EQ(vulkan.resize, &resizeVulkanRenderer);
+    EXPECT_EQ(vulkan.shutdown, &shutdownVulkanRenderer);
     // Not built yet: the Vulkan raycast presentation and Direct3D 11.
-    EXPECT_EQ(rendererOperation(RendererOperation::presentRaycast, RendererBackend::Vulkan), nullptr);
-    for (std::size_t row = 0; row < rendererOperationCount; ++row) EXPECT_EQ(rendererBackends[row][1], nullptr);
-    EXPECT_EQ(rendererResize(RendererBackend::DirectX), nullptr);
-    EXPECT_TRUE(rendererBackendAvailable(RendererBackend::Vulkan));
-    EXPECT_FALSE(rendererBackendAvailable(RendererBackend::DirectX));
+    EXPECT_EQ(vulkan.presentRaycast, nullptr);
+    const RendererOperations& direct3d = rendererBackends[1];
+    EXPECT_EQ(direct3d.initialise, nullptr);
+    EXPECT_EQ(direct3d.presentRaycast, nullptr);
+    EXPECT_EQ(direct3d.presentFrame, nullptr);
+    EXPECT_EQ(direct3d.resize, nullptr);
+    EXPECT_EQ(direct3d.shutdown, nullptr);
+    EXPECT_TRUE(rendererBackendAvailable(rendererBackends, RendererBackend::Vulkan));
+    EXPECT_FALSE(rendererBackendAvailable(rendererBackends, RendererBackend::DirectX));
 }
 
-// The table's operations read the main window and the engine's state.
-TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindow) {
+// The engine drives the Vulkan record with the main window, its client size
+// and the picture of its current view.
+TEST_F(VulkanBackend, TheEnginePresentsItsPictureThroughTheVulkanRecord) {
     TestWindow window(960, 480);
-    mainWindow = window.handle;
+    engineRendererTable = &rendererBackends;
+    rendererBackend = RendererBackend::Vulkan;
+    rendererReady = false;
+    rendererWindow = window.handle;
     engineState.clientWidth = 960;
     engineState.clientHeight = 480;
     engineState.raycast.active = false;
     presentScale = 1.0f;
-    initVulkanRenderer();
+    initialiseActiveRenderer();
+    ASSERT_TRUE(rendererReady);
     EXPECT_EQ(vkCtx.swapchainExtent.width, 960u);
     EXPECT_FLOAT_EQ(presentScale, 1.5f);
 
     // No view video, or one without frames: nothing drawn.
     engineState.viewVideo.reset();
-    renderVulkanFrame();
+    renderActiveView();
     engineState.viewVideo = std::make_unique<VdxVideo>();
-    renderVulkanFrame();
+    renderActiveView();
     EXPECT_EQ(vkCtx.currentFrame, 0u);
 
     // The view frame, clamped to the video's last frame.
@@ -626,33 +636,34 @@ TEST_F(VulkanBackend, TableOperationsPresentTheEnginesPictureThroughTheMainWindo
     engineState.viewVideo->rgbFrames = {std::make_shared<const std::vector<std::uint8_t>>(noisePicture(12)),
                                         std::make_shared<const std::vector<std::uint8_t>>(picture)};
     engineState.viewFrame = 5;
-    renderVulkanFrame();
+    renderActiveView();
     EXPECT_EQ(vkCtx.currentFrame, 1u);
     EXPECT_EQ(readTexture(), asRgba(picture));
     engineState.viewVideo.reset();
     engineState.viewFrame = 0;
 
-    // Resize reads the dungeon-view flag from the engine: in raycast mode the
+    // Resize carries the dungeon-view flag of the engine: in raycast mode the
     // texture follows the swap chain, back in 2-D it is 640 x 320 again.
     engineState.raycast.active = true;
-    resizeVulkanRenderer(960, 480);
+    resizeActiveRenderer(960, 480);
     EXPECT_EQ(vkCtx.textureWidth, 960u);
     EXPECT_EQ(vkCtx.textureHeight, 480u);
     engineState.raycast.active = false;
-    resizeVulkanRenderer(960, 480);
+    resizeActiveRenderer(960, 480);
     EXPECT_EQ(vkCtx.textureWidth, 640u);
-    shutdownVulkanRenderer();
+    shutdownActiveRenderer();
+    EXPECT_FALSE(rendererReady);
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
-    mainWindow = nullptr;
+    rendererWindow = nullptr;
     engineState.clientWidth = 0;
     engineState.clientHeight = 0;
 }
 
 // Not part of the validation run: the invalid window handle is the point.
 TEST(VulkanBackendErrors, AFailingCallRaisesItsTextAndResultAndShutdownReleasesWhatWasBuilt) {
-    VulkanHost host{reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x12345678)), 640, 320, false};
+    PresentTarget host{reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x12345678)), 640, 320, false};
     try {
-        initVulkanRendererFor(host);
+        initVulkanRenderer(host);
         shutdownVulkanRenderer();
         FAIL() << "a window that does not exist got a surface";
     } catch (const std::runtime_error& error) {
@@ -675,7 +686,7 @@ TEST(VulkanBackendErrors, AFailingCallRaisesItsTextAndResultAndShutdownReleasesW
 // without a barrier between them.
 TEST_F(VulkanBackend, DISABLED_DeliberateHazardForTheValidationCheck) {
     TestWindow window(640, 320);
-    initVulkanRendererFor(testHost);
+    initVulkanRenderer(testHost);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     const VkCommandBuffer cmd = vkCtx.commandBuffers[0];
     VkCommandBufferBeginInfo begin{};

@@ -1,11 +1,12 @@
 // The engine's run on Windows: timer period, priorities, the main window and
 // the paced presentation behind the portable run order.
 
+#include "engine/win32/engine_run_win32.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
 #include "core/config.h"
-#include "core/win32/entry_points.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"

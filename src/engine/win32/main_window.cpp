@@ -153,6 +153,7 @@ void createMainWindow() {
                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
                                  nullptr);
     if (mainWindow == nullptr) throw std::runtime_error("Failed create window");
+    rendererWindow = mainWindow;
     rethrowWindowProcError();
     if (icon != nullptr) {
         SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -195,6 +196,7 @@ void destroyMainWindow() {
         const bool wasOpen = IsWindow(mainWindow) != FALSE;
         if (wasOpen) DestroyWindow(mainWindow);
         mainWindow = nullptr;
+        rendererWindow = nullptr;
         if (wasOpen) {
             // The run is over: the quit message that destruction posted must
             // not close the next message box of this thread (the fatal-error
@@ -292,9 +294,7 @@ LRESULT onWindowResized(HWND window, WPARAM sizeType) {
     const int height = client.bottom - client.top;
     presentScale = presentScaleFor(width, engineState.raycast.active);
     if (!inSizeMove) rebuildCursorsForScale();
-    if (const RendererResizeFunction resize = rendererResize(rendererBackend)) {
-        resize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-    }
+    resizeActiveRenderer(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (width != engineState.clientWidth || height != engineState.clientHeight) {
         engineState.clientWidth = width;
         engineState.clientHeight = height;

@@ -252,7 +252,7 @@ LRESULT onTimer(HWND window, UINT_PTR timerId) {
 LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
     const WORD hitTest = LOWORD(lParam);
     if (!menuMode && hitTest == HTCLIENT) {
-        SetCursor(currentCursorHandle());
+        SetCursor(currentCursorHandle(gamePointerHidden(engineState)));
         return TRUE;
     }
     if (menuMode) {

@@ -1,19 +1,12 @@
-// The table of presentation back ends in the Windows build. Operations not
-// built yet stay empty and the engine never calls them: the Vulkan raycast
-// presentation and the whole Direct3D 11 back end.
+// The back ends of the Windows build. Operations not built yet stay empty and
+// the engine never calls them: the Vulkan raycast presentation and the whole
+// Direct3D 11 back end.
 
 #include "render/renderer_backend.h"
 #include "render/vulkan/win32/vulkan_entry.h"
 
 namespace tavrin {
 
-const RendererBackendTable rendererBackends{{
-    {initVulkanRenderer, nullptr},
-    {nullptr, nullptr},
-    {renderVulkanFrame, nullptr},
-    {shutdownVulkanRenderer, nullptr},
-}};
-
-const std::array<RendererResizeFunction, rendererBackendCount> rendererResizeOperations{resizeVulkanRenderer, nullptr};
+const RendererBackendTable rendererBackends{vulkanRenderer, RendererOperations{}};
 
 }  // namespace tavrin

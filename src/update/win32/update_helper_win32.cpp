@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "core/utf8_path.h"
-#include "core/win32/entry_points.h"
 #include "core/win32/wide_text.h"
 #include "update/restart_ack.h"
 #include "update/stage_files.h"

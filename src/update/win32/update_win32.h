@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,5 +73,10 @@ std::unique_ptr<PendingUpdate> prepareUpdate(const Release& release, const std::
 // target with the restart form.
 void runUpdateHelper(HANDLE section);
 bool restartUpdatedTarget(const nlohmann::json& handoff, HANDLE section);
+
+// The updater's claim on the run, before anything else of the program: the
+// helper form runs the helper and gives the exit code that ends the process;
+// the restart form is taken in (its arguments removed) and the run goes on.
+std::optional<int> handleUpdateArgs(std::vector<std::string>& args);
 
 }  // namespace tavrin

@@ -8,7 +8,6 @@
 
 #include "core/asset_root.h"
 #include "core/utf8_path.h"
-#include "engine/engine_state.h"
 
 namespace tavrin {
 
@@ -192,12 +191,9 @@ void advanceCursorAnimation() {
     stepCursorAnimation(cursor.currentFrame, cursor.image.frameCount, lastCursorTick, GetTickCount64());
 }
 
-HCURSOR currentCursorHandle() {
+HCURSOR currentCursorHandle(bool pointerHidden) {
     if (!cursorsReady) return LoadCursorW(nullptr, IDC_ARROW);
-    // No pointer over a busy screen, the dungeon view or a playing video.
-    if (engineState.busyCursor || engineState.raycast.active || engineState.viewAnimation.active) {
-        return blankCursorHandle();
-    }
+    if (pointerHidden) return blankCursorHandle();
     if (currentCursorKind >= 0 && currentCursorKind < cursorKindCount) {
         const GameCursor& cursor = gameCursors[static_cast<std::size_t>(currentCursorKind)];
         if (cursor.currentFrame < cursor.handles.size() && cursor.handles[cursor.currentFrame] != nullptr) {

@@ -35,7 +35,10 @@ bool initCursors(const std::string& path, float scale);
 void destroyCursors();
 void rescaleCursors(float scale);
 void advanceCursorAnimation();
-HCURSOR currentCursorHandle();
+// The pointer to show over the client area: the current kind's frame, the
+// blank pointer while the engine hides the game pointer (`pointerHidden`), or
+// the system arrow when there are no game cursors.
+HCURSOR currentCursorHandle(bool pointerHidden);
 
 HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int height);
 HCURSOR blankCursorHandle();

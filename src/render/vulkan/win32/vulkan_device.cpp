@@ -69,7 +69,7 @@ std::uint64_t scoreVulkanDevice(VkPhysicalDevice physicalDevice) {
     return scoreVulkanDeviceFacts(facts);
 }
 
-void initVulkanRendererFor(const VulkanHost& host) {
+void initVulkanRenderer(const PresentTarget& target) {
     loadVulkanGlobalFunctions();
 
     VkApplicationInfo appInfo{};
@@ -94,7 +94,7 @@ void initVulkanRendererFor(const VulkanHost& host) {
     VkWin32SurfaceCreateInfoKHR surfInfo{};
     surfInfo.sType = VK_STRUCTURE_TYPE_WIN32_SURFACE_CREATE_INFO_KHR;
     surfInfo.hinstance = GetModuleHandleW(nullptr);
-    surfInfo.hwnd = host.window;
+    surfInfo.hwnd = static_cast<HWND>(target.window);
     TAVRIN_VK_CHECK(pfnCreateWin32SurfaceKHR(vkCtx.instance, &surfInfo, nullptr, &vkCtx.surface));
 
     std::uint32_t devCount = 0;
@@ -148,7 +148,7 @@ void initVulkanRendererFor(const VulkanHost& host) {
     TAVRIN_VK_CHECK(vkCreateDevice(vkCtx.physicalDevice, &devInfo, nullptr, &vkCtx.device));
     vkGetDeviceQueue(vkCtx.device, vkCtx.queueFamilyIndex, 0, &vkCtx.graphicsQueue);
 
-    createVulkanSwapchain(clientSize(host.clientWidth), clientSize(host.clientHeight));
+    createVulkanSwapchain(clientSize(target.clientWidth), clientSize(target.clientHeight));
 
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
@@ -172,12 +172,12 @@ void initVulkanRendererFor(const VulkanHost& host) {
         TAVRIN_VK_CHECK(vkCreateFence(vkCtx.device, &fenceInfo, nullptr, &vkCtx.inFlightFences[i]));
     }
 
-    if (host.raycastActive) {
-        recreateVulkanTextureSet(clientSize(host.clientWidth), clientSize(host.clientHeight));
+    if (target.raycastActive) {
+        recreateVulkanTextureSet(clientSize(target.clientWidth), clientSize(target.clientHeight));
     } else {
         recreateVulkanTextureSet(640, 320);
     }
-    presentScale = presentScaleFor(host.clientWidth, host.raycastActive);
+    presentScale = presentScaleFor(target.clientWidth, target.raycastActive);
 }
 
 void createVulkanSwapchain(std::uint32_t width, std::uint32_t height) {
@@ -251,13 +251,13 @@ void createVulkanSwapchain(std::uint32_t width, std::uint32_t height) {
     vkCtx.swapchainOutdated = false;
 }
 
-void resizeVulkanRendererFor(const VulkanHost& host, std::uint32_t width, std::uint32_t height) {
+void resizeVulkanRenderer(const PresentTarget& target, std::uint32_t width, std::uint32_t height) {
     // Not initialised: nothing to adapt. The device, not the swap chain, says
     // so: a window that started minimised has a device but no swap chain yet,
     // and its first real size must create one.
     if (vkCtx.device == VK_NULL_HANDLE || width == 0 || height == 0) return;
     createVulkanSwapchain(width, height);
-    if (host.raycastActive) {
+    if (target.raycastActive) {
         recreateVulkanTextureSet(vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height);
     } else if (vkCtx.textureWidth != 640 || vkCtx.textureHeight != 320) {
         recreateVulkanTextureSet(640, 320);

@@ -54,11 +54,11 @@ void checkPresentResult(VkResult result) {
     throw std::runtime_error(vulkanPresentationFailureText(result));
 }
 
-bool acquireVulkanImage(const VulkanHost& host) {
+bool acquireVulkanImage(const PresentTarget& target) {
     // Nothing to draw into: no swap chain yet, an empty client area or a
     // minimised window. The frame is skipped, not failed.
-    if (vkCtx.swapchain == VK_NULL_HANDLE || host.clientWidth < 1 || host.clientHeight < 1) return false;
-    if (host.window != nullptr && IsIconic(host.window)) return false;
+    if (vkCtx.swapchain == VK_NULL_HANDLE || target.clientWidth < 1 || target.clientHeight < 1) return false;
+    if (target.window != nullptr && IsIconic(static_cast<HWND>(target.window))) return false;
 
     const std::uint32_t frame = vkCtx.currentFrame;
     TAVRIN_VK_CHECK(vkWaitForFences(vkCtx.device, 1, &vkCtx.inFlightFences[frame], VK_TRUE, UINT64_MAX));
@@ -66,7 +66,7 @@ bool acquireVulkanImage(const VulkanHost& host) {
                                                   vkCtx.imageAvailableSemaphores[frame], VK_NULL_HANDLE,
                                                   &vkCtx.imageIndex);
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
-        resizeVulkanRendererFor(host, clientSize(host.clientWidth), clientSize(host.clientHeight));
+        resizeVulkanRenderer(target, clientSize(target.clientWidth), clientSize(target.clientHeight));
         return false;
     }
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
@@ -76,11 +76,11 @@ bool acquireVulkanImage(const VulkanHost& host) {
     return true;
 }
 
-void submitVulkanFrame(const VulkanHost& host) {
+void submitVulkanFrame(const PresentTarget& target) {
     const std::uint32_t frame = vkCtx.currentFrame;
     const std::uint32_t i = vkCtx.imageIndex;
     const VkCommandBuffer cmdBuf = vkCtx.commandBuffers[frame];
-    const VkImage target = vkCtx.swapchainImages[i];
+    const VkImage swapchainImage = vkCtx.swapchainImages[i];
     const std::uint32_t w = vkCtx.textureWidth;
     const std::uint32_t h = vkCtx.textureHeight;
 
@@ -96,7 +96,7 @@ void submitVulkanFrame(const VulkanHost& host) {
     // starts at that same stage, which chains it to the wait. (Starting it at
     // the top of the pipe would let the transition run before the
     // presentation engine has released the image.)
-    imageBarrier(cmdBuf, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+    imageBarrier(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
 
     // Fill the texture: conversion on the GPU, or a copy from the staging buffer.
@@ -131,11 +131,11 @@ void submitVulkanFrame(const VulkanHost& host) {
     vkCtx.textureLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
 
     const VkExtent2D extent = vkCtx.swapchainExtent;
-    const BlitTarget rect = letterboxTarget(extent.width, extent.height, w, h, host.raycastActive);
+    const BlitTarget rect = letterboxTarget(extent.width, extent.height, w, h, target.raycastActive);
     if (rect.clearBars) {
         const VkClearColorValue black{{0.0f, 0.0f, 0.0f, 0.0f}};
         const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdClearColorImage(cmdBuf, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &range);
+        vkCmdClearColorImage(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &black, 1, &range);
         VkMemoryBarrier clearDone{};
         clearDone.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
         clearDone.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -149,7 +149,7 @@ void submitVulkanFrame(const VulkanHost& host) {
         copy.srcSubresource = layers;
         copy.dstSubresource = layers;
         copy.extent = {w, h, 1};
-        vkCmdCopyImage(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+        vkCmdCopyImage(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     } else {
         VkImageBlit blit{};
@@ -159,10 +159,10 @@ void submitVulkanFrame(const VulkanHost& host) {
         blit.dstSubresource = layers;
         blit.dstOffsets[0] = {rect.x0, rect.y0, 0};
         blit.dstOffsets[1] = {rect.x1, rect.y1, 1};
-        vkCmdBlitImage(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+        vkCmdBlitImage(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
     }
-    imageBarrier(cmdBuf, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
+    imageBarrier(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
                  VK_ACCESS_TRANSFER_WRITE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
     TAVRIN_VK_CHECK(vkEndCommandBuffer(cmdBuf));
 
@@ -189,12 +189,13 @@ void submitVulkanFrame(const VulkanHost& host) {
     checkPresentResult(vkQueuePresentKHR(vkCtx.graphicsQueue, &presentInfo));
     vkCtx.currentFrame = (vkCtx.currentFrame + 1) % vulkanFramesInFlight;
     if (vkCtx.swapchainOutdated) {
-        resizeVulkanRendererFor(host, clientSize(host.clientWidth), clientSize(host.clientHeight));
+        resizeVulkanRenderer(target, clientSize(target.clientWidth), clientSize(target.clientHeight));
     }
 }
 
-void presentVulkanPicture(const VulkanHost& host, PresentedFrame picture) {
-    if (!acquireVulkanImage(host)) return;  // nothing uploaded: forceFullUpload stays as it was
+void renderVulkanFrame(const PresentTarget& target, PresentedFrame picture) {
+    if (picture.empty()) return;  // no view video, or one without frames
+    if (!acquireVulkanImage(target)) return;  // nothing uploaded: forceFullUpload stays as it was
     const std::uint32_t s = vkCtx.currentFrame;
     const bool forced = vkCtx.forceFullUpload[s];
     const auto rows = collectChangedRows(picture, vkCtx.previousFrames[s], static_cast<std::int32_t>(vkCtx.textureWidth),
@@ -205,7 +206,7 @@ void presentVulkanPicture(const VulkanHost& host, PresentedFrame picture) {
     // Slice s was last written on this slot's previous turn, so it already
     // holds previousFrames[s]: only the rows that differ from it are copied.
     for (const RowRun& run : groupRowRuns(rows)) copyRowRun(run);
-    submitVulkanFrame(host);
+    submitVulkanFrame(target);
 }
 
 }  // namespace tavrin

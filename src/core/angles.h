@@ -1,5 +1,5 @@
 #pragma once
-// Angle conversion shared by the engine and the dungeon view.
+// Angle conversion shared by the engine, the back ends and the dungeon view.
 
 namespace tavrin {
 

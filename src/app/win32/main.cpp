@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "app/entry_points.h"
 #include "core/command_line.h"
 #include "core/config.h"
-#include "core/win32/entry_points.h"
 #include "core/win32/wide_text.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
+#include "engine/win32/engine_run_win32.h"
 #include "engine/win32/main_window.h"
 #include "update/restart_ack.h"
 #include "update/win32/update_dialog.h"
+#include "update/win32/update_win32.h"
 
 namespace tavrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "dungeon/raycast_types.h"
+#include "render/raycast_view.h"
 
 #include <cstring>
 
@@ -7,18 +7,11 @@
 namespace tavrin {
 namespace {
 
-TEST(RaycastTypes, StateStartsOutsideTheDungeonWithTheDefaultPose) {
-    RaycastState state;
-    EXPECT_FALSE(state.active);
-    EXPECT_FALSE(state.mapOverlayVisible);
-    EXPECT_FLOAT_EQ(state.mapOverlayZoom, 4.0f);
-    EXPECT_TRUE(state.exploredMap.empty());
-    EXPECT_EQ(state.mapRevision, 0u);
-    EXPECT_EQ(state.exploredRevision, 0u);
-    EXPECT_FLOAT_EQ(state.player.fov, 3.1415927f * 90.0f / 180.0f);
-    EXPECT_FLOAT_EQ(state.walkSpeed, 0.2f);
-    EXPECT_FLOAT_EQ(state.runSpeed, 0.4f);
-    EXPECT_EQ(state.map, nullptr);
+TEST(RaycastTypes, PoseStartsWithAQuarterTurnFieldOfView) {
+    RaycastPlayer player;
+    EXPECT_FLOAT_EQ(player.x, 0.0f);
+    EXPECT_FLOAT_EQ(player.angle, 0.0f);
+    EXPECT_FLOAT_EQ(player.fov, 3.1415927f * 90.0f / 180.0f);
 }
 
 TEST(RaycastTypes, ConstantBlockBytesMatchTheShaderLayout) {

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "core/win32/entry_points.h"
+#include "app/entry_points.h"
 
 namespace tavrin {
 

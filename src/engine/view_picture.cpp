@@ -1,4 +1,4 @@
-#include "render/view_picture.h"
+#include "engine/view_picture.h"
 
 #include <algorithm>
 
@@ -13,6 +13,11 @@ PresentedFrame currentViewPicture() {
     if (video == nullptr || video->rgbFrames.empty()) return {};
     const std::uint64_t index = std::min<std::uint64_t>(engineState.viewFrame, video->rgbFrames.size() - 1);
     return currentPresentationFrame(video, index);
+}
+
+RaycastView currentRaycastView() {
+    const RaycastState& raycast = engineState.raycast;
+    return RaycastView{raycast.map, raycast.player, raycast.exploredMap, raycast.mapRevision, raycast.exploredRevision};
 }
 
 }  // namespace tavrin

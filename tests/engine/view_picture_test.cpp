@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
-#include "render/view_picture.h"
+#include "engine/view_picture.h"
 #include "video/vdx.h"
 
 namespace tavrin {

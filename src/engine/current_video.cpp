@@ -1,0 +1,35 @@
+#include "engine/current_video.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "engine/engine_state.h"
+#include "video/vdx_archive.h"
+#include "video/vdx_decode.h"
+
+namespace tavrin {
+
+VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
+    std::unique_ptr<VdxVideo>& current = engineState.viewVideo;
+    if (current && current->name == name) return *current;
+    if (current) releaseCurrentVdx(current->name);
+    Result<VdxVideo> loaded = loadVdxFromArchive(engineState.room, name);
+    if (!loaded.ok()) throw std::runtime_error(loaded.error());
+    decodeVdxFrames(loaded.value());
+    current = std::make_unique<VdxVideo>(std::move(loaded.value()));
+    return *current;
+}
+
+void releaseCurrentVdx(const std::string& name) {
+    std::unique_ptr<VdxVideo>& current = engineState.viewVideo;
+    if (!current || current->name != name) return;
+    current->rgbFrames.clear();
+    current->pcm.clear();
+    current->chunks.clear();
+    current->ownedBytes.clear();
+    current->data = {};
+    current->keepAlive.reset();
+    current.reset();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's one current video: the current view's decoded video,
+// `engineState.viewVideo`, loaded on demand from the current room's archive
+// and freed by name. Main thread only.
+
+#include <string>
+
+#include "video/vdx.h"
+
+namespace tavrin {
+
+// The current video when it has this name; otherwise frees it and loads and
+// decodes `name` from the archive named by `engineState.room`. Throws
+// std::runtime_error with the load error (the previous video is gone then).
+VdxVideo& getOrLoadCurrentVdx(const std::string& name);
+
+// Frees the current video when it has this name; otherwise does nothing.
+void releaseCurrentVdx(const std::string& name);
+
+}  // namespace tavrin

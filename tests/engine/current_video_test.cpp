@@ -1,0 +1,73 @@
+#include "engine/current_video.h"
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "core/asset_root.h"
+#include "engine_test_support.h"
+#include "support/archive_fixtures.h"
+#include "support/vdx_writer.h"
+
+namespace tavrin {
+namespace {
+
+using testing::Bytes;
+
+// The current video lives in the engine's view slot and is loaded from the
+// archive named by the engine's room.
+struct CurrentVideo : testing::EngineTest {
+    testing::TempDir dir{"tavrin-currentvideo"};
+    std::filesystem::path savedRoot = getAssetRoot();
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::mt19937 random{11};
+        const testing::Palette palette = testing::randomPalette(random);
+        const Bytes one = testing::buildVdx({testing::bitmapChunk(testing::randomTwoColourPicture(8, 4, random), palette)});
+        const Bytes two = testing::buildVdx({testing::bitmapChunk(testing::randomTwoColourPicture(8, 8, random), palette),
+                                             testing::repeatChunk()});
+        testing::writeHvbPair(dir.path(), "FH", testing::buildHvb({{"ABC.VDX", two}, {"abc.vdx", one}}));
+        testing::writeHvbPair(dir.path(), "GR", testing::buildHvb({{"abc.vdx", two}}));
+        assetRootDir = dir.path();
+    }
+    void TearDown() override {
+        assetRootDir = savedRoot;
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(CurrentVideo, IsKeptUntilAnotherIsAsked) {
+    engineState.room = "FH";
+    VdxVideo& first = getOrLoadCurrentVdx("abc");
+    EXPECT_EQ(engineState.viewVideo.get(), &first);
+    EXPECT_EQ(first.rgbFrames.size(), 1u);  // decoded
+    EXPECT_EQ(&getOrLoadCurrentVdx("abc"), &first);
+    VdxVideo& second = getOrLoadCurrentVdx("ABC");
+    EXPECT_EQ(second.name, "ABC");
+    EXPECT_EQ(second.rgbFrames.size(), 2u);
+    EXPECT_EQ(engineState.viewVideo.get(), &second);
+    // A failing load still frees the video before it.
+    EXPECT_THROW(getOrLoadCurrentVdx("none"), std::runtime_error);
+    EXPECT_EQ(engineState.viewVideo, nullptr);
+    getOrLoadCurrentVdx("abc");
+    releaseCurrentVdx("other");
+    EXPECT_NE(engineState.viewVideo, nullptr);
+    releaseCurrentVdx("abc");
+    EXPECT_EQ(engineState.viewVideo, nullptr);
+}
+
+TEST_F(CurrentVideo, LoadsFromTheArchiveOfTheEnginesRoom) {
+    engineState.room = "GR";
+    EXPECT_EQ(getOrLoadCurrentVdx("abc").rgbFrames.size(), 2u);
+    engineState.room = "NONE";
+    try {
+        getOrLoadCurrentVdx("other");
+        FAIL() << "a room without an archive gave a video";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("NONE.RL"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
