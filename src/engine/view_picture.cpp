@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/presentation_frame.h"
 #include "video/vdx.h"
@@ -16,8 +17,15 @@ PresentedFrame currentViewPicture() {
 }
 
 RaycastView currentRaycastView() {
+    if (dungeonHooks.raycastView != nullptr) return dungeonHooks.raycastView();
     const RaycastState& raycast = engineState.raycast;
-    return RaycastView{raycast.map, raycast.player, raycast.exploredMap, raycast.mapRevision, raycast.exploredRevision};
+    RaycastView view;
+    view.map = raycast.map;
+    view.player = raycast.player;
+    view.exploredMap = raycast.exploredMap;
+    view.mapRevision = raycast.mapRevision;
+    view.exploredRevision = raycast.exploredRevision;
+    return view;
 }
 
 }  // namespace tavrin

@@ -12,8 +12,9 @@ namespace tavrin {
 // is drawn.
 PresentedFrame currentViewPicture();
 
-// For the raycast operation: the dungeon block of the engine state (the view
-// of the explored layer stays valid until that layer changes).
+// For the raycast operation: the dungeon's frame when the dungeon is part of
+// the program, else the dungeon block of the engine state (the view of the
+// explored layer stays valid until that layer changes).
 RaycastView currentRaycastView();
 
 }  // namespace tavrin

@@ -78,8 +78,9 @@ using GhostBillboard = std::vector<std::uint32_t>;
 static_assert(ghostBillboardWordCount == 131080);
 
 // One frame of the dungeon view as the engine hands it to a back end's
-// raycast operation: the maze, the pose and the explored layer, valid for the
-// call only.
+// raycast operation: the maze, the pose and the explored layer, the frame's
+// constant block and the ghost block, valid for the call only. The dungeon
+// fills it (the explored layer already updated for this frame).
 struct RaycastView {
     const BasementGrid* map = nullptr;
     RaycastPlayer player;
@@ -89,6 +90,15 @@ struct RaycastView {
     // when the matching counter changed.
     std::uint64_t mapRevision = 0;
     std::uint64_t exploredRevision = 0;
+    // The raycast programs' block for a picture of the client's size; a back
+    // end that draws at another size writes that size into screenWidth and
+    // screenHeight.
+    RaycastConstants constants;
+    // The ghost block (GhostBillboard words); a block whose word 0 is 0 draws
+    // no ghost. A back end uploads it again while ghostVisible is set and on
+    // the first frame after.
+    std::span<const std::uint32_t> ghostBlock;
+    bool ghostVisible = false;
 };
 
 }  // namespace tavrin

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "engine/dungeon_hooks.h"
 #include "engine_test_support.h"
 
 namespace tavrin {
@@ -82,6 +83,27 @@ TEST_F(RendererTest, BackEndsReceiveTheWindowTheClientSizeAndThePicture) {
     EXPECT_EQ(view.exploredRevision, 7u);
     EXPECT_TRUE(RecordingBackend::lastTarget.raycastActive);
     EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "frame 0", "frame 0", "raycast 0"}));
+}
+
+TEST_F(RendererTest, TheDungeonsFrameIsDrawnWhenTheDungeonProvidesOne) {
+    static const BasementGrid grid{};
+    struct Restore {
+        ~Restore() { dungeonHooks = DungeonHooks{}; }
+    } restore;
+    dungeonHooks.raycastView = [] {
+        RaycastView view;
+        view.map = &grid;
+        view.constants.screenWidth = 123;
+        view.ghostVisible = true;
+        return view;
+    };
+    initialiseActiveRenderer();
+    engineState.raycast.active = true;
+    renderActiveView();
+    const RaycastView& view = RecordingBackend::lastRaycastView;
+    EXPECT_EQ(view.map, &grid);
+    EXPECT_EQ(view.constants.screenWidth, 123u);
+    EXPECT_TRUE(view.ghostVisible);
 }
 
 TEST_F(RendererTest, ResizeGoesToTheActiveBackEndWithTheSizeBeforeTheChange) {

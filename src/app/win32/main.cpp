@@ -15,6 +15,8 @@
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
+#include "dungeon/dungeon_connection.h"
+#include "dungeon/win32/dungeon_platform_win32.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "engine/win32/engine_run_win32.h"
@@ -85,6 +87,8 @@ LRESULT handleUpdaterMenuCommands(HWND window, WPARAM wParam) {
 }
 
 void connectSubsystems() {
+    installDungeonPlatform();
+    connectDungeon();
     setUpdaterAcknowledgementHook(acknowledgeUpdatedStartup);
     setMenuCommandHandler(handleUpdaterMenuCommands);
 }

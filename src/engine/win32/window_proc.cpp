@@ -9,10 +9,12 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/input_routing.h"
 #include "engine/pause_bookkeeping.h"
+#include "engine/raw_mouse_motion.h"
 #include "engine/win32/main_window.h"
 #include "video/cursors.h"
 #include "video/win32/game_cursors.h"
@@ -21,9 +23,10 @@ namespace tavrin {
 namespace {
 
 // The window's input reaches the subsystems of this build. The debug console,
-// the script's input loops, the game menu and the dungeon view join here as
+// the script's input loops, the game menu and the map overlay join here as
 // they become part of the build; until then the console is never open, no
-// input loop is active, Escape is never taken and the dungeon keys go nowhere.
+// input loop is active, Escape is never taken and 'M' toggles nothing. The
+// dungeon view takes its keys and mouse motion through its hooks.
 class WindowInputTargets final : public InputTargets {
 public:
     bool consoleOpen() override { return false; }
@@ -36,19 +39,30 @@ public:
     void handleKeyChar(std::uint32_t) override {}
     void handleLeftClick(int, int) override {}
     void updateHoverCursor(int x, int y) override { tavrin::updateHoverCursor(POINT{x, y}); }
-    void clearRaycastKeys() override {}
-    void raycastKeyDown(std::uint64_t) override {}
-    void raycastKeyUp(std::uint64_t) override {}
+    void clearRaycastKeys() override {
+        if (dungeonHooks.clearRaycastKeys != nullptr) dungeonHooks.clearRaycastKeys();
+    }
+    void raycastKeyDown(std::uint64_t virtualKey) override {
+        if (dungeonHooks.raycastKeyDown != nullptr) dungeonHooks.raycastKeyDown(virtualKey);
+    }
+    void raycastKeyUp(std::uint64_t virtualKey) override {
+        if (dungeonHooks.raycastKeyUp != nullptr) dungeonHooks.raycastKeyUp(virtualKey);
+    }
     bool mapOverlayToggled() override { return false; }
     void showMapOverlay() override {}
     void hideMapOverlay() override {}
-    void applyMouseLook(int, int) override {}
-    void recenterMouseLook() override {}
+    void applyMouseLook(int dx, int dy) override {
+        if (dungeonHooks.applyMouseLook != nullptr) dungeonHooks.applyMouseLook(dx, dy);
+    }
+    void recenterMouseLook() override {
+        if (dungeonHooks.recenterMouseLook != nullptr) dungeonHooks.recenterMouseLook();
+    }
 };
 
 WindowInputTargets inputTargets;
 MenuCommandHandler menuCommandHandler = nullptr;
 InputRouter inputRouter(inputTargets);
+RawMouseMotion rawMouseMotion;
 HHOOK mouseHook = nullptr;
 std::exception_ptr windowProcError;
 
@@ -78,6 +92,9 @@ void runCloseSequence() {
 LRESULT onDestroy() {
     // The console overlay, the tools window and the script editor are torn
     // down here once they are part of the build.
+    // A cursor the dungeon hid is shown again: the display counter is the
+    // system's, not the window's.
+    if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();
     removeMenuMouseHook();
     if (mainWindow != nullptr) KillTimer(mainWindow, cursorTimerId);
     PostQuitMessage(0);
@@ -97,13 +114,22 @@ LRESULT onPaint(HWND window) {
 }
 
 LRESULT onRawInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!inputRouter.wantsRawMouse(rawMouseRegistered)) return DefWindowProcW(window, message, wParam, lParam);
+    if (!inputRouter.wantsRawMouse(rawMouseRegistered)) {
+        // Outside the dungeon view: the next absolute record starts afresh.
+        rawMouseMotion.reset();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     RAWINPUT record{};
     UINT size = sizeof(record);
     const UINT read =
         GetRawInputData(reinterpret_cast<HRAWINPUT>(lParam), RID_INPUT, &record, &size, sizeof(RAWINPUTHEADER));
     if (read != static_cast<UINT>(-1) && record.header.dwType == RIM_TYPEMOUSE) {
-        inputRouter.rawMouseMotion(record.data.mouse.lLastX, record.data.mouse.lLastY, rawMouseRegistered);
+        const RAWMOUSE& mouse = record.data.mouse;
+        const bool virtualDesktop = (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0;
+        const int areaWidth = GetSystemMetrics(virtualDesktop ? SM_CXVIRTUALSCREEN : SM_CXSCREEN);
+        const int areaHeight = GetSystemMetrics(virtualDesktop ? SM_CYVIRTUALSCREEN : SM_CYSCREEN);
+        const MouseMotion motion = rawMouseMotion.translate(mouse.usFlags, mouse.lLastX, mouse.lLastY, areaWidth, areaHeight);
+        inputRouter.rawMouseMotion(motion.dx, motion.dy, rawMouseRegistered);
     }
     return 0;
 }

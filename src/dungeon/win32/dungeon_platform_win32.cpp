@@ -1,0 +1,41 @@
+#include "dungeon/win32/dungeon_platform_win32.h"
+
+#include <windows.h>
+
+#include "dungeon/dungeon_platform.h"
+#include "engine/win32/main_window.h"
+
+namespace tavrin {
+
+namespace {
+
+bool cursorPosition(int& x, int& y) {
+    POINT point{};
+    if (!GetCursorPos(&point)) return false;
+    x = point.x;
+    y = point.y;
+    return true;
+}
+
+bool clientCentre(int& x, int& y) {
+    RECT client{};
+    if (mainWindow == nullptr || !GetClientRect(mainWindow, &client)) return false;
+    POINT centre{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
+    if (!ClientToScreen(mainWindow, &centre)) return false;
+    x = centre.x;
+    y = centre.y;
+    return true;
+}
+
+}  // namespace
+
+void installDungeonPlatform() {
+    dungeonPlatform.showCursor = [](bool show) { ShowCursor(show ? TRUE : FALSE); };
+    dungeonPlatform.showError = [](const char* text) { MessageBoxA(nullptr, text, "Error", MB_ICONERROR); };
+    dungeonPlatform.cursorPosition = cursorPosition;
+    dungeonPlatform.clientCentre = clientCentre;
+    dungeonPlatform.setCursorPosition = [](int x, int y) { SetCursorPos(x, y); };
+    dungeonPlatform.reapplyWindowSize = reapplyWindowSize;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,7 @@
+#include "engine/dungeon_hooks.h"
+
+namespace tavrin {
+
+DungeonHooks dungeonHooks;
+
+}  // namespace tavrin

@@ -1,0 +1,39 @@
+#pragma once
+// What the engine asks of the dungeon view, which sits above it. The dungeon
+// installs these when it joins the program (connectDungeon); while a hook is
+// absent the engine does without it: no dungeon keys or mouse look, and the
+// back end draws a plain view of the engine state's dungeon block.
+
+#include <cstdint>
+
+#include "render/raycast_view.h"
+
+namespace tavrin {
+
+struct DungeonHooks {
+    // Enters the dungeon view (the grate exit; the "raycast" view hook is
+    // installed in viewHooks by the dungeon itself).
+    void (*enterRaycastMode)() = nullptr;
+    // The per-pass movement of the frame update while the dungeon is shown.
+    void (*moveRaycastPlayer)() = nullptr;
+    // The frame the active back end draws: settings reloaded, fog of war
+    // updated, the constant and ghost blocks filled.
+    RaycastView (*raycastView)() = nullptr;
+
+    // Input of the main window while the dungeon is shown.
+    void (*clearRaycastKeys)() = nullptr;
+    void (*raycastKeyDown)(std::uint64_t virtualKey) = nullptr;
+    void (*raycastKeyUp)(std::uint64_t virtualKey) = nullptr;
+    void (*applyMouseLook)(int dx, int dy) = nullptr;
+    void (*recenterMouseLook)() = nullptr;
+
+    // The system cursor the dungeon hides: shown again when the dungeon is
+    // parked behind the game menu and when the window goes away, hidden again
+    // on resume. Each pairs with the dungeon's own hide exactly once.
+    void (*showDungeonCursor)() = nullptr;
+    void (*hideDungeonCursor)() = nullptr;
+};
+
+extern DungeonHooks dungeonHooks;
+
+}  // namespace tavrin

@@ -1,0 +1,90 @@
+#include "dungeon/dungeon_connection.h"
+
+#include <algorithm>
+
+#include "dungeon_test_support.h"
+#include "engine/dungeon_hooks.h"
+
+namespace tavrin {
+namespace {
+
+using testing::DungeonTest;
+
+class DungeonConnection : public DungeonTest {
+protected:
+    void TearDown() override {
+        dungeonHooks = DungeonHooks{};
+        viewHooks.erase("raycast");
+        DungeonTest::TearDown();
+    }
+};
+
+TEST_F(DungeonConnection, InstallsTheEngineHooksAndTheRaycastViewHook) {
+    connectDungeon();
+    ASSERT_TRUE(viewHooks.count("raycast"));
+    EXPECT_NE(dungeonHooks.clearRaycastKeys, nullptr);
+    EXPECT_NE(dungeonHooks.raycastKeyDown, nullptr);
+    EXPECT_NE(dungeonHooks.raycastKeyUp, nullptr);
+    EXPECT_NE(dungeonHooks.enterRaycastMode, nullptr);
+    EXPECT_NE(dungeonHooks.moveRaycastPlayer, nullptr);
+    EXPECT_NE(dungeonHooks.raycastView, nullptr);
+    EXPECT_NE(dungeonHooks.applyMouseLook, nullptr);
+    EXPECT_NE(dungeonHooks.recenterMouseLook, nullptr);
+    EXPECT_NE(dungeonHooks.showDungeonCursor, nullptr);
+    EXPECT_NE(dungeonHooks.hideDungeonCursor, nullptr);
+
+    viewHooks["raycast"]();
+    EXPECT_TRUE(engineState.raycast.active);
+    EXPECT_EQ(engineState.raycast.map, &basementMap);
+    dungeonHooks.raycastKeyDown('W');
+    EXPECT_TRUE(raycastKeys['W']);
+    dungeonHooks.raycastKeyUp('W');
+    EXPECT_FALSE(raycastKeys['W']);
+    dungeonHooks.raycastKeyDown('D');
+    dungeonHooks.clearRaycastKeys();
+    EXPECT_FALSE(raycastKeys['D']);
+    dungeonHooks.applyMouseLook(40, 0);
+    EXPECT_NEAR(engineState.raycast.player.angle, 3.1415927f * 1.5f + 0.1f, 1e-5f);
+    dungeonHooks.showDungeonCursor();
+    EXPECT_FALSE(dungeonCursorHidden());
+    dungeonHooks.hideDungeonCursor();
+    EXPECT_TRUE(dungeonCursorHidden());
+}
+
+TEST_F(DungeonConnection, TheFrameReloadsTheSettingsBeforeTheFogOfWar) {
+    enterDungeon();
+    appConfig["raycastFovMul"] = 0.1;  // a narrow view: nothing beside the player is seen
+    appConfig["raycastSupersample"] = 4;
+    engineState.clientWidth = 800;
+    engineState.clientHeight = 400;
+    engineState.measuredFps = 59.6;
+    const RaycastView view = dungeonRaycastView();
+    EXPECT_FLOAT_EQ(raycastSettings.fovMul, 0.1f);
+    const auto& explored = engineState.raycast.exploredMap;
+    EXPECT_EQ(explored[107 * 59 + 29], 1);
+    EXPECT_EQ(explored[106 * 59 + 28], 0) << "the fog used the configured multiplier";
+    EXPECT_EQ(view.exploredRevision, engineState.raycast.exploredRevision);
+    EXPECT_EQ(view.exploredMap.data(), explored.data());
+    EXPECT_EQ(view.map, &basementMap);
+    EXPECT_EQ(view.mapRevision, engineState.raycast.mapRevision);
+    EXPECT_FLOAT_EQ(view.player.y, 107.5f);
+    EXPECT_FLOAT_EQ(view.constants.fovMul, 0.1f);
+    EXPECT_EQ(view.constants.screenWidth, 800u);
+    EXPECT_EQ(view.constants.screenHeight, 400u);
+    EXPECT_EQ(view.constants.supersample, 4u);
+    EXPECT_EQ(view.constants.measuredFPS, 60u);
+    EXPECT_FLOAT_EQ(view.constants.playerY, 107.5f);
+    EXPECT_FALSE(view.ghostVisible);
+    ASSERT_EQ(view.ghostBlock.size(), ghostBillboardWordCount);
+    EXPECT_TRUE(std::all_of(view.ghostBlock.begin(), view.ghostBlock.end(), [](std::uint32_t w) { return w == 0; }));
+}
+
+TEST_F(DungeonConnection, WithoutAMazeTheFrameHasNothingToDraw) {
+    const RaycastView view = dungeonRaycastView();
+    EXPECT_EQ(view.map, nullptr);
+    EXPECT_EQ(view.constants.screenWidth, 0u);
+    EXPECT_TRUE(engineState.raycast.exploredMap.empty());
+}
+
+}  // namespace
+}  // namespace tavrin
