@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dungeon/basement_map.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
 #include "render/renderer_backend.h"
@@ -22,6 +23,7 @@
 #include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 #include "video/vdx.h"
+#include "win32/raycast_picture.h"
 
 namespace tavrin {
 namespace {
@@ -350,7 +352,8 @@ TEST_F(VulkanBackend, InitialiseBuildsTheSwapChainAndThe640x320TextureSet) {
     EXPECT_EQ(vkCtx.stagingRowPitch, 2560u);
     EXPECT_NE(vkCtx.computePipeline, VK_NULL_HANDLE);
     EXPECT_NE(vkCtx.computeDescSets[1], VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.raycastPipeline, VK_NULL_HANDLE);  // the dungeon view's GPU program is not part of this build
+    EXPECT_NE(vkCtx.raycastPipeline, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.raycastDescSet, VK_NULL_HANDLE);
     EXPECT_TRUE(vkCtx.forceFullUpload[0] && vkCtx.forceFullUpload[1]);
     EXPECT_EQ(vkCtx.previousFrames[1].size(), 614400u);
     EXPECT_FLOAT_EQ(presentScale, 1000.0f / 640.0f);
@@ -589,14 +592,286 @@ TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
     EXPECT_EQ(readTexture(), asRgba(picture));
 }
 
+// ---------------------------------------------------------------------------
+// The dungeon view.
+
+// One frame of the dungeon as the engine hands it over: the maze, the start
+// pose, an explored layer, a zeroed ghost block and a constant block of the
+// game's defaults for a picture of the given size, one sample per pixel.
+struct DungeonFrame {
+    std::vector<std::uint8_t> explored = std::vector<std::uint8_t>(basementCellCount, 0);
+    GhostBillboard ghost = GhostBillboard(ghostBillboardWordCount, 0);
+    RaycastView view;
+
+    DungeonFrame(std::uint32_t width, std::uint32_t height) {
+        view.map = &basementMap;
+        findPlayerStart(basementMap, view.player);
+        view.exploredMap = explored;
+        view.mapRevision = 1;
+        view.exploredRevision = 1;
+        view.ghostBlock = ghost;
+        RaycastConstants& c = view.constants;
+        c.playerX = view.player.x;
+        c.playerY = view.player.y;
+        c.playerAngle = view.player.angle;
+        c.playerFOV = view.player.fov;
+        c.screenWidth = width;
+        c.screenHeight = height;
+        c.mapWidth = 59;
+        c.mapHeight = 109;
+        c.visualScale = 3.0f;
+        c.torchRange = 6.0f;
+        c.falloffMul = 0.85f;
+        c.fovMul = 1.0f;
+        c.supersample = 1;
+        c.wallHeightUnits = 1.0f;
+        c.measuredFPS = 60;
+        c.mapOverlayZoom = 0.0f;
+    }
+    DungeonFrame(const DungeonFrame&) = delete;
+    DungeonFrame& operator=(const DungeonFrame&) = delete;
+
+    void turnTo(float angle) {
+        view.player.angle = angle;
+        view.constants.playerAngle = angle;
+    }
+};
+
+void presentDungeon(const RaycastView& view, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        renderVulkanRaycast(testHost, view);
+        pumpMessages();
+    }
+}
+
+// The texture's RGBA bytes as a picture to check.
+testing::PictureReader textureReader(const std::vector<std::uint8_t>& texture, std::uint32_t width) {
+    return [&texture, width](int x, int y) {
+        const std::uint8_t* p = &texture[(static_cast<std::size_t>(y) * width + x) * 4];
+        return testing::PixelRgb{p[0], p[1], p[2]};
+    };
+}
+
+// Every buffer copy recorded while a present runs, by size.
+struct CopyRecorder {
+    static inline std::vector<VkDeviceSize> sizes;
+    static inline PFN_vkCmdCopyBuffer real = nullptr;
+    CopyRecorder() {
+        sizes.clear();
+        real = vkCmdCopyBuffer;
+        vkCmdCopyBuffer = [](VkCommandBuffer cmd, VkBuffer source, VkBuffer destination, std::uint32_t count,
+                             const VkBufferCopy* regions) {
+            for (std::uint32_t i = 0; i < count; ++i) sizes.push_back(regions[i].size);
+            real(cmd, source, destination, count, regions);
+        };
+    }
+    ~CopyRecorder() { vkCmdCopyBuffer = real; }
+    std::vector<VkDeviceSize> take() {
+        std::vector<VkDeviceSize> taken;
+        taken.swap(sizes);
+        return taken;
+    }
+};
+
+TEST_F(VulkanBackend, DungeonUploadsTheMazeAndTheGhostBlockOnlyWhenTheyChange) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    DungeonFrame frame(640, 320);
+    CopyRecorder copies;
+
+    presentDungeon(frame.view);
+    EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{12864, 524320})) << "first frame: both blocks";
+    EXPECT_EQ(vkCtx.tileMapBufferSize, 12864u);
+    EXPECT_EQ(vkCtx.ghostBufferSize, 524320u);
+    EXPECT_EQ(vkCtx.raycastUploadSliceSize, 537184u);
+    EXPECT_NE(vkCtx.raycastUploadBuffer, VK_NULL_HANDLE);
+    EXPECT_FALSE(vkCtx.raycastDescriptorsDirty);
+    EXPECT_EQ(vkCtx.uploadedMap, &basementMap);
+    EXPECT_EQ(vkCtx.uploadedExploredRevision, 1u);
+
+    presentDungeon(frame.view, 3);
+    EXPECT_TRUE(copies.take().empty()) << "nothing changed: nothing uploaded";
+
+    frame.explored[107 * 59 + 29] = 1;
+    frame.view.exploredRevision = 2;
+    presentDungeon(frame.view);
+    EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{12864, 524320})) << "the explored layer changed";
+
+    frame.view.ghostVisible = true;
+    presentDungeon(frame.view, 2);
+    EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{524320, 524320})) << "the ghost block while it shows";
+    frame.view.ghostVisible = false;
+    presentDungeon(frame.view, 2);
+    EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{524320})) << "once more after it, then nothing";
+    EXPECT_EQ(vkCtx.currentFrame, 1u) << "nine frames presented";
+}
+
+TEST_F(VulkanBackend, DungeonPictureHasItsWallsWhereCastRayProjectsThem) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    DungeonFrame frame(640, 320);
+    frame.view.constants.falloffMul = 0.0f;  // no darkening toward the corners: the ceiling's tint stays visible
+    const float turns[] = {4.712389f, 3.6f, 0.4f};
+    for (float angle : turns) {
+        SCOPED_TRACE(::testing::Message() << "angle " << angle);
+        frame.turnTo(angle);
+        presentDungeon(frame.view);
+        const auto texture = readTexture();
+        ASSERT_EQ(texture.size(), 640u * 320u * 4u);
+        const auto findings = testing::checkRaycastPicture(textureReader(texture, 640), basementMap,
+                                                           frame.view.constants, 7.0f);
+        for (const std::string& failure : findings.failures) ADD_FAILURE() << failure;
+        EXPECT_GT(findings.columnsChecked, 100);
+        // Stone and floor share their mean shade, so a wall's lowest rows can
+        // match the floor by chance; drawn as floor they would all match.
+        EXPECT_GE(findings.wallBottomsSeen * 2, findings.wallBottomsChecked)
+            << findings.wallBottomsSeen << " of " << findings.wallBottomsChecked
+            << " walls show their lower rows apart from the floor's shade";
+        for (std::size_t i = 3; i < texture.size(); i += 4) ASSERT_EQ(texture[i], 255) << "alpha at byte " << i;
+    }
+    // The swap-chain image shows the texture as it is (a 1:1 blit).
+    presentDungeon(frame.view, 2);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    const auto texture = readTexture();
+    const Capture capture = captureClient(window.handle);
+    ASSERT_EQ(capture.width, 640);
+    int differing = 0;
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const std::uint8_t* p = &texture[(static_cast<std::size_t>(y) * 640 + x) * 4];
+            if (capture.at(x, y) != Rgb{p[0], p[1], p[2]}) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    DungeonFrame small(640, 320);
+    presentDungeon(small.view, 2);
+
+    window.setClientSize(900, 450);
+    EXPECT_EQ(vkCtx.textureWidth, 900u);
+    EXPECT_EQ(vkCtx.textureHeight, 450u);
+    EXPECT_TRUE(vkCtx.raycastDescriptorsDirty) << "the new texture needs its descriptor";
+    DungeonFrame large(640, 320);  // sized for the old window: the back end draws at its own size
+    large.view.constants.falloffMul = 0.0f;
+    presentDungeon(large.view, 2);
+    EXPECT_FALSE(vkCtx.raycastDescriptorsDirty);
+    const auto texture = readTexture();
+    ASSERT_EQ(texture.size(), 900u * 450u * 4u);
+    RaycastConstants drawn = large.view.constants;
+    drawn.screenWidth = 900;
+    drawn.screenHeight = 450;
+    const auto findings = testing::checkRaycastPicture(textureReader(texture, 900), basementMap, drawn, 7.0f);
+    for (const std::string& failure : findings.failures) ADD_FAILURE() << failure;
+    EXPECT_GT(findings.columnsChecked, 150);
+
+    window.enterFullScreen();
+    presentDungeon(large.view, 3);
+    EXPECT_EQ(vkCtx.textureWidth, static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN)));
+    window.leaveFullScreen(640, 320);
+    presentDungeon(large.view, 3);
+    EXPECT_EQ(vkCtx.textureWidth, 640u);
+}
+
+TEST_F(VulkanBackend, DungeonWithoutAMazeOrWithoutItsProgramDrawsNothing) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    DungeonFrame frame(640, 320);
+    frame.view.map = nullptr;
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 0u);
+    EXPECT_EQ(vkCtx.tileMapBuffer, VK_NULL_HANDLE);
+}
+
+TEST_F(VulkanBackend, ARaycastProgramThatFailsToBuildIsLeftOutAndTriedAgainAtTheNextRebuild) {
+    static PFN_vkCreateComputePipelines realCreate = nullptr;
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    // The entry points are fetched at initialise: replace the one that builds
+    // pipelines afterwards, and rebuild the pipelines with the next resize.
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    destroyVulkanPipelines();
+    realCreate = vkCreateComputePipelines;
+    vkCreateComputePipelines = [](VkDevice device, VkPipelineCache cache, std::uint32_t count,
+                                  const VkComputePipelineCreateInfo* infos, const VkAllocationCallbacks* allocator,
+                                  VkPipeline* pipelines) {
+        if (infos[0].layout == vkCtx.raycastPipelineLayout) return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+        return realCreate(device, cache, count, infos, allocator, pipelines);
+    };
+    window.setClientSize(660, 330);  // does not fail
+    vkCreateComputePipelines = realCreate;
+    EXPECT_NE(vkCtx.computePipeline, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastPipeline, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastPipelineLayout, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastDescSetLayout, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastDescPool, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastDescSet, VK_NULL_HANDLE);
+    DungeonFrame frame(640, 320);
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 0u) << "no program, no processor renderer yet: nothing presented";
+
+    window.setClientSize(700, 350);
+    EXPECT_NE(vkCtx.raycastPipeline, VK_NULL_HANDLE);
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 1u);
+}
+
+TEST_F(VulkanBackend, DungeonFrameSwapChainTransitionWaitsForTheAcquisition) {
+    static VkPipelineStageFlags transitionStages = 0;
+    static VkPipelineStageFlags waitStages = 0;
+    static int transitions = 0;
+    static PFN_vkCmdPipelineBarrier realBarrier = nullptr;
+    static PFN_vkQueueSubmit realSubmit = nullptr;
+    transitions = 0;
+    TestWindow window(800, 400);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    realBarrier = vkCmdPipelineBarrier;
+    realSubmit = vkQueueSubmit;
+    vkCmdPipelineBarrier = [](VkCommandBuffer cmd, VkPipelineStageFlags src, VkPipelineStageFlags dst,
+                              VkDependencyFlags flags, std::uint32_t memoryCount, const VkMemoryBarrier* memory,
+                              std::uint32_t bufferCount, const VkBufferMemoryBarrier* buffers, std::uint32_t imageCount,
+                              const VkImageMemoryBarrier* images) {
+        for (std::uint32_t i = 0; i < imageCount; ++i) {
+            for (VkImage image : vkCtx.swapchainImages) {
+                if (images[i].image == image && images[i].oldLayout == VK_IMAGE_LAYOUT_UNDEFINED) {
+                    transitionStages = src;
+                    ++transitions;
+                }
+            }
+        }
+        realBarrier(cmd, src, dst, flags, memoryCount, memory, bufferCount, buffers, imageCount, images);
+    };
+    vkQueueSubmit = [](VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits, VkFence fence) {
+        if (count == 1 && submits[0].waitSemaphoreCount == 1) waitStages = submits[0].pWaitDstStageMask[0];
+        return realSubmit(queue, count, submits, fence);
+    };
+    DungeonFrame frame(800, 400);
+    presentDungeon(frame.view);
+    vkCmdPipelineBarrier = realBarrier;
+    vkQueueSubmit = realSubmit;
+    ASSERT_EQ(transitions, 1);
+    EXPECT_EQ(waitStages, static_cast<VkPipelineStageFlags>(VK_PIPELINE_STAGE_TRANSFER_BIT));
+    EXPECT_NE(transitionStages & waitStages, 0u);
+    EXPECT_EQ(transitionStages & VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0u);
+}
+
 TEST(RendererBackendTable, VulkanRecordIsFilledAndTheRestIsEmpty) {
     const RendererOperations& vulkan = rendererBackends[0];
     EXPECT_EQ(vulkan.initialise, &initVulkanRenderer);
     EXPECT_EQ(vulkan.presentFrame, &renderVulkanFrame);
     EXPECT_EQ(vulkan.resize, &resizeVulkanRenderer);
     EXPECT_EQ(vulkan.shutdown, &shutdownVulkanRenderer);
-    // Not built yet: the Vulkan raycast presentation and Direct3D 11.
-    EXPECT_EQ(vulkan.presentRaycast, nullptr);
+    EXPECT_EQ(vulkan.presentRaycast, &renderVulkanRaycast);
+    // Not built yet: Direct3D 11.
     const RendererOperations& direct3d = rendererBackends[1];
     EXPECT_EQ(direct3d.initialise, nullptr);
     EXPECT_EQ(direct3d.presentRaycast, nullptr);

@@ -8,8 +8,14 @@ constexpr std::uint32_t rgbToImageWords[] =
 #include "render/shaders/rgb_to_image.comp.inc"
     ;
 
+constexpr std::uint32_t raycastWords[] =
+#include "render/shaders/raycast.comp.inc"
+    ;
+
 }  // namespace
 
 std::span<const std::uint32_t> rgbToImageProgram() { return rgbToImageWords; }
+
+std::span<const std::uint32_t> raycastProgram() { return raycastWords; }
 
 }  // namespace tavrin

@@ -11,4 +11,10 @@ namespace tavrin {
 // image (binding 1); push constants width, height; 8 x 8 workgroups.
 std::span<const std::uint32_t> rgbToImageProgram();
 
+// The dungeon view: the maze with its explored flags (binding 0, storage
+// buffer of 32-bit words), the rgba8 storage image (binding 1) and the ghost
+// block (binding 2, storage buffer); push constants the 64-byte
+// RaycastConstants; 8 x 8 workgroups.
+std::span<const std::uint32_t> raycastProgram();
+
 }  // namespace tavrin

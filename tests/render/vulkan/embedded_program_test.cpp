@@ -132,5 +132,50 @@ TEST(RgbToImageProgram, IsAVulkan10ComputeModuleWithTheBackEndsLayout) {
     EXPECT_EQ(facts.memberOffsets.at(pushStruct), (std::vector<std::uint32_t>{0, 4}));
 }
 
+TEST(RaycastProgram, IsAVulkan10ComputeModuleWithTheRaycastLayout) {
+    const auto program = raycastProgram();
+    ASSERT_GT(program.size(), 5u);
+    const ModuleFacts facts = readModule(program);
+    ASSERT_TRUE(facts.wellFormed);
+    EXPECT_EQ(facts.magic, 0x07230203u);
+    EXPECT_EQ(facts.version, 0x00010000u);
+    EXPECT_TRUE(facts.capabilities.count(1));
+    EXPECT_EQ(facts.imports, std::vector<std::string>{"GLSL.std.450"});
+    ASSERT_EQ(facts.entryPoints.size(), 1u);
+    EXPECT_EQ(facts.entryPoints[0].first, 5u);
+    EXPECT_EQ(facts.entryPoints[0].second, "main");
+    EXPECT_EQ(facts.localSize, (std::vector<std::uint32_t>{8, 8, 1}));
+    EXPECT_EQ(facts.debugNames, 0u);
+
+    // Binding 0: the maze, a read-only storage buffer; binding 1: the
+    // write-only rgba8 image; binding 2, the ghost block, is a read-only
+    // storage buffer where the program reads it. All in set 0.
+    std::map<std::uint32_t, std::uint32_t> byBinding;
+    for (const auto& [variable, binding] : facts.bindings) byBinding[binding] = variable;
+    ASSERT_TRUE(byBinding.count(0) && byBinding.count(1));
+    EXPECT_LE(byBinding.size(), 3u);
+    for (const auto& [binding, variable] : byBinding) EXPECT_EQ(facts.descriptorSets.at(variable), 0u);
+    for (std::uint32_t binding : {0u, 2u}) {
+        if (!byBinding.count(binding)) continue;
+        const std::uint32_t buffer = byBinding.at(binding);
+        EXPECT_TRUE(facts.storageClasses.at(buffer) == 2 || facts.storageClasses.at(buffer) == 12) << binding;
+        EXPECT_TRUE(facts.nonWritable.count(facts.pointees.at(facts.variableTypes.at(buffer)))) << binding;
+    }
+    const std::uint32_t image = byBinding.at(1);
+    EXPECT_EQ(facts.storageClasses.at(image), 0u);
+    EXPECT_TRUE(facts.nonReadable.count(image));
+    EXPECT_EQ(facts.imageFormats.at(facts.pointees.at(facts.variableTypes.at(image))), 4u);
+
+    // Push constants: the sixteen 4-byte fields of RaycastConstants.
+    std::uint32_t pushStruct = 0;
+    for (const auto& [variable, storage] : facts.storageClasses) {
+        if (storage == 9) pushStruct = facts.pointees.at(facts.variableTypes.at(variable));
+    }
+    ASSERT_NE(pushStruct, 0u);
+    std::vector<std::uint32_t> offsets;
+    for (std::uint32_t offset = 0; offset < 64; offset += 4) offsets.push_back(offset);
+    EXPECT_EQ(facts.memberOffsets.at(pushStruct), offsets);
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -32,6 +32,13 @@ void createVulkanBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPro
 void recreateDeviceBuffer(VkDeviceSize size, VkBuffer& buffer, VkDeviceMemory& memory);
 std::uint32_t findVulkanMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required);
 
+// The dungeon view: renderVulkanRaycast (vulkan_entry.h) and its pipeline,
+// built with the texture set (a failure only leaves raycastPipeline null),
+// its descriptors and its per-frame uploads.
+void createVulkanRaycastPipeline();
+void writeRaycastDescriptors();
+void uploadRaycastInputs(const RaycastView& view, VkCommandBuffer cmd);
+
 // Presentation: renderVulkanFrame (vulkan_entry.h) and
 bool acquireVulkanImage(const PresentTarget& target);
 void submitVulkanFrame(const PresentTarget& target);

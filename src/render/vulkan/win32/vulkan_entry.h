@@ -1,6 +1,6 @@
 #pragma once
-// The Vulkan back end's record of operations (vulkan_device.cpp and
-// vulkan_present.cpp define them).
+// The Vulkan back end's record of operations (vulkan_device.cpp,
+// vulkan_present.cpp and vulkan_raycast.cpp define them).
 
 #include <cstdint>
 
@@ -10,12 +10,13 @@ namespace tavrin {
 
 void initVulkanRenderer(const PresentTarget& target);
 void renderVulkanFrame(const PresentTarget& target, PresentedFrame frame);
+void renderVulkanRaycast(const PresentTarget& target, const RaycastView& view);
 void resizeVulkanRenderer(const PresentTarget& target, std::uint32_t width, std::uint32_t height);
 void shutdownVulkanRenderer();
 
 inline constexpr RendererOperations vulkanRenderer{
     .initialise = initVulkanRenderer,
-    .presentRaycast = nullptr,  // the dungeon view's Vulkan path is not built yet
+    .presentRaycast = renderVulkanRaycast,
     .presentFrame = renderVulkanFrame,
     .resize = resizeVulkanRenderer,
     .shutdown = shutdownVulkanRenderer,

@@ -184,9 +184,8 @@ void createVulkanTextureSet(std::uint32_t width, std::uint32_t height) {
     createRgbInputBuffer(width, height);
     if (vkCtx.computePipeline == VK_NULL_HANDLE) createRgbComputePipeline();
     writeRgbComputeDescriptors();
-    // The raycast pipeline is built here once the dungeon view's GPU program
-    // is part of the program; until then raycastPipeline stays null and the
-    // dungeon view has no Vulkan path.
+    // A raycast pipeline that failed before is tried again at every rebuild.
+    if (vkCtx.raycastPipeline == VK_NULL_HANDLE) createVulkanRaycastPipeline();
 
     for (std::uint32_t i = 0; i < vulkanFramesInFlight; ++i) {
         bool force = false;
