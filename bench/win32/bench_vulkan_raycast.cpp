@@ -1,0 +1,129 @@
+// The dungeon view through Vulkan under Wine: frames per second of the GPU
+// path while the view turns (every frame drawn anew), and the processor time
+// of a present in which nothing changed (the dungeon's frame with its settings
+// and fog of war, recording, submission and presentation), with the number of
+// uploads such presents recorded. Run under Wine:
+//   bench_vulkan_raycast.exe [presents] [width height] [samples]
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "core/config.h"
+#include "dungeon/dungeon_connection.h"
+#include "dungeon/raycast_mode.h"
+#include "engine/engine_state.h"
+#include "render/vulkan/vulkan_context.h"
+#include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_functions.h"
+
+using namespace tavrin;
+
+namespace {
+
+LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+double threadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto seconds = [](FILETIME t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+int uploadsRecorded = 0;
+PFN_vkCmdCopyBuffer realCopyBuffer = nullptr;
+
+struct Figures {
+    double presentsPerSecond;
+    double cpuMicroseconds;
+};
+
+Figures run(const PresentTarget& host, int presents, float turnPerFrame) {
+    const double cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < presents; ++n) {
+        engineState.raycast.player.angle += turnPerFrame;
+        renderVulkanRaycast(host, dungeonRaycastView());
+        pump();
+    }
+    vkDeviceWaitIdle(vkCtx.device);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = threadCpuSeconds() - cpuStart;
+    return Figures{presents / wall, cpu / presents * 1e6};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int presents = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int clientWidth = argc > 3 ? std::atoi(argv[2]) : 640;
+    const int clientHeight = argc > 3 ? std::atoi(argv[3]) : 320;
+    const int samples = argc > 4 ? std::atoi(argv[4]) : 4;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = benchWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"tavrinVulkanRaycastBenchClass";
+    RegisterClassW(&wc);
+    RECT rect{0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"tavrin Vulkan raycast bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, wc.hInstance,
+                                  nullptr);
+    pump();
+    RECT client{};
+    GetClientRect(window, &client);
+    const PresentTarget host{window, client.right, client.bottom, true};
+    try {
+        appConfig = nlohmann::json::parse(defaultConfigText);
+        appConfig["raycastSupersample"] = samples;
+        engineState.clientWidth = client.right;
+        engineState.clientHeight = client.bottom;
+        enterRaycastMode();
+        initVulkanRenderer(host);
+        realCopyBuffer = vkCmdCopyBuffer;
+        vkCmdCopyBuffer = [](VkCommandBuffer cmd, VkBuffer source, VkBuffer destination, std::uint32_t count,
+                             const VkBufferCopy* regions) {
+            ++uploadsRecorded;
+            realCopyBuffer(cmd, source, destination, count, regions);
+        };
+        std::printf("window %ldx%ld, swap chain %ux%u, %u samples per pixel\n", client.right, client.bottom,
+                    vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height,
+                    dungeonRaycastView().constants.supersample);
+        run(host, 10, 0.0f);  // warm up: buffers made, both frame slots used
+        const Figures turning = run(host, presents, 0.01f);
+        std::printf("turning view: %7.1f frames/s, CPU %8.1f us per present\n", turning.presentsPerSecond,
+                    turning.cpuMicroseconds);
+        run(host, 4, 0.0f);  // the fog of war settles on the last view
+        uploadsRecorded = 0;
+        const Figures still = run(host, presents, 0.0f);
+        std::printf("nothing changed: %7.1f frames/s, CPU %8.1f us per present, %d uploads recorded\n",
+                    still.presentsPerSecond, still.cpuMicroseconds, uploadsRecorded);
+        vkCmdCopyBuffer = realCopyBuffer;
+        // The dungeon's own share of an unchanged present.
+        const double viewStart = threadCpuSeconds();
+        for (int n = 0; n < 1000; ++n) dungeonRaycastView();
+        std::printf("the dungeon's frame alone: CPU %8.1f us\n", (threadCpuSeconds() - viewStart) / 1000 * 1e6);
+        shutdownVulkanRenderer();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ERROR: %s\n", error.what());
+        return 1;
+    }
+    DestroyWindow(window);
+    return 0;
+}
