@@ -14,9 +14,12 @@ struct ConsoleState {
     std::vector<std::string> history;
     std::u16string inputLine;
     unsigned historyIndex = 0;
+    // Display lines hidden below the view. Home sets the largest value; the
+    // next paint clamps it to what the wrapped log holds.
     unsigned scrollOffset = 0;
     bool open = false;
-    bool visible = false;
+    // Read by repaint requests from any thread, written on the UI thread.
+    std::atomic<bool> visible{false};
     bool caretOn = true;
     bool busy = false;
     std::atomic<bool> repaintPending{false};

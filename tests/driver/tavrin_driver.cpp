@@ -62,6 +62,14 @@
 //       and prints the text.
 //   dialog-text DIALOG      Prints the texts of the dialog's static controls
 //                           (a message box's message), one after another.
+//   control-set-text DIALOG ID TEXT   Sets the text of control ID.
+//   control-checked DIALOG ID   Prints 1 when the check box ID is checked, else 0.
+//   control-check DIALOG ID 0|1 Sets the check box's state and tells its parent
+//                           (BN_CLICKED), as a click on it does.
+//   input-keys WINDOW KEY...
+//       Brings the window to the front and presses and releases each KEY
+//       (named as for key, also ALT) with SendInput, as a keyboard types
+//       them: menus, dialogs and controls take them as the user's own.
 //   --help                  Prints this text.
 //
 // WINDOW is either a window handle in hex (0x...), as wait-window prints it,
@@ -121,6 +129,10 @@ const char* const usageText =
     "  control-click DIALOG ID               click the enabled button ID\n"
     "  wait-control-text DIALOG ID PREFIX [TIMEOUT_MS]  wait until the text begins with PREFIX, print it\n"
     "  dialog-text DIALOG                    print the texts of the dialog's static controls\n"
+    "  control-set-text DIALOG ID TEXT       set the text of control ID\n"
+    "  control-checked DIALOG ID             print 1 when check box ID is checked, else 0\n"
+    "  control-check DIALOG ID 0|1           set check box ID and notify its parent\n"
+    "  input-keys WINDOW KEY...              press keys with SendInput after bringing WINDOW to the front\n"
     "\n"
     "WINDOW is a handle in hex (0x...) as wait-window prints it, or a window class name.\n"
     "Exit codes: 0 done, 1 error, 2 timeout.\n";
@@ -416,7 +428,8 @@ std::optional<UINT> namedKey(const std::string& name) {
                 {"TAB", VK_TAB},       {"BACK", VK_BACK},    {"LEFT", VK_LEFT},     {"UP", VK_UP},
                 {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},    {"HOME", VK_HOME},     {"END", VK_END},
                 {"PRIOR", VK_PRIOR},   {"NEXT", VK_NEXT},    {"DELETE", VK_DELETE}, {"INSERT", VK_INSERT},
-                {"OEM_3", VK_OEM_3},   {"SHIFT", VK_SHIFT},  {"CONTROL", VK_CONTROL}};
+                {"OEM_3", VK_OEM_3},   {"SHIFT", VK_SHIFT},  {"CONTROL", VK_CONTROL},
+                {"ALT", VK_MENU}};
     for (const auto& entry : keys) {
         if (name == entry.name) return entry.key;
     }
@@ -714,6 +727,66 @@ int commandDialogText(const std::vector<std::string>& args) {
     return 0;
 }
 
+int commandControlSetText(const std::vector<std::string>& args) {
+    if (args.size() != 3) throw std::runtime_error("control-set-text needs DIALOG ID TEXT");
+    HWND control = dialogControl(args, "control-set-text");
+    const std::wstring text = widen(args[2]);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                             &result)) {
+        throw std::runtime_error(lastErrorText("WM_SETTEXT"));
+    }
+    return 0;
+}
+
+int commandControlChecked(const std::vector<std::string>& args) {
+    HWND control = dialogControl(args, "control-checked");
+    DWORD_PTR state = 0;
+    if (!SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state)) {
+        throw std::runtime_error(lastErrorText("BM_GETCHECK"));
+    }
+    std::printf("%d\n", state == BST_CHECKED ? 1 : 0);
+    return 0;
+}
+
+int commandControlCheck(const std::vector<std::string>& args) {
+    if (args.size() != 3) throw std::runtime_error("control-check needs DIALOG ID 0|1");
+    HWND control = dialogControl(args, "control-check");
+    if (!IsWindowEnabled(control)) throw std::runtime_error("control " + args[1] + " is disabled");
+    const WPARAM state = parseNumber(args[2], "check state") != 0 ? BST_CHECKED : BST_UNCHECKED;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(control, BM_SETCHECK, state, 0, SMTO_ABORTIFHUNG, 5000, &result)) {
+        throw std::runtime_error(lastErrorText("BM_SETCHECK"));
+    }
+    const auto id = static_cast<WORD>(GetDlgCtrlID(control));
+    if (!PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control))) {
+        throw std::runtime_error(lastErrorText("PostMessageW"));
+    }
+    return 0;
+}
+
+int commandInputKeys(const std::vector<std::string>& args) {
+    if (args.size() < 2) throw std::runtime_error("input-keys needs WINDOW and KEY");
+    HWND window = resolveWindow(args[0]);
+    SetForegroundWindow(window);
+    Sleep(100);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const UINT key = keyCode(args[i]);
+        INPUT press{};
+        press.type = INPUT_KEYBOARD;
+        press.ki.wVk = static_cast<WORD>(key);
+        press.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        INPUT release = press;
+        release.ki.dwFlags = KEYEVENTF_KEYUP;
+        if (SendInput(1, &press, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+        Sleep(30);
+        if (SendInput(1, &release, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+        // Menus open and dialogs appear between keys: give the program time.
+        Sleep(150);
+    }
+    return 0;
+}
+
 std::vector<std::string> utf8Arguments() {
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -755,6 +828,10 @@ int main() {
         else if (command == "control-click") code = commandControlClick(rest);
         else if (command == "wait-control-text") code = commandWaitControlText(rest);
         else if (command == "dialog-text") code = commandDialogText(rest);
+        else if (command == "control-set-text") code = commandControlSetText(rest);
+        else if (command == "control-checked") code = commandControlChecked(rest);
+        else if (command == "control-check") code = commandControlCheck(rest);
+        else if (command == "input-keys") code = commandInputKeys(rest);
         else throw std::runtime_error("unknown command " + command + " (see --help)");
         std::fflush(stdout);
         return code;

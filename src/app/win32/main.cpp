@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/entry_points.h"
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
@@ -21,6 +20,11 @@
 #include "engine/engine_state.h"
 #include "engine/win32/engine_run_win32.h"
 #include "engine/win32/main_window.h"
+#include "shell/console_input.h"
+#include "shell/win32/console_overlay.h"
+#include "shell/win32/launcher.h"
+#include "shell/win32/main_menu_win32.h"
+#include "shell/win32/shell_hooks.h"
 #include "update/restart_ack.h"
 #include "update/win32/update_dialog.h"
 #include "update/win32/update_win32.h"
@@ -66,31 +70,28 @@ void reportFatal(bool detached, const std::string& text) {
     }
 }
 
-// The updater's items of the Help menu (GitHub, Check for Updates) until the
-// menu bar's own handler is part of the build; it takes over this hook.
-LRESULT handleUpdaterMenuCommands(HWND window, WPARAM wParam) {
-    switch (LOWORD(wParam)) {
-        case 8:
-            openProjectPage(window);
-            break;
-        case 9:
-            // The dialog keeps menu mode on while it is open.
-            menuMode = true;
-            KillTimer(window, menuExitTimerId);
-            showUpdateDialog(window);
-            menuMode = false;
-            break;
-        default:
-            break;
-    }
-    return 0;
-}
-
 void connectSubsystems() {
     installDungeonPlatform();
     connectDungeon();
     setUpdaterAcknowledgementHook(acknowledgeUpdatedStartup);
-    setMenuCommandHandler(handleUpdaterMenuCommands);
+    setMenuCommandHandler(handleMenuCommand);
+
+    shellHooks.acknowledgeUpdatedStartup = acknowledgeUpdatedStartup;
+    shellHooks.openProjectPage = openProjectPage;
+    shellHooks.showUpdateDialog = showUpdateDialog;
+    // Music (applyMusicSettings, stopAllMusic) is wired here when it is part
+    // of the build.
+
+    ShellWindowHooks& window = shellWindowHooks;
+    window.initMenu = initMenu;
+    window.createConsoleOverlay = createConsoleOverlay;
+    window.fitConsoleOverlay = tavrin::fitConsoleOverlay;
+    window.destroyConsoleOverlay = destroyConsoleOverlay;
+    window.isConsoleOpen = isConsoleOpen;
+    window.toggleConsole = toggleConsole;
+    window.consoleKeyDown = consoleKeyDown;
+    window.consoleChar = consoleChar;
+    window.consoleMouseWheel = consoleMouseWheel;
 }
 
 int run(bool& detached) {

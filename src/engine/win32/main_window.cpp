@@ -20,6 +20,7 @@
 
 namespace tavrin {
 
+ShellWindowHooks shellWindowHooks;
 HWND mainWindow = nullptr;
 bool rawMouseRegistered = false;
 std::string engineConfigFileName = "config.json";
@@ -38,10 +39,9 @@ bool inSizeMove = false;
 HMONITOR refreshMonitor = nullptr;
 int refreshRate = 60;
 
-// The outer size is computed for the menu bar the window gets right after
-// creation; attaching a menu keeps the outer size and takes its height from the
-// client area. The shell's menu bar is not part of this build yet.
-constexpr BOOL mainWindowMenuBar = FALSE;
+// The outer size counts the menu bar the window gets right after creation,
+// so the client area keeps 2:1 once the bar takes its height.
+BOOL mainWindowMenuBar() { return shellWindowHooks.initMenu != nullptr ? TRUE : FALSE; }
 
 WindowRect toWindowRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -147,7 +147,7 @@ void createMainWindow() {
     }
 
     RECT outer{0, 0, engineState.clientWidth, engineState.clientHeight};
-    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, mainWindowMenuBar);
+    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, mainWindowMenuBar());
     const std::wstring title = widenedVersion();
     mainWindow = CreateWindowExW(0, mainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, left, top,
                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
@@ -159,14 +159,14 @@ void createMainWindow() {
         SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
-    // The menu bar joins here with the shell's menu.
+    if (shellWindowHooks.initMenu != nullptr) shellWindowHooks.initMenu(mainWindow);
 
     rendererBackend = usableRendererBackend(selectRendererBackend());
     initialiseActiveRenderer();
 
     ShowWindow(mainWindow, SW_SHOW);
     rethrowWindowProcError();
-    // The debug console overlay is created here once the shell is part of the build.
+    if (shellWindowHooks.createConsoleOverlay != nullptr) shellWindowHooks.createConsoleOverlay(mainWindow);
 
     if (startFullscreen) {
         appConfig["display"] = display;
@@ -174,6 +174,7 @@ void createMainWindow() {
         appConfig["fullscreen"] = false;
         toggleFullscreen();
     }
+    fitShellOverlay();
 
     installMenuMouseHook();
     SetTimer(mainWindow, cursorTimerId, 66, nullptr);
@@ -235,7 +236,10 @@ void toggleFullscreen() {
         SetWindowPos(mainWindow, HWND_TOP, target->left, target->top, target->width(), target->height(),
                      SWP_FRAMECHANGED);
         ShowWindow(mainWindow, SW_SHOW);
+        // The detached bar is destroyed: leaving full screen builds a new one.
+        const HMENU bar = GetMenu(mainWindow);
         SetMenu(mainWindow, nullptr);
+        if (bar != nullptr) DestroyMenu(bar);
     } else {
         appConfig["fullscreen"] = false;
         SetWindowLongW(mainWindow, GWL_STYLE, savedStyle);
@@ -247,9 +251,13 @@ void toggleFullscreen() {
             SetWindowPos(mainWindow, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         }
         ShowWindow(mainWindow, SW_SHOWNORMAL);
-        // The menu bar is built again here once the shell's menu is part of the build.
+        if (shellWindowHooks.initMenu != nullptr) shellWindowHooks.initMenu(mainWindow);
     }
-    // The console overlay is fitted here once the shell is part of the build.
+    fitShellOverlay();
+}
+
+void fitShellOverlay() {
+    if (shellWindowHooks.fitConsoleOverlay != nullptr) shellWindowHooks.fitConsoleOverlay();
 }
 
 LRESULT onWindowMoved(HWND window) {

@@ -69,6 +69,26 @@ void rethrowWindowProcError();
 using MenuCommandHandler = LRESULT (*)(HWND window, WPARAM wParam);
 void setMenuCommandHandler(MenuCommandHandler handler);
 
+// The shell's parts of the main window: its menu bar and the debug console
+// overlay with the console's input. The program entry registers them; a null
+// entry is a part this build runs without (no menu bar, a console that is
+// never open).
+struct ShellWindowHooks {
+    // Builds a new menu bar and attaches it (at creation and on leaving full screen).
+    void (*initMenu)(HWND window) = nullptr;
+    void (*createConsoleOverlay)(HWND window) = nullptr;
+    void (*fitConsoleOverlay)() = nullptr;
+    void (*destroyConsoleOverlay)() = nullptr;
+    bool (*isConsoleOpen)() = nullptr;
+    void (*toggleConsole)() = nullptr;
+    bool (*consoleKeyDown)(std::uint64_t virtualKey) = nullptr;
+    bool (*consoleChar)(std::uint32_t unit) = nullptr;
+    bool (*consoleMouseWheel)(int delta) = nullptr;
+};
+extern ShellWindowHooks shellWindowHooks;
+// Fits the shell's console overlay to the client area when there is one.
+void fitShellOverlay();
+
 // Waits until the time is up or input or a message arrives.
 void waitForInputOrTimeout(std::uint32_t milliseconds);
 

@@ -22,18 +22,28 @@
 namespace tavrin {
 namespace {
 
-// The window's input reaches the subsystems of this build. The debug console,
-// the script's input loops, the game menu and the map overlay join here as
-// they become part of the build; until then the console is never open, no
-// input loop is active, Escape is never taken and 'M' toggles nothing. The
-// dungeon view takes its keys and mouse motion through its hooks.
+// The window's input reaches the subsystems of this build: the debug console
+// through the shell's hooks, the dungeon view (keys and mouse motion) through
+// its hooks. The script's input loops, the game menu and the map overlay join
+// here as they become part of the build; until then no input loop is active,
+// Escape is never taken and 'M' toggles nothing.
 class WindowInputTargets final : public InputTargets {
 public:
-    bool consoleOpen() override { return false; }
-    void toggleConsole() override {}
-    void consoleKeyDown(std::uint64_t) override {}
-    bool consoleChar(std::uint32_t) override { return false; }
-    bool consoleMouseWheel(int) override { return false; }
+    bool consoleOpen() override {
+        return shellWindowHooks.isConsoleOpen != nullptr && shellWindowHooks.isConsoleOpen();
+    }
+    void toggleConsole() override {
+        if (shellWindowHooks.toggleConsole != nullptr) shellWindowHooks.toggleConsole();
+    }
+    void consoleKeyDown(std::uint64_t key) override {
+        if (shellWindowHooks.consoleKeyDown != nullptr) shellWindowHooks.consoleKeyDown(key);
+    }
+    bool consoleChar(std::uint32_t unit) override {
+        return shellWindowHooks.consoleChar != nullptr && shellWindowHooks.consoleChar(unit);
+    }
+    bool consoleMouseWheel(int delta) override {
+        return shellWindowHooks.consoleMouseWheel != nullptr && shellWindowHooks.consoleMouseWheel(delta);
+    }
     bool handleEscape() override { return false; }
     bool scriptInputActive() override { return false; }
     void handleKeyChar(std::uint32_t) override {}
@@ -90,8 +100,9 @@ void runCloseSequence() {
 }
 
 LRESULT onDestroy() {
-    // The console overlay, the tools window and the script editor are torn
-    // down here once they are part of the build.
+    if (shellWindowHooks.destroyConsoleOverlay != nullptr) shellWindowHooks.destroyConsoleOverlay();
+    // The tools window and the script editor are torn down here once they
+    // are part of the build.
     // A cursor the dungeon hid is shown again: the display counter is the
     // system's, not the window's.
     if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();
@@ -139,10 +150,17 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             // PCM and CD-audio workers are signalled here once audio is part of the build.
             return onDestroy();
-        case WM_MOVE:
-            return onWindowMoved(window);
-        case WM_SIZE:
-            return onWindowResized(window, wParam);
+        case WM_MOVE: {
+            fitShellOverlay();
+            const LRESULT result = onWindowMoved(window);
+            fitShellOverlay();
+            return result;
+        }
+        case WM_SIZE: {
+            const LRESULT result = onWindowResized(window, wParam);
+            fitShellOverlay();
+            return result;
+        }
         case WM_SIZING:
             keepAspectWhileSizing(window, wParam, reinterpret_cast<RECT*>(lParam));
             return TRUE;

@@ -1,0 +1,61 @@
+#pragma once
+// The console's commands HELP, LIST, PLAY and SOLVE, and the engine snapshot
+// PLAY keeps while its video plays. Every outcome is a log line. UI thread.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "engine/engine_state.h"
+#include "video/vdx.h"
+
+namespace tavrin {
+
+// What the commands call in the engine, the video loader and the audio
+// state. Each starts as the build's own function; a subsystem that is not in
+// this build yet is a stand-in that throws "... is not part of this build",
+// and the program entry puts the real call in when the subsystem arrives.
+struct ConsoleServices {
+    std::function<Result<VdxVideo>(std::string_view archive, std::string_view name)> loadVideo;
+    // Decodes when needed and plays the video modally to its end.
+    std::function<void(const std::string& label, VdxVideo& video)> playToEnd;
+    // The engine's SOLVE; logs its own replies and may throw from playback.
+    std::function<void()> solvePuzzle;
+    std::function<void(bool force)> presentFrame;
+    std::function<bool()> enginePcmPlaying;
+};
+ConsoleServices& consoleServices();
+// Puts every service back to the build's own.
+void resetConsoleServices();
+
+struct EngineSnapshot {
+    bool raycastActive = false;
+    std::string room;
+    std::string appliedRoom;
+    std::string requestedView;
+    std::string appliedView;
+    std::uint64_t viewFrame = 0;
+    ViewAnimation viewAnimation;
+    EngineTime lastPresent{};
+    EngineTime fpsWindowStart{};
+    bool redraw = false;
+    double animationRate = 0.0;
+    double measuredFps = 0.0;
+    double renderSeconds = 0.0;
+    std::uint32_t renderedFrames = 0;
+    bool screenValid = false;
+    EngineTime captured{};
+};
+
+EngineSnapshot captureEngineSnapshot(EngineTime now);
+// Writes the snapshot back; a running animation's start moves on by the time
+// since the capture, so it resumes where it stopped.
+void restoreEngineSnapshot(const EngineSnapshot& snapshot, EngineTime now);
+
+void executeConsoleCommand(const std::string& line);
+void consoleHelp();
+void consoleList(const std::string& argument);
+void consolePlay(const std::string& argument);
+
+}  // namespace tavrin

@@ -1,0 +1,25 @@
+#pragma once
+// What the shell's windows call in subsystems beside or above it (the
+// updater, music): the program entry registers each one. A hook left null is
+// a part that is not in this build; its caller says so or skips it, as noted.
+
+#include <windows.h>
+
+namespace tavrin {
+
+struct ShellHooks {
+    // Finishes a restart after an update (the launcher calls it once its
+    // window is shown). Null: nothing to acknowledge.
+    void (*acknowledgeUpdatedStartup)() = nullptr;
+    // Help > GitHub and Help > Check for Updates. Null: an error box.
+    void (*openProjectPage)(HWND owner) = nullptr;
+    void (*showUpdateDialog)(HWND owner) = nullptr;
+    // Music: re-reads its settings, stops every player. Null: no music runs
+    // in this build, so there is nothing to apply or stop.
+    void (*applyMusicSettings)() = nullptr;
+    void (*stopAllMusic)() = nullptr;
+};
+
+extern ShellHooks shellHooks;
+
+}  // namespace tavrin

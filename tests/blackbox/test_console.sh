@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The debug console over the game window: ~ shows the overlay with the log's
+# rows, typed characters appear in the prompt row, LIST of a fixture archive
+# and HELP add their rows, SOLVE closes the console, and ~ hides the overlay
+# again.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
+
+mkdir -p "$dir/app" "$dir/data"
+cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+printf '{"width": 1200}' >"$dir/app/config.json"
+# FH.RL: two VDX entries and one other, 20-byte records (name, offset, length).
+python3 - "$dir/data/FH.RL" <<'PY'
+import struct, sys
+entries = [(b"f_1bc.vdx", 0, 10), (b"MUSIC.XMI", 10, 5), (b"F_2.VDX", 15, 5)]
+with open(sys.argv[1], "wb") as f:
+    for name, offset, length in entries:
+        f.write(name.ljust(12, b"\0") + struct.pack("<II", offset, length))
+PY
+
+pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
+read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }
+
+# Prints "EXTENT PROMPT" of a captured overlay: the lowest pixel row holding
+# white log text (the log fills the view from the top) and the number of
+# white pixels in the prompt band at the bottom.
+text_rows() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset, = struct.unpack_from("<I", data, 10)
+width, height = struct.unpack_from("<ii", data, 18)
+stride = (width * 3 + 3) & ~3
+def white_in_row(y):
+    p = offset + (height - 1 - y) * stride
+    return sum(1 for x in range(8, width - 8) if data[p + 3*x: p + 3*x + 3] == b"\xff\xff\xff")
+rows = [white_in_row(y) for y in range(height)]
+prompt = sum(rows[height - 32:height - 6])
+extent = max([y for y in range(8, height - 40) if rows[y]] or [0])
+print(extent, prompt)
+PY
+}
+
+overlay_shot() {
+    local name="$1"
+    sleep 1.2
+    driver capture "$overlay" "$(winpath "$dir/$name.bmp")" >/dev/null || { fail "capture $name failed"; return 1; }
+    text_rows "$dir/$name.bmp"
+}
+
+driver key "$hwnd" OEM_3 >/dev/null
+if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid"); then
+    [[ "${ow}x${oh}" == 1200x600 ]] || fail "overlay $ow x $oh, expected the client area 1200x600"
+    read -r extent0 prompt0 < <(overlay_shot open)
+    (( extent0 > 8 )) || fail "the open console shows no log rows"
+    driver text "$hwnd" "abcdef" >/dev/null
+    read -r extent1 prompt1 < <(overlay_shot typed)
+    (( prompt1 > prompt0 + 20 )) || fail "typed characters did not appear in the prompt row ($prompt0 -> $prompt1)"
+    [[ "$extent1" == "$extent0" ]] || fail "typing moved the log ($extent0 -> $extent1)"
+    # LIST adds four rows (echo, count, two names), HELP twenty-five.
+    driver text "$hwnd" $'\b\b\b\b\b\blist fh\r' >/dev/null
+    read -r extent2 _ < <(overlay_shot list)
+    line=$(( (extent2 - extent0) / 4 ))
+    (( line >= 8 && line <= 32 )) || fail "LIST added no four rows ($extent0 -> $extent2)"
+    driver text "$hwnd" $'HELP\r' >/dev/null
+    read -r extent3 _ < <(overlay_shot help)
+    (( extent3 - extent2 >= 15 * line )) || fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
+    cmp -s "$dir/list.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
+    # SOLVE closes the console (its engine part reports that it is missing).
+    driver text "$hwnd" $'solve\r' >/dev/null
+    sleep 1
+    driver wait-window tavrinConsoleOverlay 500 "$pid" >/dev/null 2>&1 && fail "the overlay stayed visible after SOLVE"
+    driver key "$hwnd" OEM_3 >/dev/null
+    driver wait-window tavrinConsoleOverlay 10000 "$pid" >/dev/null 2>&1 || fail "~ did not show the overlay again"
+    driver key "$hwnd" OEM_3 >/dev/null
+    sleep 1
+    driver wait-window tavrinConsoleOverlay 500 "$pid" >/dev/null 2>&1 && fail "~ did not hide the overlay"
+else
+    fail "~ did not show the console overlay"
+fi
+
+code="$(driver close "$hwnd" 30000)" || fail "closing failed"
+[[ "$code" == 0 ]] || fail "exit code $code"
+finish

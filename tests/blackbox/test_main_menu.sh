@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The game window's menu bar, driven by the keyboard (F10, arrows, Enter):
+# Help > About opens the About dialog, Escape closes it;
+# File > Config refuses a MIDI volume of 150 and stays open, Cancel leaves
+# config.json as it was, OK with Fullscreen ticked covers the screen and
+# saves it; the tools items say they are not in this build; File > Exit ends
+# with code 0 and saves the window position. After leaving full screen the
+# bar is whole again.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
+
+mkdir -p "$dir/app" "$dir/data"
+cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+config="$dir/app/config.json"
+config_value() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' "$config" "$1"; }
+
+start_game() {
+    printf '%s' "$1" >"$config"
+    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; return 1; }
+    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid") ||
+        { fail "no game window"; driver kill "$pid" >/dev/null || true; return 1; }
+}
+
+window_gone() {
+    local tries=0
+    while driver title "$1" >/dev/null 2>&1; do
+        ((++tries < 50)) || return 1
+        sleep 0.2
+    done
+}
+
+# Presses OK on a message box titled $1 and prints its text.
+answer_box() {
+    local box text
+    box="$(driver wait-dialog "$1" 10000 "$pid")" || return 1
+    text="$(driver dialog-text "$box")"
+    driver control-click "$box" 1 >/dev/null
+    window_gone "$box" || return 1
+    printf '%s\n' "$text"
+}
+
+start_game '{"width": 640, "x": 40, "y": 50, "display": 1, "midiVolume": 70}' || finish
+
+# The bar counts in the outer size: the picture keeps 640 x 320.
+[[ "${width}x${height}" == 640x320 ]] || fail "client area $width x $height with the menu bar, expected 640x320"
+# Help > About by keyboard: F10 opens the bar, two steps right to Help, Down
+# opens it on About, Enter chooses it.
+check_about() {
+    driver input-keys "$hwnd" F10 RIGHT RIGHT DOWN RETURN >/dev/null
+    if about="$(driver wait-dialog "About tavrin" 10000 "$pid")"; then
+        text="$(driver dialog-text "$about")"
+        [[ "$text" == *"tavrin.exe - v1.0.20261120.6"* ]] || fail "$1: About text: $text"
+        driver input-keys "$about" ESCAPE >/dev/null
+        window_gone "$about" || fail "$1: Escape left the About dialog open"
+    else
+        fail "$1: Help > About did not open the About dialog"
+    fi
+}
+check_about "at start"
+
+# Tools > Asset Browser and Tools > QSX Editor by keyboard: not in this
+# build, and a box says so.
+driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
+text="$(answer_box tavrin)" || fail "Asset Browser: no error box"
+[[ "$text" == "The asset browser is not part of this build." ]] || fail "Asset Browser box: $text"
+driver input-keys "$hwnd" F10 RIGHT DOWN DOWN RETURN >/dev/null
+text="$(answer_box tavrin)" || fail "QSX Editor: no error box"
+[[ "$text" == "The QSX editor is not part of this build." ]] || fail "QSX Editor box: $text"
+
+# File > Config (Load, Save, Config: third item): a MIDI volume of 150 is
+# refused and the dialog stays.
+saved_before="$(cat "$config")"
+driver input-keys "$hwnd" F10 DOWN DOWN DOWN RETURN >/dev/null
+if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+    [[ "$(driver control-text "$dialog" 1101)" == 70 ]] || fail "MIDI volume shown $(driver control-text "$dialog" 1101)"
+    [[ "$(driver control-text "$dialog" 1107)" == Vulkan ]] || fail "renderer shown $(driver control-text "$dialog" 1107)"
+    driver control-set-text "$dialog" 1101 150 >/dev/null
+    driver control-click "$dialog" 1 >/dev/null
+    text="$(answer_box "Invalid setting")" || fail "no warning for a MIDI volume of 150"
+    [[ "$text" == "MIDI volume must be between 0 and 100." ]] || fail "warning text: $text"
+    driver title "$dialog" >/dev/null 2>&1 || fail "the Config dialog closed after the refused value"
+    driver control-click "$dialog" 2 >/dev/null
+    window_gone "$dialog" || fail "Cancel left the Config dialog open"
+    [[ "$(cat "$config")" == "$saved_before" ]] || fail "Cancel changed config.json"
+else
+    fail "File > Config did not open the dialog"
+fi
+
+# OK with Fullscreen ticked covers the screen and saves the choice.
+driver command "$hwnd" 6 >/dev/null
+if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+    driver control-check "$dialog" 1108 1 >/dev/null
+    driver control-set-text "$dialog" 1104 40 >/dev/null
+    driver control-click "$dialog" 1 >/dev/null
+    window_gone "$dialog" || fail "OK left the Config dialog open"
+    [[ "$(config_value fullscreen)" == true ]] || fail "fullscreen saved as $(config_value fullscreen)"
+    [[ "$(config_value pcmVolume)" == 40 ]] || fail "pcmVolume saved as $(config_value pcmVolume)"
+    screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
+    read -r cw ch < <(driver client-size "$hwnd")
+    [[ -z "$screen" || "$cw $ch" == "$screen" ]] || fail "client area $cw x $ch in full screen, screen $screen"
+else
+    fail "File > Config did not open the second time"
+fi
+
+# Leaving full screen through Config again brings the whole bar back.
+driver command "$hwnd" 6 >/dev/null
+if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+    driver control-check "$dialog" 1108 0 >/dev/null
+    driver control-click "$dialog" 1 >/dev/null
+    window_gone "$dialog" || fail "OK left the Config dialog open"
+    [[ "$(config_value fullscreen)" == false ]] || fail "fullscreen saved as $(config_value fullscreen) after leaving"
+    read -r cw ch < <(driver client-size "$hwnd")
+    (( cw * 1 == ch * 2 )) || fail "client area $cw x $ch after leaving full screen is not 2:1"
+    check_about "after leaving full screen"
+else
+    fail "File > Config did not open the third time"
+fi
+
+# File > Exit (the last item: Up from the first): exit code 0, the window
+# position saved.
+driver input-keys "$hwnd" F10 DOWN UP RETURN >/dev/null
+code="$(driver wait-exit "$pid" 30000)" || fail "the game did not end after File > Exit"
+[[ "$code" == 0 ]] || fail "exit code $code after File > Exit"
+[[ "$(config_value x)" == 40 && "$(config_value y)" == 50 ]] || fail "window position saved as $(config_value x),$(config_value y), expected 40,50"
+finish
