@@ -184,7 +184,8 @@ TEST_F(ConsoleInput, EnterOnBlanksRunsTheLineButKeepsTheHistory) {
     EXPECT_EQ(consoleState().history, (std::vector<std::string>{"a"}));
     EXPECT_EQ(consoleState().historyIndex, 1u);
     EXPECT_EQ(consoleState().scrollOffset, 0u);
-    EXPECT_EQ(executed, (std::vector<std::string>{"a", " \t "}));
+    // The tab is a control character and never enters the line.
+    EXPECT_EQ(executed, (std::vector<std::string>{"a", "  "}));
     EXPECT_TRUE(consoleState().inputLine.empty());
 }
 
