@@ -2,8 +2,9 @@
 # "tavrin.exe" alone shows the launcher: class tavrinLauncherClass, 1280 x 720,
 # the banner, the panel and its texts. Escape ends with code 0 without the
 # game and leaves config.json as it was; unchecking Enable music greys its
-# controls; values chosen by keyboard and PLAY land in config.json and the
-# game window opens.
+# controls; a configuration that cannot be saved is reported and the
+# launcher stays; values chosen by keyboard and PLAY land in config.json and
+# the game window opens.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -99,6 +100,26 @@ code="$(driver wait-exit "$pid" 20000)" || fail "Escape did not end the launcher
 [[ "$code" == 0 ]] || fail "exit code $code after Escape"
 [[ "$(cat "$config")" == "$before" ]] || fail "Escape changed config.json"
 grep -q "engine initialization" "$dir/data/stdout.txt" 2>/dev/null && fail "the engine ran after Escape"
+
+# A configuration that cannot be saved: PLAY shows the error box, the
+# launcher stays and no game starts; Escape still ends it with code 0.
+start_launcher '{"width": 960}' || finish
+mkdir "$dir/app/config.json.tmp"
+driver input-keys "$launcher" RETURN >/dev/null
+if box="$(driver wait-dialog "Cannot save launcher settings" 10000 "$pid")"; then
+    text="$(driver dialog-text "$box")"
+    [[ "$text" == "Failed to save temporary configuration file: "* ]] || fail "save error box text: $text"
+    driver control-click "$box" 1 >/dev/null
+    sleep 0.5
+    driver title "$launcher" >/dev/null 2>&1 || fail "the launcher closed after a failed save"
+    driver wait-window tavrinClass 1000 "$pid" >/dev/null 2>&1 && fail "the game started after a failed save"
+else
+    fail "no error box for a configuration that cannot be saved"
+fi
+driver input-keys "$launcher" ESCAPE >/dev/null
+code="$(driver wait-exit "$pid" 20000)" || fail "Escape did not end the launcher after a failed save"
+[[ "$code" == 0 ]] || fail "exit code $code after a failed save and Escape"
+rmdir "$dir/app/config.json.tmp"
 
 # Keyboard choices, then Enter (PLAY): the focus starts on PLAY; Tab goes
 # round to the renderer list (Down: DirectX 11), the window sizes (Down:

@@ -3,7 +3,8 @@
 # Help > About opens the About dialog, Escape closes it;
 # File > Config refuses a MIDI volume of 150 and stays open, Cancel leaves
 # config.json as it was, OK with Fullscreen ticked covers the screen and
-# saves it; the tools items say they are not in this build; File > Exit ends
+# saves it; a failed save after OK is shown and the game goes on; the tools
+# items say they are not in this build; File > Exit ends
 # with code 0 and saves the window position. After leaving full screen the
 # bar is whole again.
 . "$(dirname "$0")/lib.sh"
@@ -98,7 +99,12 @@ if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
     [[ "$(config_value fullscreen)" == true ]] || fail "fullscreen saved as $(config_value fullscreen)"
     [[ "$(config_value pcmVolume)" == 40 ]] || fail "pcmVolume saved as $(config_value pcmVolume)"
     screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
-    read -r cw ch < <(driver client-size "$hwnd")
+    # The X server may report the new size a moment after the switch.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        read -r cw ch < <(driver client-size "$hwnd")
+        [[ -z "$screen" || "$cw $ch" == "$screen" ]] && break
+        sleep 0.5
+    done
     [[ -z "$screen" || "$cw $ch" == "$screen" ]] || fail "client area $cw x $ch in full screen, screen $screen"
 else
     fail "File > Config did not open the second time"
@@ -118,10 +124,26 @@ else
     fail "File > Config did not open the third time"
 fi
 
+# Config OK when config.json cannot be written: the box tells why and the
+# game goes on with the settings applied.
+mkdir "$dir/app/config.json.tmp"
+driver command "$hwnd" 6 >/dev/null
+if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+    driver control-set-text "$dialog" 1104 55 >/dev/null
+    driver control-click "$dialog" 1 >/dev/null
+    text="$(answer_box "Cannot save settings")" || fail "no box for a failed save after Config OK"
+    [[ "$text" == "Failed to save temporary configuration file: "* ]] || fail "failed save box: $text"
+    driver title "$hwnd" >/dev/null 2>&1 || fail "the game ended after a failed save"
+else
+    fail "File > Config did not open for the failed save"
+fi
+rmdir "$dir/app/config.json.tmp"
+
 # File > Exit (the last item: Up from the first): exit code 0, the window
 # position saved.
 driver input-keys "$hwnd" F10 DOWN UP RETURN >/dev/null
 code="$(driver wait-exit "$pid" 30000)" || fail "the game did not end after File > Exit"
 [[ "$code" == 0 ]] || fail "exit code $code after File > Exit"
 [[ "$(config_value x)" == 40 && "$(config_value y)" == 50 ]] || fail "window position saved as $(config_value x),$(config_value y), expected 40,50"
+[[ "$(config_value pcmVolume)" == 55 ]] || fail "the setting applied during the failed save was not kept ($(config_value pcmVolume))"
 finish
