@@ -49,23 +49,64 @@ double threadCpuSeconds() {
 int uploadsRecorded = 0;
 PFN_vkCmdCopyBuffer realCopyBuffer = nullptr;
 
+// Processor time spent inside the driver's fence wait, acquire, submit and
+// present calls (software presentation copies the picture to the X server
+// there; a wait may spin).
+double driverCpuSeconds = 0.0;
+PFN_vkWaitForFences realWait = nullptr;
+PFN_vkAcquireNextImageKHR realAcquire = nullptr;
+PFN_vkQueueSubmit realSubmit = nullptr;
+PFN_vkQueuePresentKHR realPresent = nullptr;
+
+template <class Call>
+VkResult timedDriverCall(Call&& call) {
+    const double start = threadCpuSeconds();
+    const VkResult result = call();
+    driverCpuSeconds += threadCpuSeconds() - start;
+    return result;
+}
+
+void hookDriverCalls() {
+    realWait = vkWaitForFences;
+    realAcquire = vkAcquireNextImageKHR;
+    realSubmit = vkQueueSubmit;
+    realPresent = vkQueuePresentKHR;
+    vkWaitForFences = [](VkDevice device, std::uint32_t count, const VkFence* fences, VkBool32 all,
+                         std::uint64_t timeout) {
+        return timedDriverCall([&] { return realWait(device, count, fences, all, timeout); });
+    };
+    vkAcquireNextImageKHR = [](VkDevice device, VkSwapchainKHR swapchain, std::uint64_t timeout, VkSemaphore semaphore,
+                               VkFence fence, std::uint32_t* index) {
+        return timedDriverCall([&] { return realAcquire(device, swapchain, timeout, semaphore, fence, index); });
+    };
+    vkQueueSubmit = [](VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits, VkFence fence) {
+        return timedDriverCall([&] { return realSubmit(queue, count, submits, fence); });
+    };
+    vkQueuePresentKHR = [](VkQueue queue, const VkPresentInfoKHR* info) {
+        return timedDriverCall([&] { return realPresent(queue, info); });
+    };
+}
+
 struct Figures {
     double presentsPerSecond;
     double cpuMicroseconds;
+    double driverMicroseconds;
 };
 
 Figures run(const PresentTarget& host, int presents, float turnPerFrame) {
-    const double cpuStart = threadCpuSeconds();
+    double cpu = 0.0;
+    driverCpuSeconds = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < presents; ++n) {
         engineState.raycast.player.angle += turnPerFrame;
+        const double cpuStart = threadCpuSeconds();
         renderVulkanRaycast(host, dungeonRaycastView());
-        pump();
+        cpu += threadCpuSeconds() - cpuStart;
+        pump();  // the window's messages are not part of the present
     }
     vkDeviceWaitIdle(vkCtx.device);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = threadCpuSeconds() - cpuStart;
-    return Figures{presents / wall, cpu / presents * 1e6};
+    return Figures{presents / wall, cpu / presents * 1e6, driverCpuSeconds / presents * 1e6};
 }
 
 }  // namespace
@@ -97,6 +138,7 @@ int main(int argc, char** argv) {
         enterRaycastMode();
         initVulkanRenderer(host);
         realCopyBuffer = vkCmdCopyBuffer;
+        hookDriverCalls();
         vkCmdCopyBuffer = [](VkCommandBuffer cmd, VkBuffer source, VkBuffer destination, std::uint32_t count,
                              const VkBufferCopy* regions) {
             ++uploadsRecorded;
@@ -107,18 +149,20 @@ int main(int argc, char** argv) {
                     dungeonRaycastView().constants.supersample);
         run(host, 10, 0.0f);  // warm up: buffers made, both frame slots used
         const Figures turning = run(host, presents, 0.01f);
-        std::printf("turning view: %7.1f frames/s, CPU %8.1f us per present\n", turning.presentsPerSecond,
-                    turning.cpuMicroseconds);
+        std::printf("turning view: %7.1f frames/s, CPU %8.1f us per present (%.1f us in the driver's calls)\n",
+                    turning.presentsPerSecond, turning.cpuMicroseconds, turning.driverMicroseconds);
         run(host, 4, 0.0f);  // the fog of war settles on the last view
         uploadsRecorded = 0;
         const Figures still = run(host, presents, 0.0f);
-        std::printf("nothing changed: %7.1f frames/s, CPU %8.1f us per present, %d uploads recorded\n",
-                    still.presentsPerSecond, still.cpuMicroseconds, uploadsRecorded);
+        std::printf(
+            "nothing changed: %7.1f frames/s, CPU %8.1f us per present (%.1f us in the driver's calls), "
+            "%d uploads recorded\n",
+            still.presentsPerSecond, still.cpuMicroseconds, still.driverMicroseconds, uploadsRecorded);
         vkCmdCopyBuffer = realCopyBuffer;
         // The dungeon's own share of an unchanged present.
         const double viewStart = threadCpuSeconds();
-        for (int n = 0; n < 1000; ++n) dungeonRaycastView();
-        std::printf("the dungeon's frame alone: CPU %8.1f us\n", (threadCpuSeconds() - viewStart) / 1000 * 1e6);
+        for (int n = 0; n < 100000; ++n) dungeonRaycastView();
+        std::printf("the dungeon's frame alone: CPU %8.2f us\n", (threadCpuSeconds() - viewStart) / 100000 * 1e6);
         shutdownVulkanRenderer();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ERROR: %s\n", error.what());
