@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
@@ -66,6 +67,20 @@ void rebuildCursorsForScale() {
     rescaleCursors(presentScale);
     cursorScale = presentScale;
     refreshHoverCursor();
+}
+
+// A window made or destroyed while the dungeon is shown hides or shows the
+// system cursor through the dungeon's own record when the dungeon is part of
+// the program: the window teardown shows it there too, and the display
+// counter must see one show for each hide.
+void setDungeonCursorShown(bool shown) {
+    if (shown && dungeonHooks.showDungeonCursor != nullptr) {
+        dungeonHooks.showDungeonCursor();
+    } else if (!shown && dungeonHooks.hideDungeonCursor != nullptr) {
+        dungeonHooks.hideDungeonCursor();
+    } else {
+        ShowCursor(shown ? TRUE : FALSE);
+    }
 }
 
 }  // namespace
@@ -186,12 +201,12 @@ void createMainWindow() {
     mouse.hwndTarget = mainWindow;
     rawMouseRegistered = RegisterRawInputDevices(&mouse, 1, sizeof(mouse)) != FALSE;
 
-    if (engineState.raycast.active) ShowCursor(FALSE);
+    if (engineState.raycast.active) setDungeonCursorShown(false);
     rethrowWindowProcError();
 }
 
 void destroyMainWindow() {
-    if (engineState.raycast.active) ShowCursor(TRUE);
+    if (engineState.raycast.active) setDungeonCursorShown(true);
     shutdownActiveRenderer();
     if (mainWindow != nullptr) {
         const bool wasOpen = IsWindow(mainWindow) != FALSE;

@@ -1,0 +1,193 @@
+// The dungeon in the game's main window: entered through the engine's
+// "raycast" view hook, keys reaching it through the window procedure walk the
+// player with sliding collision, raw mouse motion turns the view, and the
+// system cursor's display counter is back where it was when the window goes.
+
+#include <windows.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/config.h"
+#include "dungeon/basement_map.h"
+#include "dungeon/dungeon_connection.h"
+#include "dungeon/raycast_keys.h"
+#include "dungeon/raycast_mode.h"
+#include "dungeon/win32/dungeon_platform_win32.h"
+#include "engine/dungeon_hooks.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/pause_bookkeeping.h"
+#include "engine/renderer_selection.h"
+#include "engine/win32/main_window.h"
+
+namespace tavrin {
+namespace {
+
+// A back end that draws nothing: the picture of a pose is the Vulkan tests'
+// business; here only the pose matters.
+const RendererOperations silentOperations{
+    .initialise = [](const PresentTarget&) {},
+    .presentRaycast = [](const PresentTarget&, const RaycastView&) {},
+    .presentFrame = [](const PresentTarget&, PresentedFrame) {},
+    .resize = [](const PresentTarget&, std::uint32_t, std::uint32_t) {},
+    .shutdown = [] {},
+};
+const RendererBackendTable silentTable{silentOperations, RendererOperations{}};
+
+EngineTime fakeNow;
+EngineTime fakeClock() { return fakeNow; }
+
+// The system's display counter of the cursor, read without changing it.
+int cursorDisplayCount() {
+    ShowCursor(TRUE);
+    return ShowCursor(FALSE);
+}
+
+class DungeonWindow : public ::testing::Test {
+protected:
+    int cursorCountBefore = 0;
+
+    void SetUp() override {
+        const auto folder = std::filesystem::temp_directory_path() / "tavrin-wintest-dungeon";
+        std::filesystem::create_directories(folder);
+        engineConfigFileName = (folder / "config.json").string();
+        appConfig = nlohmann::json::parse(defaultConfigText);
+        engineState = EngineState{};
+        quitRequested = false;
+        menuMode = false;
+        pauseState = PauseBookkeeping{};
+        engineRendererTable = &silentTable;
+        rendererBackend = RendererBackend::Vulkan;
+        rendererReady = false;
+        fakeNow = EngineTime{};
+        engineClockSource = fakeClock;
+        installDungeonPlatform();
+        connectDungeon();
+        cursorCountBefore = cursorDisplayCount();
+        createMainWindow();
+        SetForegroundWindow(mainWindow);
+        SetFocus(mainWindow);
+        pump();
+    }
+
+    void TearDown() override {
+        destroyMainWindow();
+        pump();
+        engineRendererTable = &rendererBackends;
+        engineClockSource = nullptr;
+        dungeonHooks = DungeonHooks{};
+        viewHooks.erase("raycast");
+        engineConfigFileName = "config.json";
+    }
+
+    static void pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+
+    // Frame updates 20 ms apart for the given time, as the main loop runs them.
+    static void walkFor(double seconds) {
+        const int passes = static_cast<int>(seconds / 0.02);
+        for (int n = 0; n < passes; ++n) {
+            fakeNow += std::chrono::milliseconds(20);
+            dungeonHooks.moveRaycastPlayer();
+            pump();
+        }
+    }
+
+    static void key(UINT message, WPARAM virtualKey) {
+        const LPARAM repeatBit = message == WM_KEYUP ? (LPARAM{1} << 30) | (LPARAM{1} << 31) : 1;
+        SendMessageW(mainWindow, message, virtualKey, repeatBit);
+    }
+};
+
+TEST_F(DungeonWindow, TheRaycastViewHookEntersTheDungeonAtTheStartFacingNorth) {
+    ASSERT_TRUE(viewHooks.count("raycast"));
+    viewHooks.at("raycast")();
+    EXPECT_TRUE(engineState.raycast.active);
+    EXPECT_EQ(engineState.raycast.map, &basementMap);
+    EXPECT_FLOAT_EQ(engineState.raycast.player.x, 29.5f);
+    EXPECT_FLOAT_EQ(engineState.raycast.player.y, 107.5f);
+    EXPECT_NEAR(engineState.raycast.player.angle, 3.1415927f * 1.5f, 1e-6f);
+    EXPECT_TRUE(dungeonCursorHidden());
+    EXPECT_EQ(cursorDisplayCount(), cursorCountBefore - 1);
+}
+
+TEST_F(DungeonWindow, HoldingDStrafesIntoTheEastWallAndStopsShortOfItsClearance) {
+    viewHooks.at("raycast")();
+    dungeonHooks.moveRaycastPlayer();  // the first update only starts the clock
+    key(WM_KEYDOWN, 'D');
+    EXPECT_TRUE(raycastKeys['D']);
+    walkFor(1.0);
+    key(WM_KEYUP, 'D');
+    EXPECT_FALSE(raycastKeys['D']);
+    // The wall starts at x = 31; the last sub-step that would come within 0.3
+    // of it is refused whole, so the player stops a little short.
+    EXPECT_GT(engineState.raycast.player.x, 30.55f);
+    EXPECT_LE(engineState.raycast.player.x, 30.7f);
+    EXPECT_FLOAT_EQ(engineState.raycast.player.y, 107.5f);
+    const float stoppedAt = engineState.raycast.player.x;
+    walkFor(0.2);
+    EXPECT_EQ(engineState.raycast.player.x, stoppedAt);  // released: no drift
+}
+
+TEST_F(DungeonWindow, HoldingWWalksNorthUpTheCorridorAtTwelveCellsASecond) {
+    viewHooks.at("raycast")();
+    dungeonHooks.moveRaycastPlayer();
+    key(WM_KEYDOWN, 'W');
+    walkFor(0.5);
+    key(WM_KEYUP, 'W');
+    EXPECT_NEAR(engineState.raycast.player.y, 107.5f - 6.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(engineState.raycast.player.x, 29.5f);
+}
+
+TEST_F(DungeonWindow, LosingTheFocusReleasesTheHeldKeys) {
+    viewHooks.at("raycast")();
+    key(WM_KEYDOWN, 'W');
+    ASSERT_TRUE(raycastKeys['W']);
+    SendMessageW(mainWindow, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(raycastKeys['W']);
+}
+
+TEST_F(DungeonWindow, RawMouseMotionTurnsTheViewBySensitivityTimesCounts) {
+    appConfig["mlookSensitivity"] = 100;  // 0.005 radians per count
+    viewHooks.at("raycast")();
+    ASSERT_TRUE(rawMouseRegistered);
+    const float before = engineState.raycast.player.angle;
+    // Moves of at most six counts: larger injected moves are accelerated.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    input.mi.dx = 6;
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+        Sleep(20);
+        pump();
+    }
+    for (int wait = 0; wait < 50 && std::fabs(engineState.raycast.player.angle - before) < 0.119f; ++wait) {
+        Sleep(20);
+        pump();
+    }
+    EXPECT_NEAR(engineState.raycast.player.angle, before + 24 * 0.005f, 1e-4f);
+}
+
+TEST_F(DungeonWindow, TheCursorCounterIsBackWhenTheWindowGoesAfterEnteringTwice) {
+    viewHooks.at("raycast")();
+    viewHooks.at("raycast")();  // the restart after a ghost death enters again
+    EXPECT_EQ(cursorDisplayCount(), cursorCountBefore - 1);
+    destroyMainWindow();
+    pump();
+    EXPECT_FALSE(dungeonCursorHidden());
+    EXPECT_EQ(cursorDisplayCount(), cursorCountBefore);
+}
+
+}  // namespace
+}  // namespace tavrin
