@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config.h"
 #include "dungeon/basement_map.h"
+#include "dungeon/dungeon_connection.h"
+#include "dungeon/raycast_mode.h"
+#include "engine/dungeon_hooks.h"
+#include "engine/frame_pacing.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
 #include "render/renderer_backend.h"
@@ -777,6 +782,60 @@ TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
     window.leaveFullScreen(640, 320);
     presentDungeon(large.view, 3);
     EXPECT_EQ(vkCtx.textureWidth, 640u);
+}
+
+EngineTime walkClockNow;
+
+// The dungeon as the engine runs it: entered, W held for 300 frame updates 20
+// ms apart with a resize half-way, each frame the dungeon's own view (its
+// settings, fog of war and constant block) drawn through the back end. The
+// last picture shows the pose the walk reached.
+TEST_F(VulkanBackend, DungeonWalkedThroughTheEngineHooksDrawsThePoseItReached) {
+    appConfig = nlohmann::json::parse(defaultConfigText);
+    appConfig["raycastSupersample"] = 1;
+    appConfig["raycastFalloffMul"] = 0.0;  // the ceiling's tint stays visible in the corners
+    engineState = EngineState{};
+    engineState.clientWidth = 320;
+    engineState.clientHeight = 160;
+    connectDungeon();
+    walkClockNow = EngineTime{};
+    engineClockSource = [] { return walkClockNow; };
+    TestWindow window(320, 160);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    dungeonHooks.enterRaycastMode();
+    dungeonHooks.moveRaycastPlayer();  // the first update only starts the clock
+    dungeonHooks.raycastKeyDown('W');
+    for (int n = 0; n < 300; ++n) {
+        if (n == 150) {
+            window.setClientSize(400, 200);
+            engineState.clientWidth = 400;
+            engineState.clientHeight = 200;
+        }
+        walkClockNow += std::chrono::milliseconds(20);
+        dungeonHooks.moveRaycastPlayer();
+        renderVulkanRaycast(testHost, dungeonHooks.raycastView());
+        pumpMessages();
+    }
+    dungeonHooks.raycastKeyUp('W');
+    engineClockSource = nullptr;
+    // 300 updates of 20 ms at 12 cells a second: 72 cells up the corridor.
+    EXPECT_NEAR(engineState.raycast.player.y, 107.5f - 72.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(engineState.raycast.player.x, 29.5f);
+
+    const RaycastView last = dungeonHooks.raycastView();
+    renderVulkanRaycast(testHost, last);
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    const auto texture = readTexture();
+    ASSERT_EQ(texture.size(), 400u * 200u * 4u);
+    EXPECT_EQ(last.constants.playerY, engineState.raycast.player.y);
+    const auto findings = testing::checkRaycastPicture(textureReader(texture, 400), basementMap, last.constants, 7.0f);
+    for (const std::string& failure : findings.failures) ADD_FAILURE() << failure;
+    EXPECT_GT(findings.columnsChecked, 60);
+    dungeonHooks = DungeonHooks{};
+    viewHooks.erase("raycast");
+    showDungeonCursor();
+    engineState = EngineState{};
 }
 
 TEST_F(VulkanBackend, DungeonWithoutAMazeOrWithoutItsProgramDrawsNothing) {
