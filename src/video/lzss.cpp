@@ -1,9 +1,47 @@
 #include "video/lzss.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tavrin {
+
+namespace {
+
+constexpr std::size_t lzssLongestReference = 0xFF + 3;
+// A reference may write this many bytes past its end (overwritten by what follows).
+constexpr std::size_t lzssCopyOverrun = 16;
+
+// Appends `length` bytes at `at`, each the byte `distance` back (0 before the
+// start of the output), as if copied one at a time. Needs lzssCopyOverrun
+// bytes of room after the reference, which it may overwrite.
+inline void copyReference(std::uint8_t* out, std::size_t at, std::size_t length, std::uint64_t distance) {
+    const std::size_t end = at + length;
+    // Before the output holds `distance` bytes the reference reads zeros.
+    while (at < end && at < distance) out[at++] = 0;
+    if (at >= end) return;
+    const std::size_t d = static_cast<std::size_t>(distance);
+    if (d >= 16) {
+        // Sixteen bytes at a time: each block's source lies wholly before it,
+        // so it reads only finished bytes; the last block may run past `end`.
+        for (; at < end; at += 16) std::memcpy(out + at, out + at - d, 16);
+        return;
+    }
+    if (d == 1) {
+        std::memset(out + at, out[at - 1], end - at);
+        return;
+    }
+    // The run repeats the last `d` bytes, so it also repeats with any multiple
+    // of `d` as its period. With `span` the first multiple of at least 8, once
+    // the first span - d bytes are written one at a time, blocks of 8 copied
+    // from `span` back read only finished bytes.
+    const std::size_t span = (8 + d - 1) / d * d;
+    const std::size_t head = std::min(end, at + span - d);
+    for (; at < head; ++at) out[at] = out[at - d];
+    for (; at < end; at += 8) std::memcpy(out + at, out + at - span, 8);
+}
+
+}  // namespace
 
 std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::uint8_t lengthMask,
                                     std::uint8_t lengthBits, std::uint64_t maxOutput,
@@ -20,7 +58,8 @@ std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::ui
     std::size_t produced = 0;
     auto room = [&](std::size_t needed) {
         if (output.size() - produced >= needed) return;
-        // produced + needed never exceeds maxOutput (checked by the callers).
+        // produced + needed exceeds maxOutput by at most a copy's overrun
+        // (the callers check the rest).
         const std::uint64_t grown = std::min<std::uint64_t>(output.size() * 2ull, maxOutput);
         output.resize(static_cast<std::size_t>(std::max<std::uint64_t>(grown, produced + needed)));
         out = output.data();
@@ -30,6 +69,42 @@ std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::ui
     const std::uint64_t farDistance = std::uint64_t{1} << (16 - lengthBits);
     std::uint64_t p = 0;
     while (p < inputSize) {
+        // A group whose eight items cannot run out of input or output needs no
+        // checks per item: 16 input bytes after the flag byte (and 8 more, so
+        // a run of literals can be read as one block of 8), and room for eight
+        // of the longest references (and a copy's overrun).
+        if (inputSize - p > 3 * 8 && maxOutput - produced >= 8 * lzssLongestReference) {
+            room(8 * lzssLongestReference + lzssCopyOverrun);
+            unsigned flags = in[p++];
+            // The bits above the group's items are clear, so a run of set bits
+            // never reaches past them.
+            for (unsigned left = 8; left != 0;) {
+                const unsigned literals = static_cast<unsigned>(std::countr_one(flags));
+                if (literals != 0) {
+                    std::memcpy(out + produced, in + p, 8);
+                    produced += literals;
+                    p += literals;
+                    flags >>= literals;
+                    left -= literals;
+                    if (left == 0) break;
+                }
+                flags >>= 1;
+                --left;
+                const unsigned low = in[p];
+                const unsigned word = low | static_cast<unsigned>(in[p + 1]) << 8;
+                p += 2;
+                if (word == 0) {
+                    output.resize(produced);
+                    return {};
+                }
+                const std::size_t length = (low & lengthMask) + 3u;
+                std::uint64_t distance = word >> lengthBits;
+                if (distance == 0) distance = farDistance;
+                copyReference(out, produced, length, distance);
+                produced += length;
+            }
+            continue;
+        }
         unsigned flags = in[p++];
         for (int bit = 0; bit < 8 && p < inputSize; ++bit, flags >>= 1) {
             if (flags & 1) {
@@ -51,21 +126,9 @@ std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::ui
             std::uint64_t distance = word >> lengthBits;
             if (distance == 0) distance = farDistance;
 
-            room(length);
-            std::size_t at = produced;
-            const std::size_t end = produced + length;
-            // Before the output holds `distance` bytes the reference reads zeros.
-            while (at < end && at < distance) out[at++] = 0;
-            if (at < end) {
-                const std::size_t d = static_cast<std::size_t>(distance);
-                if (d >= end - at) {
-                    std::memcpy(out + at, out + at - d, end - at);
-                } else {
-                    // Overlapping copy: repeats the last `d` bytes.
-                    for (; at < end; ++at) out[at] = out[at - d];
-                }
-            }
-            produced = end;
+            room(length + lzssCopyOverrun);
+            copyReference(out, produced, length, distance);
+            produced += length;
         }
     }
     return lzssNoEndMarker;

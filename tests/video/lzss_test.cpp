@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "support/lzss_writer.h"
 #include "video/lzss.h"
@@ -103,6 +104,86 @@ TEST(DecompressLzss, ReusedBufferGivesTheSameResult) {
     const Bytes packed = testing::compressLzss(data, 0x0F, 4);
     EXPECT_TRUE(decompressLzssInto(packed, 0x0F, 4, 100, scratch).empty());
     EXPECT_EQ(scratch, data);
+}
+
+// The expander written out item by item, byte by byte, as the format reads:
+// what the fast paths must agree with on every stream.
+struct Expanded {
+    Bytes output;
+    std::string error;
+};
+
+Expanded referenceExpand(const Bytes& input, std::uint8_t mask, std::uint8_t bits, std::uint64_t limit) {
+    if (bits == 0 || bits > 8) return {{}, "Invalid LZSS length bit count"};
+    Bytes out;
+    std::size_t p = 0;
+    while (p < input.size()) {
+        unsigned flags = input[p++];
+        for (int bit = 0; bit < 8 && p < input.size(); ++bit, flags >>= 1) {
+            if (flags & 1) {
+                if (out.size() >= limit) return {{}, "LZSS output exceeds safety limit"};
+                out.push_back(input[p++]);
+                continue;
+            }
+            if (input.size() - p < 2) return {{}, "Truncated LZSS back-reference"};
+            const unsigned word = input[p] | input[p + 1] << 8;
+            const unsigned length = (input[p] & mask) + 3u;
+            p += 2;
+            if (word == 0) return {out, ""};
+            if (limit - out.size() < length) return {{}, "LZSS output exceeds safety limit"};
+            std::size_t distance = word >> bits;
+            if (distance == 0) distance = std::size_t{1} << (16 - bits);
+            for (unsigned i = 0; i < length; ++i) out.push_back(out.size() < distance ? 0 : out[out.size() - distance]);
+        }
+    }
+    return {{}, "LZSS stream has no end marker"};
+}
+
+TEST(DecompressLzss, AgreesWithTheByteByByteExpanderOnRandomStreams) {
+    // Random items: literal runs (whole flag bytes of literals too), references
+    // of every length at short, overlapping, long and not-yet-written distances,
+    // ended by the marker, cut short, or capped below their size.
+    std::mt19937 random(21);
+    for (int stream = 0; stream < 3000; ++stream) {
+        const auto bits = static_cast<std::uint8_t>(1 + random() % 8);
+        const auto mask = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : (1u << (random() % 9)) - 1);
+        Bytes input;
+        const int groups = 1 + static_cast<int>(random() % 60);
+        std::uint64_t written = 0;
+        for (int g = 0; g < groups; ++g) {
+            const unsigned flags = random() % 3 == 0 ? 0xFF : random() % 256;
+            input.push_back(static_cast<std::uint8_t>(flags));
+            for (int bit = 0; bit < 8; ++bit) {
+                if (flags >> bit & 1) {
+                    input.push_back(static_cast<std::uint8_t>(random()));
+                    ++written;
+                    continue;
+                }
+                const unsigned span = 1u << (16 - bits);
+                unsigned distance = 1 + random() % std::min<unsigned>(span - 1, random() % 2 ? 20 : 3000);
+                if (random() % 10 == 0) distance = 0;  // the farthest distance
+                const unsigned word = (distance << bits | (random() & ((1u << bits) - 1))) & 0xFFFF;
+                input.push_back(static_cast<std::uint8_t>(word == 0 ? 1 : word));
+                input.push_back(static_cast<std::uint8_t>(word >> 8));
+                written += ((word == 0 ? 1 : word) & mask) + 3;
+            }
+        }
+        const int ending = static_cast<int>(random() % 4);
+        if (ending != 0) input.insert(input.end(), {0x00, 0x00, 0x00});  // a reference item with word 0
+        if (ending == 2) input.push_back(0x5A);                        // never read
+        if (ending == 3 && !input.empty()) input.resize(input.size() - 1 - random() % 3);
+        const std::uint64_t limit = random() % 5 == 0 && written > 0 ? random() % written : vdxLzssOutputLimit;
+
+        const Expanded expected = referenceExpand(input, mask, bits, limit);
+        const auto got = decompressLzss(input, mask, bits, limit);
+        if (expected.error.empty()) {
+            ASSERT_TRUE(got.ok()) << "stream " << stream << ": " << got.error();
+            ASSERT_EQ(got.value(), expected.output) << "stream " << stream;
+        } else {
+            ASSERT_FALSE(got.ok()) << "stream " << stream;
+            ASSERT_EQ(got.error(), expected.error) << "stream " << stream;
+        }
+    }
 }
 
 }  // namespace
