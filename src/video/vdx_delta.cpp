@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "video/vdx_tile_writer.h"
+
 namespace tavrin {
 
 const std::array<std::uint16_t, 96> vdxTilePatterns = {
@@ -24,33 +26,66 @@ const std::array<std::uint16_t, 96> vdxTilePatterns = {
 
 namespace {
 
-// Paints RGB and, when given, indices; four pixels of a row go out as two
-// RGB stores and one index store, from the palette packed once per delta
-// (after its palette update, which comes before any pixel).
+// Copies a previous picture into the new one a band of four pixel rows (one
+// tile row) at a time, ahead of the pixels painted there, so that painting
+// finds its rows freshly written in cache instead of far away in memory.
+struct BandCopy {
+    const std::uint8_t* fromRgb = nullptr;
+    const std::uint8_t* fromIndices = nullptr;  // with `indices` only
+    std::uint8_t* rgb = nullptr;
+    std::uint8_t* indices = nullptr;
+    std::size_t pixels = 0;
+    std::size_t band = 0;    // pixels in a band
+    std::size_t copied = 0;  // pixels copied so far, from the start
+
+    // Makes pixels [0, end) copied, going on to the end of a band.
+    void through(std::size_t end) {
+        if (end <= copied) return;
+        const std::size_t to = std::min(pixels, (end + band - 1) / band * band);
+        std::memcpy(rgb + 3 * copied, fromRgb + 3 * copied, 3 * (to - copied));
+        if (indices) std::memcpy(indices + copied, fromIndices + copied, to - copied);
+        copied = to;
+    }
+};
+
+// Paints RGB and, when given, indices, a tile or four pixels of a row at a
+// time, from the palette's colours laid out once per delta (after its palette
+// update, which comes before any pixel). With a band copy, the pixels are
+// copied from the previous picture before they are painted.
+template <bool copying>
 struct PlainWriter {
     std::uint8_t* rgb;
     std::uint8_t* indices;
     const std::uint8_t* palette;
-    std::array<std::uint64_t, 256> packed{};
-    bool ready = false;
+    std::size_t width;
+    BandCopy* copy = nullptr;
+    VdxRowColours colours{};
+
+    void begin() { colours.load(palette); }
 
     void operator()(std::size_t position, std::uint8_t colour) {
+        if constexpr (copying) copy->through(position + 1);
         if (indices) indices[position] = colour;
         std::memcpy(rgb + 3 * position, palette + 3 * colour, 3);
     }
 
+    void twoColour(std::size_t position, std::uint8_t set, std::uint8_t clear, unsigned pattern) {
+        if constexpr (copying) copy->through(position + 3 * width + 4);
+        if (indices) {
+            writeTwoColourTile<true, true>(indices, rgb, width, position, set, clear, pattern, colours, palette);
+        } else {
+            writeTwoColourTile<false, true>(nullptr, rgb, width, position, set, clear, pattern, colours, palette);
+        }
+    }
+
     void row(std::size_t position, std::uint32_t word) {
+        if constexpr (copying) copy->through(position + 4);
         if constexpr (std::endian::native == std::endian::little) {
-            if (!ready) {
-                for (int i = 0; i < 256; ++i) {
-                    packed[i] = palette[3 * i] | static_cast<std::uint64_t>(palette[3 * i + 1]) << 8 |
-                                static_cast<std::uint64_t>(palette[3 * i + 2]) << 16;
-                }
-                ready = true;
-            }
             if (indices) std::memcpy(indices + position, &word, 4);
-            const std::uint64_t c0 = packed[word & 0xFF], c1 = packed[(word >> 8) & 0xFF],
-                                c2 = packed[(word >> 16) & 0xFF], c3 = packed[word >> 24];
+            // Bytes 0 to 2 of a colour's row word are its own RGB.
+            constexpr std::uint64_t rgbOnly = 0xFFFFFF;
+            const std::uint64_t c0 = colours.low[word & 0xFF] & rgbOnly, c1 = colours.low[(word >> 8) & 0xFF] & rgbOnly,
+                                c2 = colours.low[(word >> 16) & 0xFF] & rgbOnly, c3 = colours.low[word >> 24] & rgbOnly;
             const std::uint64_t low = c0 | c1 << 24 | c2 << 48;
             const std::uint32_t high = static_cast<std::uint32_t>(c2 >> 16 | c3 << 8);
             std::memcpy(rgb + 3 * position, &low, 8);
@@ -61,11 +96,10 @@ struct PlainWriter {
     }
 };
 
-}  // namespace
-
-bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
-                   std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
-                   std::span<const std::uint8_t> protect, std::span<std::uint8_t> written) {
+// The checks of applyVdxDelta, then the walk with the writer that fits.
+bool applyDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette, std::span<std::uint8_t> rgb,
+                int width, std::span<std::uint8_t> index, std::span<const std::uint8_t> protect,
+                std::span<std::uint8_t> written, BandCopy* copy) {
     if (width <= 0) return false;
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
     if (rgb.size() % rowBytes != 0) return false;
@@ -78,26 +112,56 @@ bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t
 
     std::uint8_t* out = rgb.data();
     const std::uint8_t* colours = palette.data();
-    auto paint = [&](std::size_t position, std::uint8_t colour) {
-        std::memcpy(out + 3 * position, colours + 3 * colour, 3);
-    };
+    std::uint8_t* indices = index.empty() ? nullptr : index.data();
 
     if (protect.empty() && written.empty()) {
-        PlainWriter writer{out, index.empty() ? nullptr : index.data(), colours};
+        const auto columns = static_cast<std::size_t>(width);
+        if (copy) {
+            PlainWriter<true> writer{out, indices, colours, columns, copy};
+            return decodeVdxDeltaTiles(payload, palette, width, height, writer);
+        }
+        PlainWriter<false> writer{out, indices, colours, columns};
         return decodeVdxDeltaTiles(payload, palette, width, height, writer);
     }
-    std::uint8_t* indices = index.empty() ? nullptr : index.data();
     const std::uint8_t* guard = protect.empty() ? nullptr : protect.data();
     std::uint8_t* marks = written.empty() ? nullptr : written.data();
     return decodeVdxDeltaTiles(payload, palette, width, height, [&](std::size_t position, std::uint8_t colour) {
+        if (copy) copy->through(position + 1);
         if (guard) {
             if (guard[position] == 255) return;
             if (colour == 255) colour = guard[position];
         }
         if (marks) marks[position] = 255;
         if (indices) indices[position] = colour;
-        paint(position, colour);
+        std::memcpy(out + 3 * position, colours + 3 * colour, 3);
     });
+}
+
+}  // namespace
+
+bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                   std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
+                   std::span<const std::uint8_t> protect, std::span<std::uint8_t> written) {
+    return applyDelta(payload, palette, rgb, width, index, protect, written, nullptr);
+}
+
+bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                               std::span<const std::uint8_t> previousRgb, std::span<const std::uint8_t> previousIndex,
+                               std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
+                               std::span<const std::uint8_t> protect) {
+    if (previousRgb.size() != rgb.size() || previousIndex.size() != index.size()) return false;
+    BandCopy copy;
+    copy.fromRgb = previousRgb.data();
+    copy.fromIndices = previousIndex.data();
+    copy.rgb = rgb.data();
+    copy.indices = index.empty() ? nullptr : index.data();
+    copy.pixels = rgb.size() / 3;
+    copy.band = 4 * static_cast<std::size_t>(std::max(width, 1));
+    const bool applied = applyDelta(payload, palette, rgb, width, index, protect, {}, &copy);
+    // What the walk did not reach (all of it when the checks failed).
+    std::memcpy(rgb.data() + 3 * copy.copied, previousRgb.data() + 3 * copy.copied, rgb.size() - 3 * copy.copied);
+    if (copy.indices) std::memcpy(copy.indices + copy.copied, copy.fromIndices + copy.copied, index.size() - copy.copied);
+    return applied;
 }
 
 }  // namespace tavrin

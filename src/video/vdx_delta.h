@@ -38,10 +38,24 @@ bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t
                    std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
                    std::span<const std::uint8_t> protect, std::span<std::uint8_t> written);
 
+// applyVdxDelta (without a written mask) onto a copy of a previous picture:
+// `rgb` and `index` (when given) start as copies of `previousRgb` and
+// `previousIndex`, which must have their sizes (`previousIndex` empty without
+// `index`). The copy is made a band of four pixel rows at a time, just ahead
+// of the tiles painted into it, so the painting finds its rows in cache. The
+// result equals copying first and then calling applyVdxDelta; the copy is
+// complete when it returns, also after a failure.
+bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                               std::span<const std::uint8_t> previousRgb, std::span<const std::uint8_t> previousIndex,
+                               std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
+                               std::span<const std::uint8_t> protect);
+
 // The palette update and the instruction walk, painting through `write`
-// (called as write(position, colour) with 0 <= position < width * height;
-// a writer may also offer row(position, word) for four pixels of one row that
-// lie inside the picture, byte c of the word being column c's colour).
+// (called as write(position, colour) with 0 <= position < width * height).
+// A writer may also offer: begin(), called once the palette update is done;
+// row(position, word) for four pixels of one row inside the picture, byte c of
+// the word being column c's colour; twoColour(position, set, clear, pattern)
+// for a whole tile inside the picture whose top-left pixel is `position`.
 template <class Writer>
 bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                          std::int64_t width, std::int64_t height, Writer&& write) {
@@ -71,49 +85,65 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
     const std::int64_t pixels = width * height;
     std::int64_t x = 0;
     std::int64_t y = 0;
+    // The palette is final from here on.
+    if constexpr (requires { write.begin(); }) write.begin();
 
-    // A tile is painted row by row from a word per tile row whose byte c is
-    // the colour of column c. Writers that offer row() take four pixels of a
-    // row inside the picture at once.
-    auto paintTile = [&](auto&& rowWord) {
-        if (x + 4 <= width && y + 4 <= height) {
-            std::int64_t row = y * width + x;
-            for (unsigned r = 0; r < 4; ++r, row += width) {
-                const std::uint32_t word = rowWord(r);
-                if constexpr (requires { write.row(std::size_t{}, std::uint32_t{}); }) {
-                    write.row(static_cast<std::size_t>(row), word);
-                } else {
-                    for (unsigned c = 0; c < 4; ++c) {
-                        write(static_cast<std::size_t>(row + c), static_cast<std::uint8_t>(word >> (8 * c)));
-                    }
-                }
-            }
-        } else {
-            for (unsigned r = 0; r < 4; ++r) {
-                const std::int64_t row = y + r;
-                if (row >= height) break;
-                const std::uint32_t word = rowWord(r);
+    // A tile is painted from a word per tile row whose byte c is the colour of
+    // column c. A tile wholly inside the picture goes to the writer's tile
+    // operations where it has them; one across an edge is cut pixel by pixel.
+    auto inside = [&] { return x + 4 <= width && y + 4 <= height; };
+    auto rowsTile = [&](auto&& rowWord) {
+        std::int64_t row = y * width + x;
+        for (unsigned r = 0; r < 4; ++r, row += width) {
+            const std::uint32_t word = rowWord(r);
+            if constexpr (requires { write.row(std::size_t{}, std::uint32_t{}); }) {
+                write.row(static_cast<std::size_t>(row), word);
+            } else {
                 for (unsigned c = 0; c < 4; ++c) {
-                    const std::int64_t position = row * width + x + c;
-                    if (position < pixels) {
-                        write(static_cast<std::size_t>(position), static_cast<std::uint8_t>(word >> (8 * c)));
-                    }
+                    write(static_cast<std::size_t>(row + c), static_cast<std::uint8_t>(word >> (8 * c)));
                 }
             }
         }
-        x += 4;
     };
-    auto solidTile = [&](std::uint8_t colour) {
-        const std::uint32_t word = colour * 0x01010101u;
-        paintTile([word](unsigned) { return word; });
+    auto edgeTile = [&](auto&& rowWord) {
+        for (unsigned r = 0; r < 4; ++r) {
+            const std::int64_t row = y + r;
+            if (row >= height) break;
+            const std::uint32_t word = rowWord(r);
+            for (unsigned c = 0; c < 4; ++c) {
+                const std::int64_t position = row * width + x + c;
+                if (position < pixels) {
+                    write(static_cast<std::size_t>(position), static_cast<std::uint8_t>(word >> (8 * c)));
+                }
+            }
+        }
     };
     auto patternTile = [&](unsigned pattern, std::uint8_t set, std::uint8_t clear) {
-        const std::uint32_t setWord = set * 0x01010101u;
-        const std::uint32_t clearWord = clear * 0x01010101u;
-        paintTile([&](unsigned r) {
+        auto rowWord = [&](unsigned r) {
             const std::uint32_t select = vdxRowSelect[(pattern >> (12 - 4 * r)) & 0xF];
-            return (setWord & select) | (clearWord & ~select);
-        });
+            return (set * 0x01010101u & select) | (clear * 0x01010101u & ~select);
+        };
+        if (!inside()) {
+            edgeTile(rowWord);
+        } else if constexpr (requires { write.twoColour(std::size_t{}, set, clear, pattern); }) {
+            write.twoColour(static_cast<std::size_t>(y * width + x), set, clear, pattern);
+        } else {
+            rowsTile(rowWord);
+        }
+        x += 4;
+    };
+    auto pixelsTile = [&](const std::uint8_t* colours) {
+        auto rowWord = [colours](unsigned r) {
+            const std::uint8_t* q = colours + 4 * r;
+            return static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
+                   static_cast<std::uint32_t>(q[2]) << 16 | static_cast<std::uint32_t>(q[3]) << 24;
+        };
+        if (inside()) {
+            rowsTile(rowWord);
+        } else {
+            edgeTile(rowWord);
+        }
+        x += 4;
     };
 
     std::size_t at = n + 2;
@@ -126,12 +156,7 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             at += 2;
         } else if (op == 0x60) {
             if (left < 16) return false;
-            const std::uint8_t* colours = p + at;
-            paintTile([colours](unsigned r) {
-                const std::uint8_t* q = colours + 4 * r;
-                return static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
-                       static_cast<std::uint32_t>(q[2]) << 16 | static_cast<std::uint32_t>(q[3]) << 24;
-            });
+            pixelsTile(p + at);
             at += 16;
         } else if (op == 0x61) {
             x = 0;
@@ -140,12 +165,12 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             x += 4 * (op - 0x62);
         } else if (op <= 0x75) {
             if (left < 1) return false;
-            for (int t = 0; t < op - 0x6B; ++t) solidTile(p[at]);
+            for (int t = 0; t < op - 0x6B; ++t) patternTile(0xFFFF, p[at], p[at]);
             at += 1;
         } else if (op <= 0x7F) {
             const std::size_t count = op - 0x75u;
             if (left < count) return false;
-            for (std::size_t t = 0; t < count; ++t) solidTile(p[at + t]);
+            for (std::size_t t = 0; t < count; ++t) patternTile(0xFFFF, p[at + t], p[at + t]);
             at += count;
         } else {
             if (left < 3) return false;

@@ -243,5 +243,51 @@ TEST(ApplyVdxDelta, RowAndPixelWritersAgree) {
     }
 }
 
+// Painting onto a copy made band by band gives what copying the whole
+// previous picture first gives: with and without an index plane and a protect
+// plane, at the edges, and after a failing instruction.
+TEST(ApplyVdxDelta, PaintingOverAPreviousPictureEqualsCopyingItFirst) {
+    std::mt19937 random(22);
+    for (int width : {4, 12, 14, 36}) {
+        for (int variant = 0; variant < 12; ++variant) {
+            const int height = 10;
+            const std::size_t pixels = static_cast<std::size_t>(width) * height;
+            Bytes payload = testing::DeltaWriter().palette({{7, {1, 2, 3}}}).payload();
+            const int ops = 10 + static_cast<int>(random() % 150);
+            for (int i = 0; i < ops; ++i) payload.push_back(static_cast<std::uint8_t>(random()));
+            if (variant % 2 == 0) payload.resize(payload.size() + 20, 0x6C);  // operands for a cut-off tail
+            const bool withIndex = variant % 3 != 0;
+            const bool withProtect = variant % 4 == 1;
+            Bytes previousRgb(pixels * 3), previousIndex(pixels), protect(pixels);
+            for (auto& b : previousRgb) b = static_cast<std::uint8_t>(random());
+            for (auto& b : previousIndex) b = static_cast<std::uint8_t>(random());
+            for (auto& b : protect) b = random() % 5 == 0 ? 255 : static_cast<std::uint8_t>(random());
+            const auto protectPlane = withProtect ? std::span<const std::uint8_t>(protect) : std::span<const std::uint8_t>();
+
+            Palette paletteA = greyPalette(), paletteB = greyPalette();
+            Bytes rgbA = previousRgb, indexA = previousIndex;
+            Bytes rgbB(pixels * 3, 0xEE), indexB(pixels, 0xEE);
+            const bool copiedFirst = applyVdxDelta(payload, paletteA, rgbA, width, withIndex ? indexA : std::span<std::uint8_t>(),
+                                                   protectPlane, {});
+            const bool overPrevious = applyVdxDeltaOverPrevious(
+                payload, paletteB, previousRgb, withIndex ? previousIndex : std::span<const std::uint8_t>(), rgbB, width,
+                withIndex ? indexB : std::span<std::uint8_t>(), protectPlane);
+            EXPECT_EQ(copiedFirst, overPrevious) << width << " " << variant;
+            EXPECT_EQ(rgbA, rgbB) << width << " " << variant;
+            if (withIndex) {
+                EXPECT_EQ(indexA, indexB) << width << " " << variant;
+            }
+            EXPECT_EQ(paletteA, paletteB) << width << " " << variant;
+        }
+    }
+    // Planes of other sizes than the previous picture's: refused, nothing painted.
+    Palette palette = greyPalette();
+    Bytes previous(48, 1), rgb(48, 0), shortIndex(15);
+    const Bytes payload = DeltaWriter().fill(1, 2).payload();
+    EXPECT_FALSE(applyVdxDeltaOverPrevious(payload, palette, Bytes(45), {}, rgb, 4, {}, {}));
+    EXPECT_FALSE(applyVdxDeltaOverPrevious(payload, palette, previous, Bytes(16), rgb, 4, shortIndex, {}));
+    EXPECT_EQ(rgb, Bytes(48, 0));
+}
+
 }  // namespace
 }  // namespace tavrin
