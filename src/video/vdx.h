@@ -70,6 +70,8 @@ struct VdxVideo {
     bool decoded = false;
 
     VdxVideo() = default;
+    // Frames from the frame pool go back to it (vdx_frame_pool.h).
+    ~VdxVideo();
     // A moved byte vector keeps its buffer, so `data` and the chunk views stay valid.
     VdxVideo(VdxVideo&&) noexcept = default;
     VdxVideo& operator=(VdxVideo&&) noexcept = default;

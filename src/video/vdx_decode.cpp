@@ -9,6 +9,7 @@
 #include "video/lzss.h"
 #include "video/vdx_bitmap.h"
 #include "video/vdx_delta.h"
+#include "video/vdx_frame_pool.h"
 
 namespace tavrin {
 
@@ -103,6 +104,7 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
     const bool paletteOnly = flags & (vdxFlagPaletteOnly | vdxFlagProtectedDeltas);
     const bool protectedDeltas = flags & vdxFlagProtectedDeltas;
     std::vector<std::uint8_t>& scratch = threadScratch();
+    VdxFramePool& pool = vdxFramePool();
     const auto emptyBuffer = std::make_shared<const std::vector<std::uint8_t>>();
     bool projected = false;
     // Whether the last frame's RGB was made from its index plane in this call.
@@ -148,13 +150,18 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
             budget.take(4 * static_cast<std::uint64_t>(pixels));
 
             // A delta over a previous frame of the same size starts as a copy
-            // of it; everything else starts zeroed.
+            // of it (made while the delta is painted); everything else starts
+            // zeroed, except where a bitmap draws every pixel. Pool buffers
+            // hold old bytes until written. An index plane that a delta over a
+            // previous frame cannot copy is left out of the frame unread.
             const bool copyPrevious = !bitmap && previousRgb && previousRgb->size() == rgbBytes;
-            auto rgb = copyPrevious ? std::make_shared<std::vector<std::uint8_t>>(*previousRgb)
-                                    : std::make_shared<std::vector<std::uint8_t>>(rgbBytes);
             const bool copyPreviousIndex = copyPrevious && previousIndex && previousIndex->size() == pixels;
-            auto indices = copyPreviousIndex ? std::make_shared<std::vector<std::uint8_t>>(*previousIndex)
-                                             : std::make_shared<std::vector<std::uint8_t>>(pixels);
+            const bool drawsAllRgb = (bitmap && (still || !paletteOnly)) || copyPrevious;
+            const bool drawsAllIndices = (bitmap && !still && !paletteOnly) || copyPrevious;
+            auto rgb = pool.take(rgbBytes);
+            auto indices = pool.take(pixels);
+            if (!drawsAllRgb) std::fill(rgb->begin(), rgb->end(), std::uint8_t{0});
+            if (!drawsAllIndices) std::fill(indices->begin(), indices->end(), std::uint8_t{0});
             bool planeValid = false;
             // True when every RGB pixel already equals its index through the
             // frame palette, so the final conversion can be skipped.
@@ -218,9 +225,13 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
                                                                  : std::span<std::uint8_t>();
                 const std::span<const std::uint8_t> protect =
                     protectedDeltas ? base.overlay : std::span<const std::uint8_t>();
-                if (!applyVdxDelta(payload, chunkPalette, *rgb, video.width, plane, protect, {})) {
-                    fail("Invalid VDX delta payload in ", video);
-                }
+                const bool applied =
+                    copyPrevious ? applyVdxDeltaOverPrevious(payload, chunkPalette, *previousRgb,
+                                                             planeValid ? std::span<const std::uint8_t>(*previousIndex)
+                                                                        : std::span<const std::uint8_t>(),
+                                                             *rgb, video.width, plane, protect)
+                                 : applyVdxDelta(payload, chunkPalette, *rgb, video.width, plane, protect, {});
+                if (!applied) fail("Invalid VDX delta payload in ", video);
                 if (commit) framePalette = chunkPalette;
                 rgbMatchesPlane = previousConsistent && previousFrameConverted && chunkPalette == framePalette &&
                                   video.framePalettes.back() == framePalette;
@@ -320,21 +331,34 @@ bool decodeNextVdxFrame(VdxStream& stream) {
             video.width = 4 * tilesX;
             video.height = 4 * tilesY;
             const std::size_t pixels = static_cast<std::size_t>(video.width) * static_cast<std::size_t>(video.height);
+            stream.rgbFromPlane = false;
             frame.resize(3 * pixels);
             stream.indexPlane.resize(pixels);
             if (!decodeVdxBitmap(payload, stream.palette, frame, stream.indexPlane, {})) {
                 fail("Invalid VDX bitmap payload in ", video);
             }
+            // Every pixel was drawn with the palette just loaded.
+            stream.rgbFromPlane = true;
         } else if (chunk.type == vdxChunkDelta) {
             const std::span<const std::uint8_t> payload = loadChunkPayload(stream, chunk);
             if (frame.empty() || video.width <= 0) fail("VDX delta frame has no reference frame in ", video);
+            const VdxPalette before = stream.palette;
             if (!applyVdxDelta(payload, stream.palette, frame, video.width, stream.indexPlane, {}, {})) {
+                stream.rgbFromPlane = false;
                 fail("Invalid VDX delta payload in ", video);
             }
+            // Painted pixels took the updated palette's colours; the others
+            // still match only when the update changed nothing.
+            stream.rgbFromPlane = stream.rgbFromPlane && before == stream.palette;
         } else {
             continue;
         }
-        indicesToRgb(stream.indexPlane, stream.palette, frame);
+        // The frame is its index plane through the palette; when it already
+        // is, converting it again would write the same bytes.
+        if (!stream.rgbFromPlane) {
+            indicesToRgb(stream.indexPlane, stream.palette, frame);
+            stream.rgbFromPlane = frame.size() == 3 * stream.indexPlane.size();
+        }
         video.palette = stream.palette;
         return true;
     }

@@ -53,6 +53,8 @@ struct VdxStream {
     std::vector<std::uint8_t> scratch;
     // The buffer that the video's rgbFrames[0] shares with the stream.
     std::shared_ptr<std::vector<std::uint8_t>> frame;
+    // Whether `frame` holds `indexPlane` through `palette` already.
+    bool rgbFromPlane = false;
 
     explicit VdxStream(VdxVideo& streamed);
 };

@@ -432,6 +432,23 @@ TEST(VdxStream, DecodesOneFrameAtATime) {
     EXPECT_FALSE(decodeNextVdxFrame(stream));
 }
 
+TEST(VdxStream, EveryFrameIsItsPictureThroughThePaletteInForce) {
+    // Deltas with and without palette updates: an update recolours pixels the
+    // delta does not paint, so the whole frame follows the new palette.
+    for (bool coded : {false, true}) {
+        const Story story = makeStory(48, 32, 12, coded);
+        VdxVideo video = parseVdxFromVector("story.vdx", testing::buildVdx(story.chunks));
+        VdxStream stream(video);
+        for (std::size_t i = 0; i < story.pictures.size(); ++i) {
+            ASSERT_TRUE(decodeNextVdxFrame(stream)) << i;
+            EXPECT_EQ(*video.rgbFrames[0], testing::pictureToRgb(story.pictures[i], story.palettes[i])) << i;
+            EXPECT_EQ(stream.indexPlane, story.pictures[i].indices) << i;
+            EXPECT_EQ(video.palette, story.palettes[i]) << i;
+        }
+        EXPECT_FALSE(decodeNextVdxFrame(stream));
+    }
+}
+
 TEST(VdxStream, Errors) {
     std::mt19937 random(6);
     const Palette palette = testing::randomPalette(random);
