@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "video/vdx_archive.h"
 #include "video/vdx_decode.h"
+#include "video/vdx_frame_pool.h"
 
 namespace tavrin {
 
@@ -23,7 +24,8 @@ VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
 void releaseCurrentVdx(const std::string& name) {
     std::unique_ptr<VdxVideo>& current = engineState.viewVideo;
     if (!current || current->name != name) return;
-    current->rgbFrames.clear();
+    // The frames go back to the frame pool, which learns that a video went.
+    releaseVdxFrames(*current);
     current->pcm.clear();
     current->chunks.clear();
     current->ownedBytes.clear();
