@@ -16,6 +16,18 @@ start_game || { fail "the game did not start"; finish; }
 requests_since() { tail -n +"$(($1 + 1))" "$dir/net/server/requests.log" 2>/dev/null | cut -d' ' -f1,2; }
 request_count() { wc -l <"$dir/net/server/requests.log" 2>/dev/null || echo 0; }
 
+# Checks that the dialog's button ID is WANT (enabled or disabled); a failure
+# names what was read instead.
+expect_button() {
+    local id="$1" want="$2" what="$3" got
+    case "$(driver control-enabled "$dialog" "$id")" in
+        1) got=enabled ;;
+        0) got=disabled ;;
+        *) got="unreadable: $(tail -n 1 "$dir/driver.err" 2>/dev/null)" ;;
+    esac
+    [[ "$got" == "$want" ]] || fail "$what: $got, expected $want"
+}
+
 # Waits up to 10 s for a window to go.
 window_gone() {
     local tries=0
@@ -48,8 +60,8 @@ for tag in v1.0.20261120.6 1.0.20261001.0; do
     open_update_dialog || { fail "$what: no dialog"; continue; }
     text="$(status_line "You're")" || fail "$what: status [$(driver control-text "$dialog" 1200)]"
     [[ "$text" == "$up_to_date" ]] || fail "$what: status [$text]"
-    [[ "$(driver control-enabled "$dialog" 1203)" == 0 ]] || fail "$what: Download and Restart enabled"
-    [[ "$(driver control-enabled "$dialog" 1204)" == 1 ]] || fail "$what: View on GitHub disabled"
+    expect_button 1203 disabled "$what: Download and Restart"
+    expect_button 1204 enabled "$what: View on GitHub"
     [[ "$(driver control-text "$dialog" 2)" == Close ]] || fail "$what: button 2 is not Close"
     if [[ $tag == v1.0.20261120.6 ]]; then
         rm -f "$dir/browser.txt"
@@ -75,7 +87,7 @@ serve_release v1.0.20261121.0 "$TAVRIN_NEXT_EXE" size=12
 if open_update_dialog; then
     text="$(status_line "The executable")" || fail "asset fault: status [$(driver control-text "$dialog" 1200)]"
     [[ "$text" == "The executable asset size is invalid." ]] || fail "asset fault: status [$text]"
-    [[ "$(driver control-enabled "$dialog" 1203)" == 0 ]] || fail "asset fault: Download and Restart enabled"
+    expect_button 1203 disabled "asset fault: Download and Restart"
     close_dialog "asset fault"
 else
     fail "asset fault: no dialog"
@@ -87,7 +99,7 @@ if open_update_dialog; then
     [[ "$(answer_error_box)" == "GitHub returned HTTP 500." ]] || fail "failed check: error box"
     [[ "$(driver control-text "$dialog" 1200)" == "GitHub returned HTTP 500." ]] || fail "failed check: status line"
     [[ "$(driver control-text "$dialog" 1203)" == Retry ]] || fail "failed check: no Retry"
-    [[ "$(driver control-enabled "$dialog" 1204)" == 0 ]] || fail "failed check: View on GitHub enabled without a release"
+    expect_button 1204 disabled "failed check: View on GitHub without a release"
     serve_release v1.0.20261121.0 "$TAVRIN_NEXT_EXE"
     driver control-click "$dialog" 1203 >/dev/null || fail "failed check: Retry not clickable"
     status_line "Version v1.0.20261121.0 is available." >/dev/null || fail "failed check: Retry did not check again"
@@ -105,7 +117,7 @@ if open_update_dialog; then
         fail "failed download: error box"
     [[ -z "$(stage_folders)" ]] || fail "failed download: stage folder left: $(stage_folders)"
     [[ "$(driver control-text "$dialog" 1203)" == Retry ]] || fail "failed download: no Retry"
-    [[ "$(driver control-enabled "$dialog" 1204)" == 1 ]] || fail "failed download: View on GitHub disabled"
+    expect_button 1204 enabled "failed download: View on GitHub"
     before="$(request_count)"
     driver control-click "$dialog" 1203 >/dev/null || fail "failed download: Retry not clickable"
     answer_error_box >/dev/null || fail "failed download: no error box after Retry"

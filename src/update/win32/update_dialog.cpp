@@ -218,6 +218,11 @@ INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         centreOnOwner(dialog);
         SendMessageW(dialog, WM_SETICON, ICON_BIG,
                      reinterpret_cast<LPARAM>(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(applicationIconId))));
+        // DialogBox shows the dialog only once its message queue first runs
+        // empty; a check that fails before that would put its error box up
+        // over an invisible dialog, which then stays hidden until the box is
+        // answered. Shown now, the dialog is always behind its error box.
+        ShowWindow(dialog, SW_SHOWNORMAL);
         startUpdateWork(*state, false);
         return TRUE;
     }
