@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "audio/music_mix.h"
 #include "core/log.h"
 #include "engine/engine_state.h"
 
@@ -34,8 +35,9 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
 
     host.createMainWindow();
     appendLog("ENGINE", "window and renderer initialized");
-    // Music starts here (and logs its line) once the audio subsystem is part
-    // of the build.
+    // Music starts here (and logs its line) once it is part of the build; the
+    // scene mix follows the view the engine starts in.
+    setSceneMix(engineState.raycast.active);
 
     if (!engineState.raycast.active && !quitRequested) {
         if (!host.bootScript()) {
@@ -78,6 +80,8 @@ void runEngineWith(EngineHost& host) {
 
     std::exception_ptr shutdownFailure;
     runShutdownStep([&] { host.saveConfiguration(); }, shutdownFailure);
+    // The music shuts down just before the audio once it is part of the build.
+    runShutdownStep([&] { host.shutdownAudio(); }, shutdownFailure);
     runShutdownStep([&] { host.destroyCursors(); }, shutdownFailure);
     runShutdownStep([&] { host.destroyMainWindow(); }, shutdownFailure);
     appendLog("ENGINE", "engine shutdown complete");

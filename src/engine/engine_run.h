@@ -31,6 +31,9 @@ public:
     virtual bool pumpMessages() = 0;
     virtual void presentFrame(bool force) = 0;
     virtual void saveConfiguration() = 0;
+    // Stops the CD-audio track and the PCM clip (joining their workers) and
+    // closes their stop events.
+    virtual void shutdownAudio() = 0;
 };
 
 // Called once the first frame is shown and the cursors are loaded, just

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/pcm_player.h"
 #include "engine/frame_pacing.h"
 
 namespace tavrin {
@@ -39,10 +40,14 @@ bool endPause(PauseBookkeeping& pause, unsigned bit, EngineTime now, EngineState
     return true;
 }
 
-// PCM playback pauses and resumes here once the audio subsystem is part of the
-// build; until then only the time points move.
-void pauseFor(unsigned bit) { beginPause(pauseState, bit, engineNow()); }
+// The first reason pauses the PCM clip, the end of the last resumes it where it
+// stood.
+void pauseFor(unsigned bit) {
+    if (beginPause(pauseState, bit, engineNow())) pausePcm();
+}
 
-void resumeFor(unsigned bit) { endPause(pauseState, bit, engineNow(), engineState); }
+void resumeFor(unsigned bit) {
+    if (endPause(pauseState, bit, engineNow(), engineState)) resumePcm();
+}
 
 }  // namespace tavrin

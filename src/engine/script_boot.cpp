@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/music_mix.h"
 #include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -22,7 +23,8 @@ std::optional<int> readQsxPolicy(std::string_view key) {
 
 bool bootQsxScript() {
     previousVideoWasTransition = false;
-    // The scene mix is set for the menu here once music is part of the build.
+    // The boot transition plays the main menu.
+    setSceneMix(false);
     const std::optional<int> microscope = readQsxPolicy("qsxMicroscopePolicy");
     if (!microscope) {
         std::fprintf(stderr, "WARNING: qsxMicroscopePolicy must be dos or windows\n");

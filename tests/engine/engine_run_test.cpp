@@ -44,6 +44,7 @@ struct FakeHost : EngineHost {
     }
     void presentFrame(bool force) override { note(force ? "present forced" : "present"); }
     void saveConfiguration() override { note("save"); }
+    void shutdownAudio() override { note("shutdown audio"); }
 };
 
 struct EngineRunTest : EngineTest {
@@ -62,13 +63,14 @@ struct EngineRunTest : EngineTest {
     }
 };
 
-const Calls shutdownCalls = {"save", "destroy cursors", "destroy", "restore"};
+const Calls shutdownCalls = {"save", "shutdown audio", "destroy cursors", "destroy", "restore"};
 
 TEST_F(EngineRunTest, StartsRunsAndShutsDownInOrder) {
     engineState.room = "GA";
     runEngineWith(host);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "pump", "present", "pump",
-                                 "present", "pump", "save", "destroy cursors", "destroy", "restore"}));
+                                 "present", "pump", "save", "shutdown audio", "destroy cursors", "destroy",
+                                 "restore"}));
     EXPECT_EQ(engineLog(), (Calls{"engine initialization begin", "window and renderer initialized",
                                   "engine shutdown complete"}));
     EXPECT_TRUE(engineState.running);
@@ -84,6 +86,26 @@ TEST_F(EngineRunTest, FailedBootFallsBackToTheIntroView) {
     EXPECT_EQ(engineState.requestedView, "INTRO:davedi");
 }
 
+TEST_F(EngineRunTest, TheSceneMixStartsWithTheViewTheEngineStartsIn) {
+    // The fake boot leaves the mix alone, so what the run set stays visible.
+    const struct {
+        bool dungeon;
+        bool gameplay;
+        float level;
+    } cases[] = {{false, false, 1.0f}, {true, true, 0.8f}};
+    for (const auto& c : cases) {
+        SetUp();
+        host = FakeHost{};
+        host.turns = 0;
+        musicMix.sceneGameplay = !c.gameplay;
+        musicMix.sceneLevel = 0.5f;
+        engineState.raycast.active = c.dungeon;
+        runEngineWith(host);
+        EXPECT_EQ(musicMix.sceneGameplay.load(), c.gameplay) << c.dungeon;
+        EXPECT_EQ(musicMix.sceneLevel.load(), c.level) << c.dungeon;
+    }
+}
+
 TEST_F(EngineRunTest, NoBootInTheDungeonViewOrWhileQuitting) {
     host.turns = 0;
     engineState.raycast.active = true;
@@ -95,7 +117,8 @@ TEST_F(EngineRunTest, NoBootInTheDungeonViewOrWhileQuitting) {
 TEST_F(EngineRunTest, QuitDuringBootSkipsTheLoopButShutsDownCompletely) {
     host.quitDuringBoot = true;
     runEngineWith(host);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "save", "destroy cursors", "destroy", "restore"}));
+    EXPECT_EQ(host.calls,
+              (Calls{"raise", "create", "boot", "save", "shutdown audio", "destroy cursors", "destroy", "restore"}));
     EXPECT_FALSE(engineState.running);
     EXPECT_EQ(engineLog().back(), "engine shutdown complete");
 }
@@ -133,7 +156,7 @@ TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
     host.failIn = "save";
     EXPECT_THROW(runEngineWith(host), std::runtime_error);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "pump", "save",
-                                 "destroy cursors", "destroy", "restore"}));
+                                 "shutdown audio", "destroy cursors", "destroy", "restore"}));
 
     SetUp();
     host = FakeHost{};
@@ -158,7 +181,8 @@ TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
     setUpdaterAcknowledgementHook([this] { host.note("acknowledge"); });
     runEngineWith(host);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "acknowledge", "pump",
-                                 "present", "pump", "save", "destroy cursors", "destroy", "restore"}));
+                                 "present", "pump", "save", "shutdown audio", "destroy cursors", "destroy",
+                                 "restore"}));
 
     // A failed acknowledgement ends the start-up; the shutdown still runs.
     SetUp();
@@ -166,7 +190,7 @@ TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
     host.failIn = "acknowledge";
     EXPECT_THROW(runEngineWith(host), std::runtime_error);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "acknowledge", "save",
-                                 "destroy cursors", "destroy", "restore"}));
+                                 "shutdown audio", "destroy cursors", "destroy", "restore"}));
     setUpdaterAcknowledgementHook(nullptr);
 }
 
@@ -212,12 +236,16 @@ TEST_F(EngineRunTest, ScriptPoliciesAreExactlyDosOrWindows) {
 
 TEST_F(EngineRunTest, BadPolicyStopsTheBootWithAWarning) {
     appConfig["qsxHotspotPolicy"] = 1;
+    setSceneMix(true);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(bootQsxScript());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: qsxHotspotPolicy must be dos or windows\n");
     const auto log = logSnapshot();
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("[     QSX] microscope policy: dos"), std::string::npos);
+    // The mix was set for the main menu before anything could fail.
+    EXPECT_FALSE(musicMix.sceneGameplay.load());
+    EXPECT_EQ(musicMix.sceneLevel.load(), 1.0f);
 }
 
 }  // namespace

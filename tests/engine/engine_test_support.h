@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/music_mix.h"
+#include "audio/pcm_player.h"
 #include "core/config.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -106,6 +108,9 @@ protected:
         rendererWindow = nullptr;
         RecordingBackend::reset();
         appConfig = nlohmann::json::parse(defaultConfigText);
+        pcmPlayer.pcmPaused = false;
+        musicMix.sceneGameplay = false;
+        musicMix.sceneLevel = 1.0f;
     }
 };
 

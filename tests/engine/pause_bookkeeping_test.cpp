@@ -1,5 +1,10 @@
 #include "engine_test_support.h"
 
+#include <algorithm>
+
+#include "audio/pcm_player.h"
+#include "core/log.h"
+
 namespace tavrin {
 namespace {
 
@@ -83,6 +88,27 @@ TEST_F(PauseTest, WindowCallsUseTheEngineClock) {
     resumeFor(pauseMenuLoop);
     EXPECT_EQ(engineState.lastPresent, testing::FakeClock::now - 1ms);
     EXPECT_EQ(pauseState.bits, 0u);
+}
+
+TEST_F(PauseTest, TheFirstReasonPausesTheClipAndTheLastResumesIt) {
+    const auto countLines = [](const char* text) {
+        const auto lines = logSnapshot();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.size() >= std::string(text).size() &&
+                   line.compare(line.size() - std::string(text).size(), std::string::npos, text) == 0;
+        });
+    };
+    const auto pauses = countLines("PCM pause");
+    const auto resumes = countLines("PCM resume");
+    pauseFor(pauseMenuLoop);
+    EXPECT_TRUE(pcmPlayer.pcmPaused);
+    pauseFor(pauseSizeMove);
+    resumeFor(pauseMenuLoop);
+    EXPECT_TRUE(pcmPlayer.pcmPaused) << "a reason remains";
+    resumeFor(pauseSizeMove);
+    EXPECT_FALSE(pcmPlayer.pcmPaused);
+    EXPECT_EQ(countLines("PCM pause"), pauses + 1);
+    EXPECT_EQ(countLines("PCM resume"), resumes + 1);
 }
 
 }  // namespace

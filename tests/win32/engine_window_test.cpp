@@ -1,6 +1,7 @@
 // The main window under Windows: its class and 2:1 client area, the pump and
-// the close sequence, errors inside the window procedure, full screen and the
-// engine's whole run with its log lines.
+// the close sequence, errors inside the window procedure, full screen, the
+// sound clip's pause and stop at the window's seams and the engine's whole run
+// with its log lines.
 
 #include <windows.h>
 
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio_device.h"
+#include "audio/pcm_player.h"
 #include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -23,6 +26,7 @@
 #include "engine/renderer_selection.h"
 #include "engine/win32/main_window.h"
 #include "support/cursor_archive_writer.h"
+#include "support/fake_audio_device.h"
 #include "support/qsx_script_builder.h"
 #include "video/win32/game_cursors.h"
 
@@ -83,6 +87,8 @@ protected:
         quitRequested = false;
         menuMode = false;
         pauseState = PauseBookkeeping{};
+        pcmPlayer.pcmStopRequested = false;
+        pcmPlayer.redbookStopRequested = false;
         engineRendererTable = &recordingTable;
         rendererBackend = RendererBackend::Vulkan;
         rendererReady = false;
@@ -98,6 +104,9 @@ protected:
     void TearDown() override {
         destroyMainWindow();
         drainQueue();
+        shutdownAudio();
+        installAudioDevice(nullptr);
+        pcmPlayer.pcmPaused = false;
         engineRendererTable = &rendererBackends;
         quitRequested = false;
         engineConfigFileName = "config.json";
@@ -263,8 +272,10 @@ TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
     SendMessageW(mainWindow, WM_ENTERMENULOOP, FALSE, 0);
     EXPECT_TRUE(menuMode);
     EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseMenuLoop));
+    EXPECT_TRUE(pcmPlayer.pcmPaused) << "the clip holds with the picture";
     SendMessageW(mainWindow, WM_EXITMENULOOP, FALSE, 0);
     EXPECT_EQ(pauseState.bits, 0u);
+    EXPECT_FALSE(pcmPlayer.pcmPaused);
     EXPECT_TRUE(menuMode);  // until the 50 ms timer fires
     pumpFor(300);
     EXPECT_FALSE(menuMode);
@@ -290,10 +301,57 @@ TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
     Sleep(300);
     SendMessageW(mainWindow, WM_EXITSIZEMOVE, 0, 0);
     EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseFocus));
+    EXPECT_TRUE(pcmPlayer.pcmPaused) << "the focus still holds the clip";
     SendMessageW(mainWindow, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(pauseState.bits, 0u);
+    EXPECT_FALSE(pcmPlayer.pcmPaused);
     EXPECT_LE(engineState.lastPresent, EngineClock::now());
     EXPECT_TRUE(engineState.redraw);
+}
+
+// A clip far longer than any test, on a simulated device whose waits sleep
+// until the stop event: only a stop signal ends it.
+PcmClip longClip() { return std::make_shared<const std::vector<std::uint8_t>>(22050 * 60, std::uint8_t{200}); }
+
+// Waits (really) until the clip no longer plays, at most two seconds.
+bool clipEnds() {
+    const DWORD end = GetTickCount() + 2000;
+    while (isPcmPlaying()) {
+        if (GetTickCount() > end) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+TEST_F(MainWindowTest, EveryWayOutOfTheWindowStopsTheClipWithoutWaitingForIt) {
+    const struct {
+        const char* way;
+        void (*leave)();
+        bool signalledAtOnce;  // by the window procedure, before any pumping
+    } ways[] = {
+        {"close", [] { SendMessageW(mainWindow, WM_CLOSE, 0, 0); }, true},
+        {"destroy without close", [] { DestroyWindow(mainWindow); }, true},
+        {"quit message alone", [] { PostQuitMessage(0); }, false},
+    };
+    for (const auto& way : ways) {
+        SetUp();
+        testing::FakeAudioDevice device;
+        device.settings.waitsForStop = true;
+        installAudioDevice(&device);
+        createMainWindow();
+        playPcmEffect(longClip());
+        ASSERT_TRUE(isPcmPlaying()) << way.way;
+        way.leave();
+        EXPECT_EQ(pcmPlayer.pcmStopRequested.load(), way.signalledAtOnce) << way.way;
+        EXPECT_TRUE(pumpUntilQuit()) << way.way;
+        EXPECT_TRUE(clipEnds()) << way.way;
+        EXPECT_TRUE(pcmPlayer.pcmStopRequested) << way.way;
+        EXPECT_TRUE(pcmPlayer.redbookStopRequested) << way.way;
+        EXPECT_TRUE(pcmPlayer.pcmWorker.joinable()) << way.way << ": a signal joins nothing";
+        shutdownAudio();
+        EXPECT_FALSE(pcmPlayer.pcmWorker.joinable()) << way.way;
+        TearDown();
+    }
 }
 
 VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD);
@@ -362,6 +420,32 @@ VOID CALLBACK closeEngineWindow(HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
+}
+
+VOID CALLBACK playThenCloseEngineWindow(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (HWND window = FindWindowW(mainWindowClassName, nullptr)) {
+        KillTimer(nullptr, timer);
+        playPcmEffect(longClip());
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+}
+
+TEST_F(MainWindowTest, TheRunShutsTheAudioDownOnItsWayOut) {
+    testing::FakeAudioDevice device;
+    device.settings.waitsForStop = true;
+    installAudioDevice(&device);
+    const std::filesystem::path previousRoot = getAssetRoot();
+    std::filesystem::create_directories(folder / "empty");
+    setAssetRoot(folder / "empty");
+    const UINT_PTR timer = SetTimer(nullptr, 0, 400, playThenCloseEngineWindow);
+    EXPECT_NO_THROW(runEngine());
+    KillTimer(nullptr, timer);
+    setAssetRoot(previousRoot);
+    EXPECT_FALSE(isPcmPlaying());
+    EXPECT_FALSE(pcmPlayer.pcmWorker.joinable()) << "the worker was joined";
+    EXPECT_EQ(pcmPlayer.pcmStopEvent, nullptr) << "the stop events were closed";
+    EXPECT_EQ(pcmPlayer.redbookStopEvent, nullptr);
+    EXPECT_EQ(engineLogLines().back(), "engine shutdown complete");
 }
 
 TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {

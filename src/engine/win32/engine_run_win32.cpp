@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "audio/pcm_player.h"
 #include "core/config.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
@@ -43,6 +44,7 @@ public:
     bool pumpMessages() override { return tavrin::pumpMessages(); }
     void presentFrame(bool force) override { tavrin::presentFrame(force); }
     void saveConfiguration() override { saveConfig(engineConfigFileName); }
+    void shutdownAudio() override { tavrin::shutdownAudio(); }
 };
 
 }  // namespace

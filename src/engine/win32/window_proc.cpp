@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/dungeon_hooks.h"
@@ -95,8 +96,8 @@ void runCloseSequence() {
         reportWindowError("saving the configuration failed", error);
     }
     quitRequested = true;
-    // Music players and the PCM and CD-audio workers are told to stop here
-    // once the audio subsystem is part of the build.
+    // Music players are told to stop here once music is part of the build.
+    signalAudioStop();
 }
 
 LRESULT onDestroy() {
@@ -148,7 +149,8 @@ LRESULT onRawInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DESTROY:
-            // PCM and CD-audio workers are signalled here once audio is part of the build.
+            // Again here: a destruction need not have passed through WM_CLOSE.
+            signalAudioStop();
             return onDestroy();
         case WM_MOVE: {
             fitShellOverlay();
@@ -356,8 +358,9 @@ bool pumpMessages() {
         if (msg.message == WM_QUIT) {
             if (!quitRequested) {
                 quitRequested = true;
-                // Music players and the PCM and CD-audio workers are told to
-                // stop here once the audio subsystem is part of the build.
+                // Music players are told to stop here once music is part of
+                // the build.
+                signalAudioStop();
             }
             return false;
         }
