@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/raycast_view.h"
+#include "script/qsx_results.h"
 
 namespace tavrin {
 
@@ -32,6 +33,14 @@ struct DungeonHooks {
     // on resume. Each pairs with the dungeon's own hide exactly once.
     void (*showDungeonCursor)() = nullptr;
     void (*hideDungeonCursor)() = nullptr;
+
+    // The ghost chase: its per-pass step after the movement, its reset (armed
+    // and visible flags cleared, chase state back to the start) before the
+    // grate exit enters the dungeon, and the two script videos the dungeon
+    // takes over while it is shown (0x3C57 and 0x5037).
+    void (*updateGhostChase)() = nullptr;
+    void (*resetGhostChase)() = nullptr;
+    void (*handleRaycastVideoRef)(const QsxVideoCommand& command) = nullptr;
 };
 
 extern DungeonHooks dungeonHooks;

@@ -34,6 +34,8 @@ bool blackScreen = false;
 std::uint8_t fadeLevel = 255;
 bool cdPreludePlayed = false;
 std::uint8_t activeCdSelection = 0;
+const VdxVideo* playingVideo = nullptr;
+bool spaceKeyLatched = false;
 
 bool quitRequested = false;
 bool menuMode = false;

@@ -129,6 +129,14 @@ extern std::vector<std::uint8_t> fadeFrame;
 extern bool cdPreludePlayed;
 extern std::uint8_t activeCdSelection;
 
+// The video modal playback shows in place of the view video, without owning
+// it (its caller or the playback does); null outside playback.
+extern const VdxVideo* playingVideo;
+
+// A space key-down reached the game window (console closed, not a repeat)
+// since the last clear: modal playback clears it at its start and skips on it.
+extern bool spaceKeyLatched;
+
 // The closing flag: once set it stays set, and presentation, the main loop,
 // every modal loop and the workers stop on it.
 extern bool quitRequested;

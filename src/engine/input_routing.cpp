@@ -19,6 +19,9 @@ void InputRouter::keyDown(std::uint64_t virtualKey, bool autoRepeat) {
         targets_.consoleKeyDown(virtualKey);
         return;
     }
+    // Only a press made in the game window while it plays skips a video: the
+    // playback clears the latch when it starts.
+    if (virtualKey == spaceVirtualKey && !autoRepeat) spaceKeyLatched = true;
     if (virtualKey == escapeVirtualKey && targets_.handleEscape()) return;
     if (!engineState.raycast.active) return;  // 2-D view: typed keys arrive as characters
     if (virtualKey == mapVirtualKey) {

@@ -11,6 +11,7 @@ namespace tavrin {
 inline constexpr std::uint64_t consoleVirtualKey = 0xC0;  // VK_OEM_3: grave accent and tilde
 inline constexpr std::uint64_t escapeVirtualKey = 0x1B;
 inline constexpr std::uint64_t mapVirtualKey = 0x4D;  // 'M'
+inline constexpr std::uint64_t spaceVirtualKey = 0x20;
 
 // What the window's input can reach. The window layer implements it over the
 // subsystems of the build.

@@ -10,7 +10,9 @@
 namespace tavrin {
 
 PresentedFrame currentViewPicture() {
-    const VdxVideo* video = engineState.viewVideo.get();
+    // A modal playback shows its video over the view without taking the
+    // view's slot, so the view video survives a playback that fails midway.
+    const VdxVideo* video = playingVideo != nullptr ? playingVideo : engineState.viewVideo.get();
     if (video == nullptr || video->rgbFrames.empty()) return {};
     const std::uint64_t index = std::min<std::uint64_t>(engineState.viewFrame, video->rgbFrames.size() - 1);
     return currentPresentationFrame(video, index);

@@ -6,7 +6,8 @@
 
 namespace tavrin {
 
-// For the 2-D operation: the presentation frame of the current view video at
+// For the 2-D operation: the presentation frame of the video a modal playback
+// shows, else of the current view video, at
 // the view's frame index (clamped to the last frame), or an empty view when
 // there is no view video or it has no decoded frames, in which case nothing
 // is drawn.

@@ -172,3 +172,23 @@ TEST_F(InputRoutingTest, MapWheelZoomStopsAtItsLimits) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(InputRoutingTest, SpaceLatchesOnlyAFreshPressWithTheConsoleClosed) {
+    const struct {
+        bool console;
+        bool repeat;
+        bool latched;
+    } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
+    for (const auto& c : cases) {
+        spaceKeyLatched = false;
+        targets.console = c.console;
+        router.keyDown(spaceVirtualKey, c.repeat);
+        EXPECT_EQ(spaceKeyLatched, c.latched) << "console " << c.console << " repeat " << c.repeat;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -6,12 +6,19 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "audio/music_mix.h"
 #include "audio/pcm_player.h"
+#include "audio/redbook_player.h"
 #include "core/config.h"
+#include "core/win32/wide_text.h"
+#include "engine/engine_audio.h"
+#include "engine/engine_platform.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
+#include "engine/scene_mix.h"
 #include "engine/script_boot.h"
+#include "engine/view_machine.h"
 #include "engine/win32/main_window.h"
 #include "render/renderer_backend.h"
 #include "video/win32/game_cursors.h"
@@ -43,15 +50,43 @@ public:
     void destroyCursors() override { tavrin::destroyCursors(); }
     bool pumpMessages() override { return tavrin::pumpMessages(); }
     void presentFrame(bool force) override { tavrin::presentFrame(force); }
+    void updateSceneMix() override { tavrin::updateSceneMix(); }
+    void updateFrame() override { tavrin::updateFrame(); }
     void saveConfiguration() override { saveConfig(engineConfigFileName); }
     void shutdownAudio() override { tavrin::shutdownAudio(); }
 };
+
+void installEnginePlatform() {
+    enginePlatform.pumpMessages = [] { return tavrin::pumpMessages(); };
+    enginePlatform.postQuitMessage = [](int exitCode) { PostQuitMessage(exitCode); };
+    enginePlatform.sleepMilliseconds = [](std::uint32_t milliseconds) { Sleep(milliseconds); };
+    enginePlatform.showErrorBox = [](const std::string& text) {
+        MessageBoxW(nullptr, widen(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+    };
+    enginePlatform.setGameCursor = [] { applyClientCursor(); };
+    enginePlatform.reapplyWindowSize = [] { tavrin::reapplyWindowSize(); };
+    enginePlatform.refreshHoverCursor = [] { tavrin::refreshHoverCursor(); };
+}
+
+// The players of this build; the music's song requests and start gate stay
+// silent until the music joins.
+void installEngineAudio() {
+    engineAudio.playPcm = [](EngineClip clip) { playPcm(std::move(clip)); };
+    engineAudio.stopPcm = [] { stopPcm(); };
+    engineAudio.pcmPlaying = [] { return isPcmPlaying(); };
+    engineAudio.playCdTrack = [](const std::filesystem::path& path) { return playRedbookTrack(path); };
+    engineAudio.stopCdTrack = [] { stopRedbookTrack(); };
+    engineAudio.cdTrackPlaying = [] { return isRedbookPlaying(); };
+    engineAudio.setSceneMix = [](bool gameplay) { setSceneMix(gameplay); };
+}
 
 }  // namespace
 
 void runEngine() {
     presentWait = waitForInputOrTimeout;
     refreshRateSource = monitorRefreshRate;
+    installEnginePlatform();
+    installEngineAudio();
     WindowsEngineHost host;
     runEngineWith(host);
 }

@@ -51,6 +51,9 @@ void installMenuMouseHook();
 void removeMenuMouseHook();
 void updateHoverCursor(POINT client);
 void refreshHoverCursor();
+// The pointer the client area shows now (the game cursor, or none while a
+// video plays), at once when the pointer is over the client area.
+void applyClientCursor();
 void stopWindowTimers();
 void startCursorTimer();
 

@@ -335,6 +335,16 @@ void refreshHoverCursor() {
     updateHoverCursor(pointer);
 }
 
+void applyClientCursor() {
+    POINT pointer;
+    RECT area;
+    if (mainWindow == nullptr || menuMode || !GetCursorPos(&pointer) || !ScreenToClient(mainWindow, &pointer) ||
+        !GetClientRect(mainWindow, &area) || !PtInRect(&area, pointer)) {
+        return;
+    }
+    SetCursor(currentCursorHandle(gamePointerHidden(engineState)));
+}
+
 void stopWindowTimers() {
     if (mainWindow == nullptr) return;
     KillTimer(mainWindow, cursorTimerId);
