@@ -17,6 +17,7 @@ VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
     Result<VdxVideo> loaded = loadVdxFromArchive(engineState.room, name);
     if (!loaded.ok()) throw std::runtime_error(loaded.error());
     decodeVdxFrames(loaded.value());
+    loaded.value().decoded = true;  // else the view set-up decodes it again
     current = std::make_unique<VdxVideo>(std::move(loaded.value()));
     return *current;
 }

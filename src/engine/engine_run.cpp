@@ -6,6 +6,7 @@
 
 #include "audio/music_mix.h"
 #include "core/log.h"
+#include "engine/engine_audio.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
@@ -41,15 +42,15 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
 
     if (!engineState.raycast.active && !quitRequested) {
         if (!host.bootScript()) {
-            // No script: the fixed intro view. Its song "gu61" starts here
-            // once music is part of the build.
+            // No script: the fixed intro view with its song.
+            audioPlayXmi("gu61", false, false);
             engineState.mainMenu = true;
             engineState.requestedView = "INTRO:davedi";
         }
     }
 
     if (quitRequested) return;
-    // The view state machine's first update joins here with the view machine.
+    host.updateFrame();
     host.presentFrame(true);
     if (!host.loadCursors()) {
         std::fprintf(stderr, "WARNING: Failed to initialize cursors, using system defaults\n");
@@ -58,7 +59,8 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
     engineState.running = true;
     if (updaterAcknowledgement) updaterAcknowledgement();
     while (host.pumpMessages()) {
-        // Scene mix and view updates join here with music and the view machine.
+        host.updateSceneMix();
+        host.updateFrame();
         host.presentFrame(false);
     }
 }

@@ -30,6 +30,10 @@ public:
     // False once the program is quitting.
     virtual bool pumpMessages() = 0;
     virtual void presentFrame(bool force) = 0;
+    // The music's scene mix for the menus now showing.
+    virtual void updateSceneMix() = 0;
+    // One step of the view machine (the dungeon's step in the dungeon view).
+    virtual void updateFrame() = 0;
     virtual void saveConfiguration() = 0;
     // Stops the CD-audio track and the PCM clip (joining their workers) and
     // closes their stop events.

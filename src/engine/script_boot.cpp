@@ -6,7 +6,9 @@
 #include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "engine/engine_audio.h"
 #include "engine/engine_state.h"
+#include "engine/script_transitions.h"
 
 namespace tavrin {
 
@@ -64,9 +66,7 @@ bool bootQsxScript() {
         return false;
     }
     engineState.mainMenu = true;
-    // The boot transition's videos and commands are applied here (with the
-    // start of its prepared music) once command application is part of the
-    // build.
+    applyQsxTransition(*boot, true, nullptr);
     return true;
 }
 

@@ -11,6 +11,11 @@ driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
 mkdir -p "$dir/app" "$dir/data"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+# The first view is loaded at start: the data folder holds a forged game's
+# room and intro archives (FH with f_1bc, INTRO with davedi).
+run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
+[[ "$run_code" == 0 ]] || fail "game fixtures: $(cat "$dir/err.txt")"
+cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$dir/data/"
 
 # Starts the game with config.json holding JSON; sets hwnd, width, height, pid.
 start_game() {
@@ -54,7 +59,7 @@ CASES
 # name | script bytes
 while read -r name bytes; do
     what="script $name"
-    rm -f "$dir/data/"*
+    rm -f "$dir/data/SCRIPT.QSX"
     printf "$bytes" >"$dir/data/SCRIPT.QSX"
     start_game '{"width": 640}' "$what" || continue
     [[ "${width}x${height}" == 640x320 ]] || fail "$what: client area $width x $height"
@@ -63,7 +68,7 @@ done <<'CASES'
 booting \x09\x01\x00\x0b\x2a
 broken \xff\xff\xff
 CASES
-rm -f "$dir/data/"*
+rm -f "$dir/data/SCRIPT.QSX"
 
 # Full screen on start: the window covers the whole screen of the bench, the
 # remembered windowed width stays.

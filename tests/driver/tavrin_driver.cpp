@@ -70,6 +70,13 @@
 //       Brings the window to the front and presses and releases each KEY
 //       (named as for key, also ALT) with SendInput, as a keyboard types
 //       them: menus, dialogs and controls take them as the user's own.
+//   watch WINDOW MILLISECONDS [AT_MS ACTION]
+//       Watches the client area on the screen for MILLISECONDS, sampling
+//       about every 10 ms, and prints "MS COLOUR" each time what it shows
+//       changes: COLOUR is RRGGBB when 45 points spread over the area all
+//       show that colour, else "mixed"; MS counts from the start. At AT_MS
+//       it performs ACTION once: a key as for key (posted), or CLOSE (posts
+//       WM_CLOSE). Ends early with "MS gone" when the window goes away.
 //   --help                  Prints this text.
 //
 // WINDOW is either a window handle in hex (0x...), as wait-window prints it,
@@ -119,6 +126,7 @@ const char* const usageText =
     "  text WINDOW TEXT                      post WM_CHAR for each character of TEXT\n"
     "  click WINDOW X Y [left|right] [post|input]  click at client coordinates\n"
     "  mouse-move WINDOW DX DY               move the mouse by DX, DY counts (SendInput)\n"
+    "  watch WINDOW MS [AT_MS ACTION]        print the client area's colour whenever it changes\n"
     "  close WINDOW [TIMEOUT_MS]             post WM_CLOSE, wait for the process, print its exit code\n"
     "  wait-exit PID [TIMEOUT_MS]            wait for the process, print its exit code\n"
     "  kill PID                              terminate the process\n"
@@ -417,6 +425,67 @@ int commandCapture(const std::vector<std::string>& args) {
     if (png) writePngFile(path, rgb, size);
     else writeBmp(path, rgb, size);
     std::printf("%ld %ld\n", size.cx, size.cy);
+    return 0;
+}
+
+// The one colour of the whole picture (sampled on a 9 x 5 grid), or "mixed".
+std::string pictureColour(const std::vector<std::uint8_t>& rgb, SIZE size) {
+    if (rgb.empty()) return "mixed";
+    std::uint32_t colour = 0;
+    for (int gy = 0; gy < 5; ++gy) {
+        for (int gx = 0; gx < 9; ++gx) {
+            const std::size_t x = static_cast<std::size_t>((size.cx - 1) * gx / 8);
+            const std::size_t y = static_cast<std::size_t>((size.cy - 1) * gy / 4);
+            const std::size_t at = (y * static_cast<std::size_t>(size.cx) + x) * 3;
+            const std::uint32_t here = rgb[at] << 16 | rgb[at + 1] << 8 | rgb[at + 2];
+            if (gx == 0 && gy == 0) colour = here;
+            else if (here != colour) return "mixed";
+        }
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%06x", static_cast<unsigned>(colour));
+    return text;
+}
+
+void postKey(HWND window, const std::string& keyName);
+
+int commandWatch(const std::vector<std::string>& args) {
+    if (args.size() != 2 && args.size() != 4) throw std::runtime_error("watch needs WINDOW MILLISECONDS [AT_MS ACTION]");
+    HWND window = resolveWindow(args[0]);
+    const auto duration = std::chrono::milliseconds(parseNumber(args[1], "duration"));
+    const bool act = args.size() == 4;
+    const auto actAt = act ? std::chrono::milliseconds(parseNumber(args[2], "action time")) : duration;
+    bool acted = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::string last;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+        if (now - start >= duration) break;
+        if (!IsWindow(window)) {
+            std::printf("%lld gone\n", ms);
+            return 0;
+        }
+        if (act && !acted && now - start >= actAt) {
+            acted = true;
+            if (args[3] == "CLOSE") PostMessageW(window, WM_CLOSE, 0, 0);
+            else postKey(window, args[3]);
+            std::printf("%lld action %s\n", ms, args[3].c_str());
+        }
+        std::string colour;
+        try {
+            SIZE size{};
+            colour = pictureColour(captureClient(window, true, size), size);
+        } catch (const std::exception&) {
+            colour = "mixed";
+        }
+        if (colour != last) {
+            std::printf("%lld %s\n", ms, colour.c_str());
+            std::fflush(stdout);
+            last = colour;
+        }
+        Sleep(10);
+    }
     return 0;
 }
 
@@ -813,6 +882,7 @@ int main() {
         else if (command == "title") code = commandTitle(rest);
         else if (command == "client-size") code = commandClientSize(rest);
         else if (command == "capture") code = commandCapture(rest);
+        else if (command == "watch") code = commandWatch(rest);
         else if (command == "key") code = commandKey(rest);
         else if (command == "hold") code = commandHold(rest);
         else if (command == "mouse-move") code = commandMouseMove(rest);

@@ -43,6 +43,8 @@ struct FakeHost : EngineHost {
         return turns-- > 0;
     }
     void presentFrame(bool force) override { note(force ? "present forced" : "present"); }
+    void updateSceneMix() override { note("scene mix"); }
+    void updateFrame() override { note("update"); }
     void saveConfiguration() override { note("save"); }
     void shutdownAudio() override { note("shutdown audio"); }
 };
@@ -68,9 +70,9 @@ const Calls shutdownCalls = {"save", "shutdown audio", "destroy cursors", "destr
 TEST_F(EngineRunTest, StartsRunsAndShutsDownInOrder) {
     engineState.room = "GA";
     runEngineWith(host);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "pump", "present", "pump",
-                                 "present", "pump", "save", "shutdown audio", "destroy cursors", "destroy",
-                                 "restore"}));
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "scene mix",
+                                 "update", "present", "pump", "scene mix", "update", "present", "pump", "save",
+                                 "shutdown audio", "destroy cursors", "destroy", "restore"}));
     EXPECT_EQ(engineLog(), (Calls{"engine initialization begin", "window and renderer initialized",
                                   "engine shutdown complete"}));
     EXPECT_TRUE(engineState.running);
@@ -130,9 +132,11 @@ TEST_F(EngineRunTest, ShutdownRunsInFullWhateverRaised) {
     } cases[] = {
         {"create", {"raise", "create"}},
         {"boot", {"raise", "create", "boot"}},
-        {"present forced", {"raise", "create", "boot", "present forced"}},
-        {"cursors", {"raise", "create", "boot", "present forced", "cursors"}},
-        {"present", {"raise", "create", "boot", "present forced", "cursors", "pump", "present"}},
+        {"update", {"raise", "create", "boot", "update"}},
+        {"present forced", {"raise", "create", "boot", "update", "present forced"}},
+        {"cursors", {"raise", "create", "boot", "update", "present forced", "cursors"}},
+        {"present", {"raise", "create", "boot", "update", "present forced", "cursors", "pump", "scene mix", "update",
+                     "present"}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -155,7 +159,7 @@ TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
     host.turns = 0;
     host.failIn = "save";
     EXPECT_THROW(runEngineWith(host), std::runtime_error);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "pump", "save",
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "save",
                                  "shutdown audio", "destroy cursors", "destroy", "restore"}));
 
     SetUp();
@@ -180,8 +184,9 @@ TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
     host.turns = 1;
     setUpdaterAcknowledgementHook([this] { host.note("acknowledge"); });
     runEngineWith(host);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "acknowledge", "pump",
-                                 "present", "pump", "save", "shutdown audio", "destroy cursors", "destroy",
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "acknowledge",
+                                 "pump", "scene mix", "update", "present", "pump", "save", "shutdown audio",
+                                 "destroy cursors", "destroy",
                                  "restore"}));
 
     // A failed acknowledgement ends the start-up; the shutdown still runs.
@@ -189,8 +194,8 @@ TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
     host = FakeHost{};
     host.failIn = "acknowledge";
     EXPECT_THROW(runEngineWith(host), std::runtime_error);
-    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "present forced", "cursors", "acknowledge", "save",
-                                 "shutdown audio", "destroy cursors", "destroy", "restore"}));
+    EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "acknowledge",
+                                 "save", "shutdown audio", "destroy cursors", "destroy", "restore"}));
     setUpdaterAcknowledgementHook(nullptr);
 }
 
@@ -298,7 +303,8 @@ TEST_F(ScriptBootTest, BootThatQueuesAVideoKeepsTheRuntimeAndShowsTheMenu) {
     script.videoRef(0x0001).inputLoop().end();
     writeScript(script, "script.qsx");  // found whatever the case of its name
     previousVideoWasTransition = true;
-    EXPECT_EQ(bootWarnings(), "");
+    // The boot transition is applied: its video (no archive here) is reported.
+    EXPECT_EQ(bootWarnings(), "WARNING: Unresolved QSX video ref 0x0001\n");
     EXPECT_TRUE(lastResult);
     EXPECT_TRUE(qsxRuntime.has_value());
     EXPECT_TRUE(engineState.mainMenu);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,10 +14,14 @@
 #include "audio/music_mix.h"
 #include "audio/pcm_player.h"
 #include "core/config.h"
+#include "engine/dungeon_hooks.h"
+#include "engine/engine_audio.h"
+#include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
 #include "engine/renderer_selection.h"
+#include "engine/view_machine.h"
 
 namespace tavrin::testing {
 
@@ -35,6 +40,8 @@ struct RecordingBackend {
     static inline std::chrono::microseconds renderCost{0};
     static inline PresentTarget lastTarget;
     static inline PresentedFrame lastFrame;
+    // Called with every 2-D frame presented (before it is recorded).
+    static inline std::function<void(PresentedFrame)> onFrame;
     static inline RaycastView lastRaycastView;
 
     template <int backend>
@@ -51,6 +58,7 @@ struct RecordingBackend {
     template <int backend>
     static void presentFrame(const PresentTarget& target, PresentedFrame frame) {
         present("frame", backend, target);
+        if (onFrame) onFrame(frame);
         lastFrame = frame;
     }
     template <int backend>
@@ -82,6 +90,7 @@ struct RecordingBackend {
         renderCost = std::chrono::microseconds(0);
         lastTarget = PresentTarget{};
         lastFrame = {};
+        onFrame = nullptr;
         lastRaycastView = RaycastView{};
     }
 };
@@ -95,6 +104,27 @@ protected:
 
     static void resetEngine() {
         engineState = EngineState{};
+        qsxRuntime.reset();
+        desiredBackgroundSong.clear();
+        currentBackgroundSong.clear();
+        backgroundSongHeard = false;
+        gameMenuOpen = false;
+        raycasterParked = false;
+        deathClipActive = false;
+        fadeInProgress = false;
+        transitionDepth = 0;
+        previousVideoWasTransition = false;
+        paletteMergeOnce = false;
+        savedBasementPosition.reset();
+        videoPlaying = false;
+        blackScreen = false;
+        fadeLevel = 255;
+        fadeFrame.clear();
+        playingVideo = nullptr;
+        spaceKeyLatched = false;
+        enginePlatform = EnginePlatform{};
+        engineAudio = EngineAudio{};
+        dungeonHooks = DungeonHooks{};
         quitRequested = false;
         menuMode = false;
         presentScale = 1.0f;

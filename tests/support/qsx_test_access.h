@@ -23,6 +23,8 @@ struct QsxRuntimeTestAccess {
     static void setCallDepth(QsxRuntime& runtime, std::uint64_t depth) { runtime.callDepth_ = depth; }
     static void setVideoFlags(QsxRuntime& runtime, std::uint16_t flags) { runtime.videoFlags_ = flags; }
     static void setLastMove(QsxRuntime& runtime, MicroscopeMove move) { runtime.lastMove_ = move; }
+    // Makes the runtime look as if it ran a child script (no parent bytes).
+    static void enterChildScript(QsxRuntime& runtime) { runtime.parentScript_.emplace(); }
     // The input-loop hit test at a game point (no window mapping).
     static std::optional<HotspotView> hitTestLoop(const QsxRuntime& runtime, int x, int y) {
         return runtime.hitTestLoop(x, y);

@@ -25,9 +25,11 @@
 #include "engine/pause_bookkeeping.h"
 #include "engine/renderer_selection.h"
 #include "engine/win32/main_window.h"
+#include "support/archive_fixtures.h"
 #include "support/cursor_archive_writer.h"
 #include "support/fake_audio_device.h"
 #include "support/qsx_script_builder.h"
+#include "support/vdx_writer.h"
 #include "video/win32/game_cursors.h"
 
 namespace tavrin {
@@ -61,6 +63,23 @@ const RendererOperations recordingOperations{
     .shutdown = [] { RecordingBackend::calls.push_back("shutdown"); },
 };
 const RendererBackendTable recordingTable{recordingOperations, RendererOperations{}};
+
+// The first views of a game: FH with the first room's still view f_1bc and
+// INTRO with the intro view davedi, one-colour frames.
+void writeFirstViews(const std::filesystem::path& folder) {
+    using namespace tavrin::testing;
+    Palette palette{};
+    for (int i = 0; i < 256; ++i) palette[i * 3] = static_cast<std::uint8_t>(i);
+    const auto clip = [&](int frames) {
+        std::vector<ChunkSpec> chunks;
+        for (int n = 0; n < frames; ++n) {
+            chunks.push_back(bitmapChunk(Picture{640, 320, Bytes(640 * 320, static_cast<std::uint8_t>(n + 1))}, palette));
+        }
+        return buildVdx(chunks);
+    };
+    writeHvbPair(folder, "FH", buildHvb({{"f_1bc.vdx", clip(1)}}));
+    writeHvbPair(folder, "INTRO", buildHvb({{"davedi.vdx", clip(3)}}));
+}
 
 std::vector<std::string> engineLogLines() {
     std::vector<std::string> lines;
@@ -387,6 +406,7 @@ TEST_F(MainWindowTest, GameCursorsLiveWithTheRunAndFollowTheWindowsScale) {
         tavrin::testing::writeCursorArchive(images, tavrin::testing::makeTestCursorPalettes());
     std::ofstream(folder / "cursors" / "ROB.HVB", std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    writeFirstViews(folder / "cursors");
     setAssetRoot(folder / "cursors");
     cursorsSeen = CursorsSeen{};
 
@@ -403,15 +423,18 @@ TEST_F(MainWindowTest, GameCursorsLiveWithTheRunAndFollowTheWindowsScale) {
 
 TEST_F(MainWindowTest, EngineWithoutAScriptRunsTheIntroView) {
     const std::filesystem::path previousRoot = getAssetRoot();
-    std::filesystem::create_directories(folder / "empty");
-    setAssetRoot(folder / "empty");
+    std::filesystem::create_directories(folder / "intro");
+    writeFirstViews(folder / "intro");
+    setAssetRoot(folder / "intro");
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
     EXPECT_NO_THROW(runEngine());
     KillTimer(nullptr, timer);
     setAssetRoot(previousRoot);
     EXPECT_FALSE(qsxRuntime.has_value());
     EXPECT_TRUE(engineState.mainMenu);
-    EXPECT_EQ(engineState.requestedView, "INTRO:davedi");
+    EXPECT_EQ(engineState.room, "INTRO");
+    ASSERT_TRUE(engineState.viewVideo);
+    EXPECT_EQ(engineState.viewVideo->name, "davedi");
     EXPECT_EQ(engineLogLines().back(), "engine shutdown complete");
 }
 
@@ -456,6 +479,7 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
     script.videoRef(0x0001).inputLoop().end();
     std::ofstream(folder / "data" / "SCRIPT.QSX", std::ios::binary)
         .write(reinterpret_cast<const char*>(script.bytes().data()), static_cast<std::streamsize>(script.bytes().size()));
+    writeFirstViews(folder / "data");
     setAssetRoot(folder / "data");
     qsxRuntime.reset();
 
@@ -466,7 +490,13 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
     EXPECT_EQ(mainWindow, nullptr);
     EXPECT_FALSE(rendererReady);
     EXPECT_TRUE(engineState.running);
-    const std::vector<std::string> expected = {"engine initialization begin", "window and renderer initialized",
+    // The boot transition's video is not in the data (reported and skipped),
+    // so the first room's still view is set up.
+    const std::vector<std::string> expected = {"engine initialization begin",
+                                               "window and renderer initialized",
+                                               "apply QSX transition commands=1 videos=1 ended=false",
+                                               "view change requested: room=FH '' -> 'f_1bc;static'",
+                                               "setup view room=FH view=f_1bc static=true",
                                                "engine shutdown complete"};
     EXPECT_EQ(engineLogLines(), expected);
     EXPECT_TRUE(qsxRuntime.has_value());

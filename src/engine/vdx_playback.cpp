@@ -1,0 +1,256 @@
+#include "engine/vdx_playback.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/pcm_format.h"
+#include "core/log.h"
+#include "core/utf8_path.h"
+#include "engine/engine_audio.h"
+#include "engine/engine_platform.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/screen_fades.h"
+#include "video/vdx_decode.h"
+
+namespace tavrin {
+
+double vdxPlaybackRate(const VdxVideo& video, std::uint64_t frames) {
+    const double headerRate = video.fps == 0 ? 15.0 : static_cast<double>(video.fps);
+    if (video.rateOverride != 0) return video.rateOverride;
+    if (video.pcm.empty()) {
+        if ((video.decodeFlags & vdxFlagSilent) != 0) return headerRate;
+        return audioCdTrackPlaying() ? 10.0 : 26.0;
+    }
+    const double audioSeconds = pcmBytesToSeconds(video.pcm.size());
+    const std::uint64_t n = frames != 0 ? frames : video.rgbFrames.size();
+    if (audioSeconds > 0.0 && n > 1) {
+        const double headerSeconds = static_cast<double>(n) / headerRate;
+        if (std::abs(headerSeconds - audioSeconds) / audioSeconds > 0.1) {
+            const double stretched = static_cast<double>(n) / audioSeconds;
+            logFormatted("VDX", "audio-clock pacing '{}' header={:.3f} FPS ({:.3f}s), PCM={:.3f}s -> {:.3f} FPS",
+                         video.name, headerRate, headerSeconds, audioSeconds, stretched);
+            return stretched;
+        }
+    }
+    return headerRate;
+}
+
+void startVdxAudio(const VdxVideo& video) {
+    if (quitRequested || video.pcm.empty()) return;
+    audioPlayPcm(std::make_shared<const std::vector<std::uint8_t>>(video.pcm));
+}
+
+void restoreCurrentVdx(const VdxVideo* saved) { playingVideo = saved; }
+
+namespace {
+
+// The view state a playback borrows.
+struct SavedView {
+    double animationRate = 0.0;
+    std::uint64_t viewFrame = 0;
+    bool active = false;
+    EngineTime start{};
+    std::uint64_t frameCount = 0;
+};
+
+SavedView saveView() {
+    const EngineState& state = engineState;
+    return SavedView{state.animationRate, state.viewFrame, state.viewAnimation.active, state.viewAnimation.start,
+                     state.viewAnimation.frameCount};
+}
+
+// The end of every playback, however it ends: the speech stops, the view
+// state and the shown video come back, and a streamed file is let go.
+class PlaybackEnd {
+public:
+    PlaybackEnd(const std::string& name, const SavedView& saved, const VdxVideo* savedVideo, VdxVideo* streamed)
+        : name_(name), saved_(saved), savedVideo_(savedVideo), streamed_(streamed) {}
+    PlaybackEnd(const PlaybackEnd&) = delete;
+    PlaybackEnd& operator=(const PlaybackEnd&) = delete;
+
+    ~PlaybackEnd() {
+        try {
+            audioStopPcm();
+        } catch (...) {
+        }
+        EngineState& state = engineState;
+        state.animationRate = saved_.animationRate;
+        state.viewFrame = saved_.viewFrame;
+        state.viewAnimation.active = saved_.active;
+        state.viewAnimation.start = saved_.start;
+        state.viewAnimation.frameCount = saved_.frameCount;
+        state.redraw = true;
+        try {
+            logFormatted("VDX", "play end '{}' skipped={} restored-frame={}", name_, skipped, state.viewFrame);
+        } catch (...) {
+        }
+        if (streamed_ != nullptr) {
+            streamed_->rgbFrames.clear();
+            streamed_->pcm.clear();
+            streamed_->chunks.clear();
+            streamed_->ownedBytes.clear();
+            streamed_->data = {};
+            streamed_->keepAlive.reset();
+        }
+        restoreCurrentVdx(savedVideo_);
+        try {
+            engineSetCursor();
+        } catch (...) {
+        }
+    }
+
+    bool skipped = false;
+
+private:
+    const std::string& name_;
+    SavedView saved_;
+    const VdxVideo* savedVideo_;
+    VdxVideo* streamed_;
+};
+
+std::optional<std::vector<std::uint8_t>> readLooseFile(const std::string& name) {
+    const std::filesystem::path path = pathFromUtf8(name);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        engineErrorBox(name + " not found!");
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        engineErrorBox("Failed to open " + name);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        engineErrorBox("Failed to open " + name);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool playVdx(const std::string& name, VdxVideo* video, bool startPreparedMusic, bool spaceSkips,
+             const PlaybackStop& stopPredicate) {
+    logFormatted("VDX", "play begin '{}' source={} prepared-music={}", name, video != nullptr ? "archive" : "file",
+                 startPreparedMusic);
+    // Only a space pressed during this playback skips it.
+    spaceKeyLatched = false;
+
+    VdxVideo local;
+    std::optional<VdxStream> stream;
+    if (video == nullptr) {
+        std::optional<std::vector<std::uint8_t>> bytes = readLooseFile(name);
+        if (!bytes) return false;
+        local = parseVdxFromVector(name, std::move(*bytes));
+        stream.emplace(local);
+        if (stream->frameChunkCount == 0) return false;
+        collectVdxAudio(*stream);
+        if (!decodeNextVdxFrame(*stream)) return false;
+        video = &local;
+    } else if (!video->decoded) {
+        decodeVdxFrames(*video);
+        video->decoded = true;
+    }
+    if (video->rgbFrames.empty()) return false;
+
+    EngineState& state = engineState;
+    const SavedView saved = saveView();
+    const std::uint64_t frames = stream ? stream->frameChunkCount : video->rgbFrames.size();
+    const bool fadeFirst = (video->decodeFlags & vdxFlagFadeIn) != 0 &&
+                           (video->decodeFlags & (vdxFlagPaletteOnly | vdxFlagProtectedDeltas)) == 0;
+
+    PlaybackEnd end(name, saved, playingVideo, stream ? &local : nullptr);
+    state.animationRate = vdxPlaybackRate(*video, frames);
+    if (!fadeFirst) startVdxAudio(*video);
+
+    playingVideo = video;
+    state.viewFrame = 0;
+    state.viewAnimation.active = true;
+    state.viewAnimation.frameCount =
+        (video->decodeFlags & vdxFlagFirstFrameOnly) != 0 ? std::min<std::uint64_t>(frames, 1) : frames;
+    state.viewAnimation.start = engineNow();
+    logFormatted("VDX", "play configured '{}' frames={} fps={:.3f} audio-bytes={}", name,
+                 state.viewAnimation.frameCount, state.animationRate, video->pcm.size());
+    state.redraw = true;
+    engineSetCursor();
+
+    if (startPreparedMusic) {
+        audioStartPreparedMusic();
+        state.viewAnimation.start = engineNow();
+    }
+    if (fadeFirst) {
+        fadeIn();
+        startVdxAudio(*video);
+        state.viewAnimation.start = engineNow();
+    }
+    if (!quitRequested) presentFrame(true);
+
+    const bool quitAtEntry = quitRequested;
+    std::uint64_t framesShown = 1;  // a stream has decoded its first frame already
+    bool stopped = false;
+    while (!stopped && !quitAtEntry) {
+        if (!enginePumpMessages()) {
+            end.skipped = true;
+            break;
+        }
+        if (stopPredicate && stopPredicate()) break;
+        if (spaceSkips && spaceKeyLatched) {
+            spaceKeyLatched = false;
+            end.skipped = true;
+            break;
+        }
+        const EngineTime::duration interval = std::chrono::microseconds(frameInterval(state.animationRate));
+        if (engineNow() - state.viewAnimation.start >= interval) {
+            const std::uint64_t frameCount = state.viewAnimation.frameCount;
+            if (stream) {
+                if (framesShown < frameCount && decodeNextVdxFrame(*stream)) {
+                    ++framesShown;
+                    state.viewFrame = 0;  // the single buffer was rewritten
+                } else {
+                    stopped = true;
+                }
+            } else {
+                state.viewFrame += 1;
+                if (state.viewFrame >= frameCount) {
+                    if (stopPredicate) {
+                        state.viewFrame = 0;
+                    } else {
+                        state.viewFrame = frameCount - 1;
+                        stopped = true;
+                    }
+                }
+            }
+            state.viewAnimation.start += interval;
+            state.redraw = true;
+        }
+        presentFrame(false);
+    }
+
+    if (!end.skipped) {
+        while (audioPcmPlaying() && !quitRequested) {
+            if (!enginePumpMessages()) break;
+            presentFrame(false);
+        }
+    }
+    return end.skipped;
+}
+
+bool playVdxSkippable(const std::string& name, VdxVideo* video, bool startPreparedMusic) {
+    return playVdx(name, video, startPreparedMusic, true, nullptr);
+}
+
+bool playVdxToEnd(const std::string& name, VdxVideo* video) { return playVdx(name, video, false, false, nullptr); }
+
+bool playVdxUntil(const std::string& name, VdxVideo* video, const PlaybackStop& predicate) {
+    return playVdx(name, video, false, false, predicate);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,182 @@
+#include "engine/view_machine.h"
+
+#include <chrono>
+
+#include "core/log.h"
+#include "engine/current_video.h"
+#include "engine/dungeon_hooks.h"
+#include "engine/engine_audio.h"
+#include "engine/engine_platform.h"
+#include "engine/frame_pacing.h"
+#include "engine/vdx_playback.h"
+#include "video/vdx_decode.h"
+
+namespace tavrin {
+
+bool backgroundSongHeard = false;
+
+ViewSpec parseViewSpec(std::string_view text) {
+    ViewSpec spec;
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        spec.room = std::string(text.substr(0, colon));
+        text = text.substr(colon + 1);
+    }
+    if (const std::size_t semicolon = text.find(';'); semicolon != std::string_view::npos) {
+        spec.suffix = std::string(text.substr(semicolon + 1));
+        spec.isStatic = spec.suffix.find("static") != std::string::npos;
+        text = text.substr(0, semicolon);
+    }
+    spec.name = std::string(text);
+    return spec;
+}
+
+void setupView(const std::string& name, bool still, EngineTime start) {
+    EngineState& state = engineState;
+    logFormatted("ENGINE", "setup view room={} view={} static={}", state.room, name, still);
+    VdxVideo& video = getOrLoadCurrentVdx(name);
+    if (!video.decoded) {
+        decodeVdxFrames(video);
+        video.decoded = true;
+    }
+    const std::uint64_t frameCount = video.rgbFrames.size();
+    state.viewAnimation.frameCount = frameCount;
+    state.animationRate = vdxPlaybackRate(video, frameCount);
+    state.viewFrame = still ? (frameCount == 0 ? 0 : frameCount - 1) : 0;
+    state.viewAnimation.active = !still && frameCount > 0;
+    state.viewAnimation.start = start;
+    state.appliedView = state.requestedView;
+    state.screenValid = false;
+    state.redraw = true;
+}
+
+namespace {
+
+void switchToView(const ViewSpec& spec) {
+    EngineState& state = engineState;
+    if (!spec.room.empty() && spec.room != state.room) {
+        if (state.viewVideo) releaseCurrentVdx(state.viewVideo->name);
+        state.room = spec.room;
+        state.appliedRoom = spec.room;
+        resetAnimation(state.viewAnimation);
+    }
+    state.requestedView = spec.name;
+    setupView(spec.name, spec.isStatic, engineNow());
+    state.parkedHook = nullptr;
+    if (!spec.suffix.empty()) {
+        if (const auto hook = viewHooks.find(spec.suffix); hook != viewHooks.end()) state.parkedHook = hook->second;
+    }
+}
+
+void startViewRequest() {
+    EngineState& state = engineState;
+    logFormatted("ENGINE", "view change requested: room={} '{}' -> '{}'", state.room, state.appliedView,
+                 state.requestedView);
+    state.viewQueue.clear();
+    const std::string request = state.requestedView;
+    std::size_t begin = 0;
+    while (begin <= request.size()) {
+        std::size_t comma = request.find(',', begin);
+        if (comma == std::string::npos) comma = request.size();
+        if (comma > begin) state.viewQueue.push_back(request.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+    state.viewQueueIndex = 0;
+    if (state.viewQueue.empty()) return;
+    switchToView(parseViewSpec(state.viewQueue.front()));
+    if (state.viewQueueIndex == 0 && state.viewQueue.size() == 1) {
+        const ViewSpec only = parseViewSpec(state.viewQueue.front());
+        if (only.isStatic) {
+            state.requestedView = only.name + ";static";
+            state.appliedView = state.requestedView;
+            state.viewQueue.clear();
+            state.viewQueueIndex = 0;
+        }
+    }
+}
+
+// The animation of the current view completed.
+void completeAnimation() {
+    EngineState& state = engineState;
+    logFormatted("ENGINE", "animation complete: room={} view={} frames={}", state.room, state.requestedView,
+                 state.viewAnimation.frameCount);
+    state.viewAnimation.active = false;
+    state.viewFrame = state.viewAnimation.frameCount - 1;
+
+    if (state.parkedHook) {
+        std::function<void()> hook = std::move(state.parkedHook);
+        state.parkedHook = nullptr;
+        hook();
+        if (state.raycast.active) return;
+    }
+    if (!state.viewQueue.empty() && state.viewQueueIndex < state.viewQueue.size() - 1) {
+        state.viewQueueIndex += 1;
+        if (state.viewVideo) releaseCurrentVdx(state.viewVideo->name);
+        switchToView(parseViewSpec(state.viewQueue[state.viewQueueIndex]));
+        return;
+    }
+    // End of the request: a still view of its last entry.
+    const ViewSpec last = state.viewQueue.empty() ? parseViewSpec(state.requestedView)
+                                                  : parseViewSpec(state.viewQueue.back());
+    state.requestedView = last.name + ";static";
+    state.appliedView = state.requestedView;
+    for (std::size_t i = 0; i + 1 < state.viewQueue.size(); ++i) {
+        const ViewSpec other = parseViewSpec(state.viewQueue[i]);
+        if (other.name != last.name) releaseCurrentVdx(other.name);
+    }
+    state.viewQueue.clear();
+    state.viewQueueIndex = 0;
+    setupView(last.name, true, engineNow());
+    engineRefreshHoverCursor();
+}
+
+}  // namespace
+
+void updateFrame() {
+    EngineState& state = engineState;
+    ensureBackgroundSong();
+    if (state.raycast.active) {
+        if (dungeonHooks.moveRaycastPlayer != nullptr) dungeonHooks.moveRaycastPlayer();
+        if (dungeonHooks.updateGhostChase != nullptr) dungeonHooks.updateGhostChase();
+        return;
+    }
+    const EngineTime now = engineNow();
+    if (state.requestedView != state.appliedView) startViewRequest();
+
+    if (state.viewAnimation.active && state.viewVideo &&
+        now - state.viewAnimation.start >= std::chrono::microseconds(frameInterval(state.animationRate))) {
+        state.viewFrame += 1;
+        if (state.viewFrame < state.viewAnimation.frameCount) {
+            state.viewAnimation.start += std::chrono::microseconds(frameInterval(state.animationRate));
+            state.redraw = true;
+        } else {
+            completeAnimation();
+        }
+    }
+    // The cursor's animation advances on the window's 66 ms cursor timer.
+}
+
+void ensureBackgroundSong() {
+    if (desiredBackgroundSong.empty()) return;
+    // A PLAYCD track: every song request stops the track.
+    if (audioCdTrackPlaying()) return;
+    if (audioMusicPlaying()) {
+        if (currentBackgroundSong == desiredBackgroundSong) {
+            backgroundSongHeard = true;
+            return;
+        }
+        // A PLAYSONG song plays: the background song waits until it stopped.
+        if (currentBackgroundSong.empty()) return;
+    } else if (currentBackgroundSong == desiredBackgroundSong) {
+        // Asked for and silent: music off, a missing song or one still
+        // starting. Only a song that was heard and stopped is asked for again.
+        if (!backgroundSongHeard) return;
+    } else if (currentBackgroundSong.empty() && !audioIsPreparedMusicStarted()) {
+        // PLAYSONG's song is still starting.
+        return;
+    }
+    currentBackgroundSong = desiredBackgroundSong;
+    backgroundSongHeard = false;
+    audioPlayXmi(desiredBackgroundSong, false, true);
+}
+
+}  // namespace tavrin

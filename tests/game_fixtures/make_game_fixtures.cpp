@@ -1,0 +1,136 @@
+// Writes forged games for the black-box tests of the game window, and the
+// pictures their videos must show:
+//
+//   make_game_fixtures OUT
+//
+//   OUT/boot/      SCRIPT.QSX boots into FH room1 (8 frames at 4 per second)
+//   OUT/two/       SCRIPT.QSX plays FH clipa, sleeps 500 ticks, plays FH clipb
+//                  (4 frames each at 8 per second)
+//   OUT/long/      SCRIPT.QSX plays FH long (100 frames at 10 per second)
+//   OUT/intro/     no SCRIPT.QSX: INTRO davedi (80 frames) only
+//   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
+//                  its whole picture shows as six hexadecimal digits (RRGGBB)
+//
+// Every folder holds the same FH and INTRO archives (FH also holds the
+// first room's still view f_1bc). Each frame of every video is one colour of
+// its own, from a palette shared by all videos; the expected colours come
+// from the pictures and the palette, never from the decoder.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "support/archive_fixtures.h"
+#include "support/qsx_script.h"
+#include "support/vdx_writer.h"
+
+namespace fs = std::filesystem;
+using namespace tavrin::testing;
+
+namespace {
+
+struct Clip {
+    const char* name;
+    int frames;
+    int firstColour;  // palette index of its first frame
+};
+
+// Archive FH: entries in this order give the references 0x1400, 0x1401, ...
+const Clip roomClips[] = {{"room1", 8, 1}, {"clipa", 4, 10}, {"clipb", 4, 15}, {"long", 100, 20}, {"f_1bc", 1, 130}};
+const Clip introClips[] = {{"davedi", 80, 140}, {"rolmid", 2, 190}, {"genmid", 2, 195}};
+
+Palette gamePalette() {
+    Palette palette{};
+    std::set<std::uint32_t> seen;
+    for (int i = 1; i < 256; ++i) {
+        const std::uint8_t r = static_cast<std::uint8_t>(20 + (i * 7) % 220);
+        const std::uint8_t g = static_cast<std::uint8_t>(30 + (i * 13) % 200);
+        const std::uint8_t b = static_cast<std::uint8_t>(255 - i);
+        palette[i * 3] = r;
+        palette[i * 3 + 1] = g;
+        palette[i * 3 + 2] = b;
+        if (!seen.insert(r << 16 | g << 8 | b).second) throw std::runtime_error("palette colours repeat");
+    }
+    return palette;
+}
+
+Picture solid(std::uint8_t index) { return Picture{640, 320, Bytes(640 * 320, index)}; }
+
+Bytes clipVideo(const Clip& clip, const Palette& palette, const fs::path& expected) {
+    std::vector<ChunkSpec> chunks;
+    std::string colours;
+    for (int n = 0; n < clip.frames; ++n) {
+        const Picture picture = solid(static_cast<std::uint8_t>(clip.firstColour + n));
+        chunks.push_back(bitmapChunk(picture, palette, true));
+        const Bytes rgb = pictureToRgb(picture, palette);
+        colours += fmt::format("{:02x}{:02x}{:02x}\n", rgb[0], rgb[1], rgb[2]);
+    }
+    writeFileText(expected / (std::string(clip.name) + ".frames"), colours);
+    return buildVdx(chunks, 15);
+}
+
+void writeArchives(const fs::path& folder, const std::vector<HvbMember>& room, const std::vector<HvbMember>& intro) {
+    fs::create_directories(folder);
+    writeHvbPair(folder, "FH", buildHvb(room));
+    writeHvbPair(folder, "INTRO", buildHvb(intro));
+}
+
+void writeScript(const fs::path& folder, std::initializer_list<std::string_view> lines) {
+    writeFileBytes(folder / "SCRIPT.QSX", qsxScript(lines));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_game_fixtures OUT\n");
+        return 2;
+    }
+    try {
+        const fs::path out = argv[1];
+        const fs::path expected = out / "expected";
+        fs::create_directories(expected);
+        const Palette palette = gamePalette();
+        std::vector<HvbMember> room;
+        for (const Clip& clip : roomClips) room.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
+        std::vector<HvbMember> intro;
+        for (const Clip& clip : introClips) {
+            intro.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
+        }
+
+        for (const char* game : {"boot", "two", "long", "intro"}) writeArchives(out / game, room, intro);
+        writeScript(out / "boot", {
+                                      "48 04      SET_VDX_RATE_OVERRIDE 4",
+                                      "09 00 14   VIDEOREF FH room1",
+                                      "0B         INPUTLOOPSTART",
+                                      "13         INPUTLOOPEND",
+                                      "2A         ENDSCRIPT",
+                                  });
+        writeScript(out / "two", {
+                                     "48 08      SET_VDX_RATE_OVERRIDE 8",
+                                     "09 01 14   VIDEOREF FH clipa",
+                                     "19 F4 01   SLEEP 500",
+                                     "48 08      SET_VDX_RATE_OVERRIDE 8",
+                                     "09 02 14   VIDEOREF FH clipb",
+                                     "0B         INPUTLOOPSTART",
+                                     "13         INPUTLOOPEND",
+                                     "2A         ENDSCRIPT",
+                                 });
+        writeScript(out / "long", {
+                                      "48 0A      SET_VDX_RATE_OVERRIDE 10",
+                                      "09 03 14   VIDEOREF FH long",
+                                      "0B         INPUTLOOPSTART",
+                                      "13         INPUTLOOPEND",
+                                      "2A         ENDSCRIPT",
+                                  });
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_game_fixtures: %s\n", error.what());
+        return 1;
+    }
+}
