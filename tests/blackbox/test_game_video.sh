@@ -73,6 +73,8 @@ for line in open(log):
         print(ms, what)
     elif what in colours:
         print(ms, colours.index(what))
+    elif what == '000000':
+        print(ms, 'black')
     else:
         print(ms, 'other')
 PY
@@ -80,7 +82,10 @@ PY
 
 # Checks frames seen: after the first frame only frames (or torn pictures),
 # never backwards, at least MIN distinct, and LAST from its first showing on.
-# Prints the time LAST first showed.
+# Prints the time LAST first showed. Under Wine the X screen shows the window
+# black for one moment shortly after its first frames (the window's surface is
+# still being set up then): one black picture within 300 ms of the first frame
+# is let pass, a second one or any later one is not.
 check_playback() {
     local what="$1" seen="$2" min="$3" last="$4"
     python3 - "$what" "$seen" "$min" "$last" <<'PY' || return 1
@@ -93,8 +98,12 @@ if not frames:
     errors.append('no frame of the video was seen')
 else:
     first = next(i for i, (ms, v) in enumerate(rows) if v.isdigit())
+    shown = int(rows[first][0])
+    blacks = 0
     for ms, v in rows[first:]:
-        if v == 'other':
+        if v == 'black':
+            blacks += 1
+        if v == 'other' or (v == 'black' and (int(ms) - shown > 300 or blacks > 1)):
             errors.append(f'at {ms} ms a picture that is no frame')
     values = [v for _, v in frames]
     if any(b < a for a, b in zip(values, values[1:])):
