@@ -18,6 +18,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/screen_fades.h"
 #include "video/vdx_decode.h"
+#include "video/vdx_frame_pool.h"
 
 namespace tavrin {
 
@@ -92,7 +93,7 @@ public:
         } catch (...) {
         }
         if (streamed_ != nullptr) {
-            streamed_->rgbFrames.clear();
+            releaseVdxFrames(*streamed_);
             streamed_->pcm.clear();
             streamed_->chunks.clear();
             streamed_->ownedBytes.clear();

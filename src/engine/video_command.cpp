@@ -17,6 +17,7 @@
 #include "engine/vdx_playback.h"
 #include "video/vdx_archive.h"
 #include "video/vdx_decode.h"
+#include "video/vdx_frame_pool.h"
 
 namespace tavrin {
 namespace {
@@ -85,6 +86,8 @@ void keepAsStillView(std::unique_ptr<VdxVideo> video, std::uint16_t effective, c
     }
     const VdxPalette& palette = k < video->framePalettes.size() ? video->framePalettes[k] : video->palette;
     std::copy(palette.begin(), palette.end(), state.palette.begin());
+    // The previous view's frames go back to the frame pool.
+    if (state.viewVideo) releaseVdxFrames(*state.viewVideo);
     state.viewVideo = std::move(video);
     state.room = std::string(name.archive);
     state.appliedRoom = state.room;
