@@ -459,6 +459,7 @@ TEST_F(MainWindowTest, TheRunShutsTheAudioDownOnItsWayOut) {
     installAudioDevice(&device);
     const std::filesystem::path previousRoot = getAssetRoot();
     std::filesystem::create_directories(folder / "empty");
+    writeFirstViews(folder / "empty");
     setAssetRoot(folder / "empty");
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, playThenCloseEngineWindow);
     EXPECT_NO_THROW(runEngine());
