@@ -58,8 +58,9 @@ public:
     bool start() override { return stream_->start(); }
     bool stop() override { return stream_->stop(); }
     bool reset() override { return stream_->reset(); }
-    StreamWait waitForBufferOrStop(AudioEvent* stop, std::uint32_t milliseconds) override {
-        const StreamWait wait = stream_->waitForBufferOrStop(stop, milliseconds);
+    StreamWait waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
+                                     int* which) override {
+        const StreamWait wait = stream_->waitForBufferOrEvents(events, milliseconds, which);
         if (wait == StreamWait::buffer) {
             const Clock::time_point now = Clock::now();
             if (eventAt_ != Clock::time_point{}) {

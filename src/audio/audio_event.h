@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace tavrin {
+
+// A wait's time limit meaning "no limit".
+inline constexpr std::uint32_t waitForever = 0xFFFFFFFFu;
 
 class AudioEvent {
 public:
@@ -22,5 +26,11 @@ public:
 
 // A new, unsignalled event; null when the system cannot make one.
 std::unique_ptr<AudioEvent> createAudioEvent(bool manualReset);
+
+// Waits until one of the events is signalled and returns its index (the
+// first one, in order, when several are); -1 when none is within the time.
+// Null entries are never signalled. An auto-reset event is cleared by the
+// wait it ends.
+int waitForAnyEvent(std::span<AudioEvent* const> events, std::uint32_t milliseconds);
 
 }  // namespace tavrin

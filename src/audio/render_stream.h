@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace tavrin {
 
@@ -19,10 +20,18 @@ enum class StreamSampleFormat {
     float32,  // IEEE floats
 };
 
+// Who asks: the music's streams live in a single-threaded COM apartment and
+// report a failed open step on standard error; PCM and CD audio do neither.
+enum class StreamPurpose {
+    effects,
+    music,
+};
+
 // What a player asks of a stream: always 2 channels, interleaved left, right.
 struct StreamRequest {
     std::uint32_t sampleRate = 44100;
     StreamSampleFormat format = StreamSampleFormat::pcm16;
+    StreamPurpose purpose = StreamPurpose::effects;
 };
 
 enum class StreamWait {
@@ -54,8 +63,19 @@ public:
     // Drops what is queued (after a stop).
     virtual bool reset() = 0;
 
+    // Waits for the buffer event or one of `events` (null entries are never
+    // signalled). StreamWait::stop means one of the events, whose index goes
+    // to `which`; the events win when the buffer event is signalled too.
+    virtual StreamWait waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
+                                             int* which) = 0;
+
     // Waits for the buffer event or, when `stop` is given, that event.
-    virtual StreamWait waitForBufferOrStop(AudioEvent* stop, std::uint32_t milliseconds) = 0;
+    StreamWait waitForBufferOrStop(AudioEvent* stop, std::uint32_t milliseconds) {
+        return waitForBufferOrEvents(std::span<AudioEvent* const>(&stop, 1), milliseconds, nullptr);
+    }
+
+    // The system's code of the last failed call (an HRESULT on Windows).
+    virtual std::uint32_t failureCode() const { return 0x80004005u; }
 };
 
 // The room for `frames` 16-bit stereo frames of a pcm16 stream, or null.

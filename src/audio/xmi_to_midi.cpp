@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint32_t defaultTempo = 500000;  // microseconds per quarter note
 constexpr double midiDivision = 960.0;          // ticks per quarter note
 constexpr double xmiTicksPerSecond = 120.0;
+// An XMI tick is 1/120 s: 960 × 1,000,000 / 120 / tempo MIDI ticks.
+constexpr double midiTicksPerXmiTickAtOneMicrosecond = midiDivision * 1'000'000.0 / xmiTicksPerSecond;
 constexpr std::uint32_t varLengthLimit = 1u << 28;
 
 void require(bool condition, const char* message) {
@@ -52,8 +54,14 @@ public:
             if (byte < 0x80) {
                 delay();
             } else if (!event()) {
-                break;  // end of track
+                return std::move(out_);  // end of track
             }
+        }
+        // A stream that ends without its end-of-track event still closes
+        // its notes, as that event does: left open, they would sound forever.
+        if (!pending_.empty()) {
+            writeDelta(now_);
+            closePending();
         }
         return std::move(out_);
     }
@@ -157,13 +165,10 @@ private:
         const std::uint8_t type = p_[1];
         writeDelta(now_);
         if (type == 0x2F) {
-            for (const auto& [due, off] : pending_) {
-                out_.push_back(static_cast<std::uint8_t>(off.status & 0x8F));
-                out_.push_back(off.note);
-                out_.push_back(127);
+            if (!pending_.empty()) {
+                closePending();
                 out_.push_back(0);
             }
-            pending_.clear();
             out_.insert(out_.end(), {0xFF, 0x2F, 0x00});
             return false;
         }
@@ -182,6 +187,20 @@ private:
         writeVarLength(out_, length);
         copy(length);
         return true;
+    }
+
+    // Every pending note-off at once, at the time of the delta just
+    // written, each after the one before with a zero delta.
+    void closePending() {
+        bool first = true;
+        for (const auto& [due, off] : pending_) {
+            if (!first) out_.push_back(0);
+            first = false;
+            out_.push_back(static_cast<std::uint8_t>(off.status & 0x8F));
+            out_.push_back(off.note);
+            out_.push_back(127);
+        }
+        pending_.clear();
     }
 
     void sysEx() {
@@ -209,6 +228,15 @@ std::vector<std::uint8_t> rescaleDeltas(const std::vector<std::uint8_t>& events)
     const std::uint8_t* p = events.data();
     const std::uint8_t* const end = p + events.size();
     std::uint32_t tempo = defaultTempo;
+    // Positions are kept on the exact time line and rounded as a running
+    // total: rounding each delta alone would pile its errors up whenever an
+    // XMI tick is not a whole number of MIDI ticks at the tempo in force.
+    double segmentStart = 0;         // exact MIDI tick of the last tempo change
+    std::uint64_t segmentTicks = 0;  // XMI ticks since then
+    std::uint64_t written = 0;       // MIDI tick of the last event written
+    const auto exactPosition = [&] {
+        return segmentStart + static_cast<double>(segmentTicks) * midiTicksPerXmiTickAtOneMicrosecond / tempo;
+    };
     auto need = [&](std::size_t count, const char* message) {
         require(static_cast<std::size_t>(end - p) >= count, message);
     };
@@ -217,11 +245,12 @@ std::vector<std::uint8_t> rescaleDeltas(const std::vector<std::uint8_t>& events)
         p += count;
     };
     while (p < end) {
-        const std::uint32_t delta = readVarLength(p, end);
-        const double scaled =
-            std::floor(static_cast<double>(delta) * midiDivision * defaultTempo / (tempo * 60.0) + 0.5);
-        require(scaled < varLengthLimit, "Converted MIDI delta time is too large");
-        writeVarLength(track, static_cast<std::uint32_t>(scaled));
+        segmentTicks += readVarLength(p, end);
+        const double position = std::floor(exactPosition() + 0.5);
+        require(position - static_cast<double>(written) < varLengthLimit, "Converted MIDI delta time is too large");
+        const auto tick = static_cast<std::uint64_t>(position);
+        writeVarLength(track, static_cast<std::uint32_t>(tick - written));
+        written = tick;
         need(1, "Truncated decoded MIDI event");
         const std::uint8_t status = *p;
         if (status >= 0x80 && status <= 0xEF) {
@@ -242,6 +271,8 @@ std::vector<std::uint8_t> rescaleDeltas(const std::vector<std::uint8_t>& events)
                 const std::uint32_t next = (std::uint32_t{p[3]} << 16) | (std::uint32_t{p[4]} << 8) | p[5];
                 require(p[2] == 3 && next != 0, "Invalid XMI tempo event");
                 copy(6);
+                segmentStart = exactPosition();
+                segmentTicks = 0;
                 tempo = next;
             } else {
                 copy(2);

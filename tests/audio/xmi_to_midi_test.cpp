@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,8 +124,11 @@ TEST(XmiToMidi, ConvertsEventStreams) {
           0x2F, 0x00}},
         {"meta event of length 0", {0xFF, 0x01, 0x00}, {0x00, 0xFF, 0x01, 0x00}},
         {"sysex copied with its count", {0xF0, 0x03, 0x01, 0x02, 0xF7}, {0x00, 0xF0, 0x03, 0x01, 0x02, 0xF7}},
-        {"pending notes are dropped at the end of the stream", {0x90, 0x3C, 0x40, 0x05, 0x01, 0xC0, 0x01},
-         {0x00, 0x90, 0x3C, 0x40, 0x10, 0xC0, 0x01}},
+        // Left open, they would sound for ever.
+        {"a stream without an end of track closes its pending notes at its end",
+         {0x90, 0x3C, 0x40, 0x05, 0x91, 0x3E, 0x50, 0x09, 0x01, 0xC0, 0x01},
+         {0x00, 0x90, 0x3C, 0x40, 0x00, 0x91, 0x3E, 0x50, 0x10, 0xC0, 0x01, 0x00, 0x80, 0x3C, 0x7F, 0x00, 0x81, 0x3E,
+          0x7F}},
         {"2-byte and 3-byte channel events",
          {0x80, 0x01, 0x02, 0xA3, 0x04, 0x05, 0xD4, 0x06, 0xEF, 0x07, 0x08},
          {0x00, 0x80, 0x01, 0x02, 0x00, 0xA3, 0x04, 0x05, 0x00, 0xD4, 0x06, 0x00, 0xEF, 0x07, 0x08}},
@@ -134,6 +138,56 @@ TEST(XmiToMidi, ConvertsEventStreams) {
         EXPECT_EQ(trackOf(midi), c.track) << c.what;
         expectWellFormedTrack(midi);
     }
+}
+
+// Reads the track's events' absolute MIDI ticks.
+std::vector<std::uint64_t> eventTicks(const Bytes& midi) {
+    std::vector<std::uint64_t> ticks;
+    const std::uint8_t* p = midi.data() + 22;
+    const std::uint8_t* end = midi.data() + midi.size();
+    std::uint64_t now = 0;
+    while (p < end) {
+        now += readVarLength(p, end);
+        ticks.push_back(now);
+        const std::uint8_t status = *p++;
+        if (status == 0xFF) {
+            ++p;
+            p += readVarLength(p, end);
+        } else {
+            p += (status & 0xE0) == 0xC0 ? 1 : 2;
+        }
+    }
+    return ticks;
+}
+
+TEST(XmiToMidi, TimesAreRoundedOnTheSongsTimeLineNotDeltaByDelta) {
+    // At 750000 µs a quarter an XMI tick is 10 2/3 MIDI ticks: rounded one
+    // by one, 190 of them would come out 63 ticks (39 ms) late.
+    struct Case {
+        std::uint32_t tempo;
+        double midiTicksPerXmiTick;
+    };
+    for (const Case& c : {Case{750000, 32.0 / 3}, Case{500000, 16}, Case{1000000, 8}, Case{333333, 24.000024}}) {
+        Bytes events = {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(c.tempo >> 16),
+                        static_cast<std::uint8_t>(c.tempo >> 8), static_cast<std::uint8_t>(c.tempo)};
+        for (int i = 0; i < 190; ++i) events.insert(events.end(), {0x01, 0xC0, 0x01});
+        events.insert(events.end(), {0xFF, 0x2F, 0x00});
+        const std::vector<std::uint64_t> ticks = eventTicks(convertXmiDataToMidi(xmiEntry(events)));
+        ASSERT_EQ(ticks.size(), 192u);
+        for (int i = 1; i <= 190; ++i) {
+            EXPECT_EQ(ticks[static_cast<std::size_t>(i)],
+                      static_cast<std::uint64_t>(std::floor(i * c.midiTicksPerXmiTick + 0.5)))
+                << c.tempo << " event " << i;
+        }
+    }
+    // A tempo change in the middle: the time line goes on from the exact
+    // point of the change.
+    const Bytes events = {0xFF, 0x51, 0x03, 0x0B, 0x71, 0xB0,  // 750000
+                          0x01, 0xC0, 0x01,                    // 10.667
+                          0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 at 10.667
+                          0x01, 0xC0, 0x01,                    // 26.667
+                          0x02, 0xC0, 0x01};                   // 58.667
+    EXPECT_EQ(eventTicks(convertXmiDataToMidi(xmiEntry(events))), (std::vector<std::uint64_t>{0, 11, 11, 27, 59}));
 }
 
 TEST(XmiToMidi, BranchTableIsSkipped) {

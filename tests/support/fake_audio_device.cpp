@@ -1,6 +1,8 @@
 #include "support/fake_audio_device.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 #include "audio/audio_event.h"
 #include "audio/music_mix.h"
@@ -19,7 +21,10 @@ private:
 class FakeRenderStream final : public RenderStream {
 public:
     FakeRenderStream(FakeAudioDevice& device, std::shared_ptr<FakeStreamRecord> record)
-        : device_(device), settings_(device.settings), record_(std::move(record)) {}
+        : device_(device),
+          settings_(device.settings),
+          record_(std::move(record)),
+          frameBytes_(streamFrameBytes(record_->request.format)) {}
     ~FakeRenderStream() override {
         std::lock_guard lock(record_->mutex);
         record_->released = true;
@@ -32,24 +37,28 @@ public:
 
     std::optional<std::uint32_t> padding() override {
         std::lock_guard lock(record_->mutex);
-        return static_cast<std::uint32_t>(queue_.size() / 2);
+        return static_cast<std::uint32_t>(queuedFrames());
     }
 
     void* getBuffer(std::uint32_t frames) override {
         const int call = getBufferCalls_++;
         if (call == settings_.failGetBufferAt) return nullptr;
         std::lock_guard lock(record_->mutex);
-        if (frames > settings_.bufferFrames - queue_.size() / 2) return nullptr;
-        scratch_.assign(std::size_t{frames} * 2, 0x5555);  // junk until written
+        if (frames > settings_.bufferFrames - queuedFrames()) return nullptr;
+        scratch_.assign(std::size_t{frames} * frameBytes_, 0x55);  // junk until written
         return scratch_.data();
     }
 
     bool releaseBuffer(std::uint32_t frames, bool silent) override {
         std::lock_guard lock(record_->mutex);
-        if (std::size_t{frames} * 2 > scratch_.size()) return false;
-        if (silent) std::fill(scratch_.begin(), scratch_.end(), 0);
-        queue_.insert(queue_.end(), scratch_.begin(), scratch_.begin() + std::ptrdiff_t{frames} * 2);
-        record_->queuedFrames = queue_.size() / 2;
+        const std::size_t bytes = std::size_t{frames} * frameBytes_;
+        if (bytes > scratch_.size()) return false;
+        if (silent) {
+            std::fill(scratch_.begin(), scratch_.end(), 0);
+            record_->silentFrames += frames;
+        }
+        queue_.insert(queue_.end(), scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(bytes));
+        record_->queuedFrames = queuedFrames();
         scratch_.clear();
         return true;
     }
@@ -64,24 +73,45 @@ public:
         return true;
     }
     bool stop() override {
+        std::lock_guard lock(record_->mutex);
+        ++record_->stops;
         started_ = false;
         return true;
     }
     bool reset() override {
         std::lock_guard lock(record_->mutex);
+        ++record_->resets;
         queue_.clear();
         record_->queuedFrames = 0;
         return true;
     }
 
-    StreamWait waitForBufferOrStop(AudioEvent* stopEvent, std::uint32_t milliseconds) override {
-        if (settings_.waitsForStop) {
-            if (stopEvent != nullptr && stopEvent->wait(milliseconds)) return StreamWait::stop;
-            device_.advance(std::chrono::milliseconds(milliseconds));
-            return StreamWait::timeout;
+    StreamWait waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
+                                     int* which) override {
+        const auto signalled = [&](int index) {
+            if (which != nullptr) *which = index;
+            return StreamWait::stop;
+        };
+        if (settings_.waitsForStop || stalled()) {
+            // Real waits, in slices so that a released stall plays on.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+            for (;;) {
+                const int index = waitForAnyEvent(events, 1);
+                if (index >= 0) return signalled(index);
+                if (!settings_.waitsForStop && !stalled() && started_ && settings_.plays) break;
+                if (milliseconds != waitForever && std::chrono::steady_clock::now() >= deadline) {
+                    device_.advance(std::chrono::milliseconds(milliseconds));
+                    return StreamWait::timeout;
+                }
+            }
         }
-        if (stopEvent != nullptr && stopEvent->wait(0)) return StreamWait::stop;
+        const int index = waitForAnyEvent(events, 0);
+        if (index >= 0) return signalled(index);
         if (!started_ || !settings_.plays) {
+            if (milliseconds == waitForever) {
+                // Nothing will ever come but one of the events.
+                return signalled(waitForAnyEvent(events, waitForever));
+            }
             device_.advance(std::chrono::milliseconds(milliseconds));
             return StreamWait::timeout;
         }
@@ -89,10 +119,19 @@ public:
         {
             std::lock_guard lock(record_->mutex);
             event = record_->waits++;
-            const std::size_t frames = std::min<std::size_t>(settings_.periodFrames, queue_.size() / 2);
-            record_->played.insert(record_->played.end(), queue_.begin(), queue_.begin() + std::ptrdiff_t(frames * 2));
-            queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(frames * 2));
-            record_->queuedFrames = queue_.size() / 2;
+            const std::size_t frames = std::min<std::size_t>(settings_.periodFrames, queuedFrames());
+            const std::size_t bytes = frames * frameBytes_;
+            if (record_->request.format == StreamSampleFormat::float32) {
+                const std::size_t at = record_->playedFloat.size();
+                record_->playedFloat.resize(at + frames * 2);
+                std::memcpy(record_->playedFloat.data() + at, queue_.data(), bytes);
+            } else {
+                const std::size_t at = record_->played.size();
+                record_->played.resize(at + frames * 2);
+                std::memcpy(record_->played.data() + at, queue_.data(), bytes);
+            }
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
+            record_->queuedFrames = queuedFrames();
         }
         device_.advance(std::chrono::microseconds(std::int64_t{settings_.periodFrames} * 1'000'000 / record_->rate));
         if (settings_.onBufferEvent) settings_.onBufferEvent(event);
@@ -100,11 +139,18 @@ public:
     }
 
 private:
+    std::size_t queuedFrames() const { return queue_.size() / frameBytes_; }
+    bool stalled() {
+        std::lock_guard lock(record_->mutex);
+        return record_->waits >= device_.stallAt();
+    }
+
     FakeAudioDevice& device_;
     const FakeDeviceSettings settings_;
     std::shared_ptr<FakeStreamRecord> record_;
-    std::vector<std::int16_t> queue_;
-    std::vector<std::int16_t> scratch_;
+    const std::uint32_t frameBytes_;
+    std::vector<std::uint8_t> queue_;
+    std::vector<std::uint8_t> scratch_;
     int getBufferCalls_ = 0;
     bool started_ = false;
 };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,18 +24,34 @@ struct FakeStreamRecord {
     StreamRequest request;
     std::uint32_t rate = 0;
     std::vector<std::int16_t> played;  // 16-bit stereo frames the device played, in order
+    std::vector<float> playedFloat;    // the same for a float stream
     std::size_t queuedFrames = 0;      // written and not yet played
+    std::size_t silentFrames = 0;      // released with the silent flag
     int waits = 0;
     int starts = 0;
+    int stops = 0;
+    int resets = 0;  // each drops what is queued
     bool duckAtStart = false;  // the music's dialogue duck when the stream started
     bool released = false;
     // The device's clock at the start and at the release.
     AudioDevice::Clock::time_point startedAt{};
     AudioDevice::Clock::time_point releasedAt{};
 
+    int waitCount() {
+        std::lock_guard lock(mutex);
+        return waits;
+    }
     std::size_t playedFrames() {
         std::lock_guard lock(mutex);
-        return played.size() / 2;
+        return (request.format == StreamSampleFormat::float32 ? playedFloat.size() : played.size()) / 2;
+    }
+    // The played samples of either format as floats (16-bit ones / 32768).
+    std::vector<float> playedSamples() {
+        std::lock_guard lock(mutex);
+        if (request.format == StreamSampleFormat::float32) return playedFloat;
+        std::vector<float> out(played.size());
+        for (std::size_t i = 0; i < played.size(); ++i) out[i] = static_cast<float>(played[i]) / 32768.0f;
+        return out;
     }
 };
 
@@ -63,6 +80,12 @@ public:
     Clock::time_point now() override;
 
     void advance(std::chrono::microseconds step);
+    // From the given count of buffer events on, a stream stops playing and
+    // its waits block (really) until one of their events is set or the
+    // stall moves; releaseStall lets every stream play on.
+    void stallAfter(int events) { stallAt_ = events; }
+    void releaseStall() { stallAt_ = std::numeric_limits<int>::max(); }
+    int stallAt() const { return stallAt_.load(); }
     // Every stream opened so far, oldest first.
     std::vector<std::shared_ptr<FakeStreamRecord>> streams();
     std::shared_ptr<FakeStreamRecord> lastStream();
@@ -79,6 +102,7 @@ private:
     std::atomic<int> openRequests_{0};
     std::atomic<int> scopesEntered_{0};
     std::atomic<int> scopesLeft_{0};
+    std::atomic<int> stallAt_{std::numeric_limits<int>::max()};
 };
 
 // Installs a fake device for the workers while it lives.

@@ -26,7 +26,7 @@ std::vector<std::uint8_t> oplReferenceSong();
 // Checksum (testing::checksum) of oplReferenceSong rendered by OplMidiPlayer
 // at 44,100 Hz on two chips with the embedded bank, in 1,000-sample calls
 // until play returns 0. The native and the Windows build must both give it.
-constexpr std::uint64_t oplReferenceChecksum = 10731732529247003794ull;
+constexpr std::uint64_t oplReferenceChecksum = 10569214290458501166ull;
 constexpr std::size_t oplReferenceSamples = 211680;
 
 }  // namespace tavrin::testing

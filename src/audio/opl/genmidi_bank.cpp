@@ -35,6 +35,7 @@ Result<GenmidiBank> parseGenmidiBank(std::span<const std::uint8_t> lump) {
                          std::to_string(GenmidiBank::lumpSize) + " bytes");
     }
     GenmidiBank bank;
+    bank.noteShift = 12;
     const std::uint8_t* names = lump.data() + 8 + GenmidiBank::instrumentCount * instrumentBytes;
     for (int i = 0; i < GenmidiBank::instrumentCount; ++i) {
         const std::uint8_t* p = lump.data() + 8 + static_cast<std::size_t>(i) * instrumentBytes;

@@ -57,10 +57,18 @@ struct GenmidiBank {
     static constexpr int highestPercussionKey = 81;
     static constexpr std::size_t lumpSize = 8 + 175 * 36 + 175 * 32;
 
+    // Semitones added to every note (key and offset, or fixed note) before it
+    // is turned into a frequency. A GENMIDI lump numbers its notes an octave
+    // above MIDI's (its note 0 sounds as MIDI's 12): that is why nearly every
+    // melodic instrument carries an offset of -12, or a carrier at half the
+    // frequency; so a parsed lump gets 12. Banks made in code count in MIDI's
+    // numbering and keep 0.
+    int noteShift = 0;
+
     std::array<GenmidiInstrument, instrumentCount> instruments{};
 };
 
-// Reads a GENMIDI lump; the error names what is wrong with it.
+// Reads a GENMIDI lump (its note shift 12); the error names what is wrong with it.
 Result<GenmidiBank> parseGenmidiBank(std::span<const std::uint8_t> lump);
 
 // The bank built into the program (Freedoom's GENMIDI, embedded at build time).

@@ -418,7 +418,7 @@ void OplMidiPlayer::writeFrequency(int index, bool keyOn) {
     const ChannelState& channel = channels_[voice.midiChannel];
     const GenmidiInstrument& instrument = bank_->instruments[voice.instrument];
     const GenmidiVoice& data = instrument.voices[voice.instrumentVoice];
-    int note = instrument.isFixedPitch() ? instrument.fixedNote : voice.key + data.noteOffset;
+    int note = (instrument.isFixedPitch() ? instrument.fixedNote : voice.key + data.noteOffset) + bank_->noteShift;
     while (note < 0) note += 12;
     while (note > highestNote) note -= 12;
     const std::int64_t rangeCents = channel.bendRangeSemitones * 100 + channel.bendRangeCents;

@@ -45,7 +45,7 @@
 //
 // Output: the chips' summed samples times 1/3 (saturated to 16 bits). On the
 // chip one full-level operator gives ±4085 and a GENMIDI note of one carrier
-// 1,794-4,085 at full velocity and volume; a piece of 16 voices at velocity
+// 1,266-4,085 at full velocity and volume (key 60); a piece of 16 voices at velocity
 // 100 and volume 100 peaks near 11,400 there, so after the third and the
 // music's sixfold gain it peaks at about -3 dBFS.
 

@@ -1,14 +1,27 @@
-// Audio events in the native build: a flag under a mutex and a condition
-// variable. There is no system handle to share with a stream's wait.
+// Audio events in the native build: flags under one mutex and one condition
+// variable that every event shares, so a wait can cover several events at
+// once as the system's multiple-object wait does. There is no system handle
+// to share with a stream's wait.
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "audio/audio_event.h"
 
 namespace tavrin {
 namespace {
+
+std::mutex& eventMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::condition_variable& eventChanged() {
+    static std::condition_variable changed;
+    return changed;
+}
 
 class ConditionEvent final : public AudioEvent {
 public:
@@ -16,32 +29,33 @@ public:
 
     void set() override {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(eventMutex());
             signalled_ = true;
         }
-        changed_.notify_all();
+        eventChanged().notify_all();
     }
 
     void reset() override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(eventMutex());
         signalled_ = false;
     }
 
     bool wait(std::uint32_t milliseconds) override {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return signalled_; })) {
-            return false;
-        }
-        if (!manualReset_) signalled_ = false;
-        return true;
+        AudioEvent* self = this;
+        return waitForAnyEvent(std::span<AudioEvent* const>(&self, 1), milliseconds) == 0;
     }
 
     void* nativeHandle() override { return nullptr; }
 
+    // Under the shared mutex: takes the signal (clearing an auto-reset event).
+    bool take() {
+        if (!signalled_) return false;
+        if (!manualReset_) signalled_ = false;
+        return true;
+    }
+
 private:
     const bool manualReset_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
     bool signalled_ = false;
 };
 
@@ -49,6 +63,26 @@ private:
 
 std::unique_ptr<AudioEvent> createAudioEvent(bool manualReset) {
     return std::make_unique<ConditionEvent>(manualReset);
+}
+
+int waitForAnyEvent(std::span<AudioEvent* const> events, std::uint32_t milliseconds) {
+    std::unique_lock lock(eventMutex());
+    int found = -1;
+    const auto ready = [&] {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i] != nullptr && static_cast<ConditionEvent*>(events[i])->take()) {
+                found = static_cast<int>(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (milliseconds == waitForever) {
+        eventChanged().wait(lock, ready);
+    } else {
+        eventChanged().wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+    }
+    return found;
 }
 
 }  // namespace tavrin

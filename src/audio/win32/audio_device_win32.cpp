@@ -1,6 +1,8 @@
 // The system's audio device on Windows: WASAPI streams on the default render
 // endpoint, workers in the "Pro Audio" class.
 
+#include <cstdio>
+
 #include "audio/audio_device.h"
 #include "audio/win32/mmcss_scope.h"
 #include "audio/win32/wasapi_stream.h"
@@ -15,7 +17,18 @@ public:
         WasapiStreamOptions options;
         options.sampleRate = request.sampleRate;
         options.format = request.format;
-        if (!openWasapiStream(*stream, options)) return nullptr;
+        const bool music = request.purpose == StreamPurpose::music;
+        // The music's players are not in the PCM workers' apartment: their
+        // streams are opened in a single-threaded one, and each failed step
+        // is reported.
+        if (music) options.apartment = ComApartment::singleThreaded;
+        if (!openWasapiStream(*stream, options)) {
+            if (music) {
+                std::fprintf(stderr, "%s\n", musicStreamOpenError(*stream).c_str());
+                std::fflush(stderr);
+            }
+            return nullptr;
+        }
         return stream;
     }
 

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include <fmt/format.h>
+
 #include "audio/audio_event.h"
 
 namespace tavrin {
@@ -13,7 +15,30 @@ bool fail(WasapiStream& stream, WasapiOpenStep step, HRESULT result) {
     return false;
 }
 
+std::string failedCall(const char* call, HRESULT result) {
+    return fmt::format("ERROR: {} failed, hr={:#x}", call, static_cast<std::uint32_t>(result));
+}
+
 }  // namespace
+
+std::string musicStreamOpenError(const WasapiStream& stream) {
+    switch (stream.failedStep) {
+    case WasapiOpenStep::none: return "";
+    case WasapiOpenStep::comInitialise: return failedCall("CoInitialize", stream.failure);
+    case WasapiOpenStep::createEnumerator: return failedCall("CoCreateInstance", stream.failure);
+    case WasapiOpenStep::defaultEndpoint: return failedCall("GetDefaultAudioEndpoint", stream.failure);
+    case WasapiOpenStep::activateClient: return failedCall("Activate audio client", stream.failure);
+    case WasapiOpenStep::devicePeriod: return failedCall("GetDevicePeriod", stream.failure);
+    case WasapiOpenStep::initialiseClient: return failedCall("Audio client Initialize", stream.failure);
+    case WasapiOpenStep::createEvent: return "ERROR: Failed to create WASAPI buffer event";
+    case WasapiOpenStep::setEventHandle: return failedCall("SetEventHandle", stream.failure);
+    case WasapiOpenStep::renderClient: return failedCall("GetService for IAudioRenderClient", stream.failure);
+    case WasapiOpenStep::bufferSize: return failedCall("GetBufferSize", stream.failure);
+    }
+    return "";
+}
+
+std::string musicStreamStartError(HRESULT result) { return failedCall("Audio client Start", result); }
 
 WAVEFORMATEX wasapiFormat(StreamSampleFormat format, std::uint32_t rate) {
     WAVEFORMATEX wave{};
@@ -142,20 +167,35 @@ bool WasapiStream::releaseBuffer(std::uint32_t frames, bool silent) {
     return renderClient && SUCCEEDED(renderClient->ReleaseBuffer(frames, silent ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
 }
 
-bool WasapiStream::start() { return client && SUCCEEDED(client->Start()); }
+bool WasapiStream::start() {
+    if (!client) return false;
+    const HRESULT result = client->Start();
+    if (FAILED(result)) failure = result;
+    return SUCCEEDED(result);
+}
 bool WasapiStream::stop() { return client && SUCCEEDED(client->Stop()); }
 bool WasapiStream::reset() { return client && SUCCEEDED(client->Reset()); }
 
-StreamWait WasapiStream::waitForBufferOrStop(AudioEvent* stopEvent, std::uint32_t milliseconds) {
-    HANDLE handles[2] = {bufferEvent, nullptr};
-    DWORD count = 1;
-    if (stopEvent != nullptr && stopEvent->nativeHandle() != nullptr) {
-        handles[1] = static_cast<HANDLE>(stopEvent->nativeHandle());
-        count = 2;
+StreamWait WasapiStream::waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
+                                               int* which) {
+    // The events first: a stop or a new request is seen before more sound
+    // is asked for.
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+    int indices[MAXIMUM_WAIT_OBJECTS];
+    DWORD count = 0;
+    for (std::size_t i = 0; i < events.size() && count + 1 < MAXIMUM_WAIT_OBJECTS; ++i) {
+        if (events[i] == nullptr || events[i]->nativeHandle() == nullptr) continue;
+        handles[count] = static_cast<HANDLE>(events[i]->nativeHandle());
+        indices[count] = static_cast<int>(i);
+        ++count;
     }
-    const DWORD result = WaitForMultipleObjects(count, handles, FALSE, milliseconds);
-    if (result == WAIT_OBJECT_0) return StreamWait::buffer;
-    if (count == 2 && result == WAIT_OBJECT_0 + 1) return StreamWait::stop;
+    handles[count] = bufferEvent;
+    const DWORD result = WaitForMultipleObjects(count + 1, handles, FALSE, milliseconds);
+    if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) {
+        if (which != nullptr) *which = indices[result - WAIT_OBJECT_0];
+        return StreamWait::stop;
+    }
+    if (result == WAIT_OBJECT_0 + count) return StreamWait::buffer;
     if (result == WAIT_TIMEOUT) return StreamWait::timeout;
     return StreamWait::failed;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "audio/render_stream.h"
 
@@ -60,7 +61,9 @@ public:
     bool start() override;
     bool stop() override;
     bool reset() override;
-    StreamWait waitForBufferOrStop(AudioEvent* stopEvent, std::uint32_t milliseconds) override;
+    StreamWait waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
+                                     int* which) override;
+    std::uint32_t failureCode() const override { return static_cast<std::uint32_t>(failure); }
 
     Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator;
     Microsoft::WRL::ComPtr<IMMDevice> device;
@@ -97,6 +100,12 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
 // Stops the client, closes the event, releases the COM objects and
 // uninitialises COM when the open initialised it. Safe to call twice.
 void releaseWasapiStream(WasapiStream& stream);
+
+// The music's line for the step of an open that failed ("ERROR: ... failed,
+// hr=0x88890008"), or "" when none failed.
+std::string musicStreamOpenError(const WasapiStream& stream);
+// The music's line for a client that did not start.
+std::string musicStreamStartError(HRESULT result);
 
 // The stream format asked for: 2 channels, interleaved.
 WAVEFORMATEX wasapiFormat(StreamSampleFormat format, std::uint32_t rate);

@@ -61,6 +61,7 @@ TEST(GenmidiBank, InstrumentFieldsComeFromTheirBytes) {
     EXPECT_EQ(v0.noteOffset, -12);
     EXPECT_EQ(i.voices[1].feedback, 0x01);
     EXPECT_EQ(i.voices[1].noteOffset, 12);
+    EXPECT_EQ(bank->noteShift, 12) << "a lump's notes count an octave above MIDI's";
 }
 
 TEST(GenmidiBank, DamagedLumpsAreRefused) {

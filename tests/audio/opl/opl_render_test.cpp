@@ -49,6 +49,31 @@ TEST(OplRendering, TestBankSinePlaysAtTheNotesFrequency) {
     }
 }
 
+TEST(OplRendering, GenmidiInstrumentsSoundAtTheirNotes) {
+    // The bank's instruments whose lowest strong partial is the note itself:
+    // the lump's offsets of -12 (or carriers at half frequency) count from
+    // its own note numbering, an octave above MIDI's.
+    struct Case {
+        int program;
+        const char* name;
+    };
+    for (const Case& c : {Case{73, "flute"}, Case{0, "piano"}, Case{71, "clarinet"}}) {
+        for (int key : {57, 69, 81}) {
+            OplMidiPlayer player(rate);
+            ASSERT_TRUE(player.openData(oneNote(0, c.program, key, 110, 96)).ok());
+            const auto left = testing::channelOf(renderAll(player), 0);
+            ASSERT_GT(left.size(), 15000u);
+            const std::vector<float> held(left.begin() + 2205, left.begin() + 15000);
+            const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+            const double measured = testing::peakFrequency(held, rate);
+            // The strongest peak is the note or one of its harmonics, never below it.
+            const double harmonic = std::round(measured / expected);
+            EXPECT_GE(harmonic, 1.0) << c.name << " " << key << ": " << measured;
+            EXPECT_NEAR(measured / (expected * std::max(harmonic, 1.0)), 1.0, 0.01) << c.name << " " << key;
+        }
+    }
+}
+
 // Peak of one note of the embedded bank at full velocity and volume.
 int genmidiPeak(int program, int key) {
     MidiTrackWriter track;
@@ -64,7 +89,8 @@ TEST(OplRendering, OneGenmidiNotePeaksWithinTheRangeOfOneCarrierTimesTheOutputGa
     // Every single-voice instrument of the bank that sounds one carrier
     // (frequency modulation), at full velocity and volume: the carrier's level
     // decides the peak, at most the chip's ±4085 of one operator; the softest
-    // (Bright Acoustic Piano) peaks at 1,794.
+    // (Bright Acoustic Piano, its key scaling at work in the octave the lump
+    // means) peaks at 1,266.
     const GenmidiBank& bank = embeddedGenmidiBank();
     int checked = 0;
     for (int program = 0; program < 128; ++program) {
@@ -72,7 +98,7 @@ TEST(OplRendering, OneGenmidiNotePeaksWithinTheRangeOfOneCarrierTimesTheOutputGa
         if (instrument.isDoubleVoice() || (instrument.voices[0].feedback & 1) != 0) continue;
         // The player's output is the chip's times 1/3.
         const int peak = genmidiPeak(program, 60);
-        EXPECT_GE(peak, 1794 * OplMidiPlayer::outputGainNumerator / OplMidiPlayer::outputGainDenominator)
+        EXPECT_GE(peak, 1266 * OplMidiPlayer::outputGainNumerator / OplMidiPlayer::outputGainDenominator)
             << instrument.name;
         EXPECT_LE(peak, (4085 * OplMidiPlayer::outputGainNumerator + OplMidiPlayer::outputGainDenominator - 1) /
                             OplMidiPlayer::outputGainDenominator)

@@ -1,0 +1,36 @@
+#pragma once
+// The readers every music player shares over a converted song (a format-0
+// Standard MIDI File): the header with its first track, variable-length
+// quantities, and the test whether the song loops as a whole by its own
+// loop markers (controller 116 at its start, 117 at its end).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tavrin {
+
+struct MidiTrackInfo {
+    std::uint16_t division = 0;  // ticks per quarter note
+    std::size_t trackStart = 0;  // first byte after the track's chunk header
+    std::size_t trackEnd = 0;    // end of its data, never past the song
+};
+
+// The division and the first "MTrk" chunk. Prints "ERROR: Invalid MIDI
+// header." or "ERROR: Could not find MIDI track." on standard error and
+// yields nothing when there is none.
+std::optional<MidiTrackInfo> parseMidiHeader(std::span<const std::uint8_t> song);
+
+// A variable-length quantity at `position`, which moves past it; stops at
+// `limit` with what was read so far. Longer encodings keep their low 32 bits.
+std::uint32_t readMidiVarLen(std::span<const std::uint8_t> song, std::size_t& position, std::size_t limit);
+
+// Whether controller 116 value 0 stands at tick 0 and the last controller
+// 117 (value 64 or more) at the tick of the end-of-track event.
+bool detectFullSongLoop(std::span<const std::uint8_t> song);
+
+// One line on standard error, as the music's error and warning lines go.
+void printMusicLine(const char* text);
+
+}  // namespace tavrin
