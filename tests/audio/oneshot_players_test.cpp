@@ -8,6 +8,7 @@
 #include "music_test_support.h"
 #include "support/midi_writer.h"
 #include "support/spectrum.h"
+#include "tools/assets/cli_tools.h"
 
 namespace tavrin {
 namespace {
@@ -167,6 +168,56 @@ TEST_F(OneShot, BrokenSongsEndQuietly) {
         const std::string error = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(error.find("ERROR: "), std::string::npos) << name;
         EXPECT_FALSE(musicState.musicPlaying.load()) << name;
+    }
+}
+
+// -x SONG play: the song once, as the configured back end plays it.
+TEST_F(OneShot, CommandLinePlayUsesTheConfiguredMode) {
+    struct Case {
+        const char* mode;  // null: no midiMode in the configuration
+        std::string error;
+        StreamSampleFormat format;
+        bool generalMidi;
+    };
+    const Case cases[] = {
+        {nullptr, "", StreamSampleFormat::pcm16, false},
+        {"wavetable", "", StreamSampleFormat::float32, false},
+        {"dual_opl2", "", StreamSampleFormat::pcm16, false},
+        {"OPL3", "WARNING: Unknown music mode 'OPL3', defaulting to opl3.\n", StreamSampleFormat::pcm16, false},
+        {"general", "", StreamSampleFormat::pcm16, true},
+    };
+    for (const Case& c : cases) {
+        appConfig = nlohmann::json::parse(defaultConfigText);
+        if (c.mode == nullptr) {
+            appConfig.erase("midiMode");
+        } else {
+            appConfig["midiMode"] = c.mode;
+        }
+        musicState.savedPosition = 0.75;
+        const int streamsBefore = device.openRequests();
+        const int restartsBefore = midi.record->restarts;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runXmiTool("GU61", "play"), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.error) << (c.mode ? c.mode : "none");
+        EXPECT_EQ(midi.record->restarts - restartsBefore, c.generalMidi ? 1 : 0);
+        EXPECT_EQ(musicState.savedPosition.load(), 0.75) << "the song is transient";
+        if (c.generalMidi) {
+            EXPECT_EQ(device.openRequests(), streamsBefore);
+            continue;
+        }
+        ASSERT_EQ(device.openRequests() - streamsBefore, 1);
+        const auto stream = device.lastStream();
+        EXPECT_EQ(stream->request.format, c.format);
+        // The four notes from the song's start: A4 first, 250 ms apart.
+        const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
+        ASSERT_GT(mono.size(), 44100u);
+        EXPECT_LT(testing::firstSound(mono), 441u);
+        const double expected = c.format == StreamSampleFormat::float32
+                                    ? testing::soundFontNoteHz(73, 69, 44100)
+                                    : testing::fourNoteHz[0];
+        EXPECT_NEAR(testing::peakFrequency(std::vector<float>(mono.begin() + 2205, mono.begin() + 8820), 44100) /
+                        expected,
+                    1.0, 0.01);
     }
 }
 

@@ -188,8 +188,10 @@ expect_code 0 "-x extract"
 tavrin -x gu62
 expect_code 1 "-x unknown song"
 expect_text "$dir/err.txt" "ERROR: XMI file not found.\r\n" "-x unknown song"
+# Played once through the configured back end (the default "opl3") into the
+# bench's sound sink.
 tavrin -x GU61 -p
-expect_code 1 "-x play"
-expect_text "$dir/err.txt" "ERROR: MIDI playback is not available in this build.\r\n" "-x play"
+expect_code 0 "-x play"
+quiet_stderr "-x play"
 
 finish

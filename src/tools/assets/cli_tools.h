@@ -40,10 +40,6 @@ void writeMidiFile(std::span<const std::uint8_t> midi, const std::string& songNa
 // itself (1); a failing step throws.
 int runXmiTool(const std::string& song, const std::string& action);
 
-// Plays a converted song once and returns when it has finished. Filled in by
-// the music subsystem; empty while this build has no MIDI playback.
-extern std::function<void(std::span<const std::uint8_t> midi)> playMidiOnce;
-
 // Helpers shared by the tools.
 void printLine(const std::string& text);
 void printErrorLine(const std::string& text);

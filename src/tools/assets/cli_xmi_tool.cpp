@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include <memory>
+
+#include "audio/music_state.h"
+#include "audio/oneshot_players.h"
 #include "audio/xmi_to_midi.h"
+#include "core/ascii.h"
 #include "core/asset_root.h"
 #include "core/rl_index.h"
 #include "tools/assets/cli_tools.h"
-#include "core/ascii.h"
 
 namespace tavrin {
-
-std::function<void(std::span<const std::uint8_t> midi)> playMidiOnce;
-
 namespace {
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) { return asciiLower(a) == asciiLower(b); }
@@ -41,13 +42,12 @@ int runXmiTool(const std::string& song, const std::string& action) {
         return 1;
     }
     const std::string songName = found->name.substr(0, found->name.find('.'));
-    const std::vector<std::uint8_t> midi = convertXmiToMidi(*found);
+    std::vector<std::uint8_t> midi = convertXmiToMidi(*found);
     if (action == "play") {
-        if (!playMidiOnce) {
-            printErrorLine("ERROR: MIDI playback is not available in this build.");
-            return 1;
-        }
-        playMidiOnce(midi);
+        // The configured back end, as the game would play it; the song is not
+        // a background song, so no resume position is read or kept.
+        readMusicSettings();
+        playMidiSync(std::make_shared<const std::vector<std::uint8_t>>(std::move(midi)), true);
         return 0;
     }
     writeMidiFile(midi, songName);

@@ -202,24 +202,14 @@ TEST_F(XmiTool, ExtractsTheSongNamedAsStoredInTheIndex) {
 TEST_F(XmiTool, ReportsWhatItCannotDo) {
     Captured c = capture([&] { EXPECT_EQ(runXmiTool("gu6", "extract"), 1); });
     EXPECT_EQ(c.err, "ERROR: XMI file not found.\n");
-    c = capture([&] { EXPECT_EQ(runXmiTool("gu61", "play"), 1); });
-    EXPECT_EQ(c.err, "ERROR: MIDI playback is not available in this build.\n");
-    EXPECT_FALSE(fs::exists(dir / "GU61.mid"));
+    c = capture([&] { EXPECT_EQ(runXmiTool("gu6", "play"), 1); });
+    EXPECT_EQ(c.err, "ERROR: XMI file not found.\n");
     // A song named like a device is not written.
     c = capture([&] { runXmiTool("con", "extract"); });
     EXPECT_EQ(c.error, "Invalid song file name: CON");
     fs::remove(dir / "ZKW" / "XMI.RL");
     c = capture([&] { EXPECT_EQ(runXmiTool("gu61", "extract"), 1); });
     EXPECT_EQ(c.err, "Failed to open RL file: " + (dir / "ZKW" / "XMI.RL").string() + "\n");
-}
-
-TEST_F(XmiTool, PlaysThroughTheMusicSubsystemWhenPresent) {
-    Bytes played;
-    playMidiOnce = [&played](std::span<const std::uint8_t> midi) { played.assign(midi.begin(), midi.end()); };
-    const Captured c = capture([&] { EXPECT_EQ(runXmiTool("GU61", "play"), 0); });
-    playMidiOnce = nullptr;
-    EXPECT_EQ(c.err, "");
-    EXPECT_EQ(played, convertXmiDataToMidi(song));
 }
 
 struct MediaFiles : InScratchFolder {};
