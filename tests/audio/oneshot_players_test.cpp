@@ -210,7 +210,7 @@ TEST_F(OneShot, CommandLinePlayUsesTheConfiguredMode) {
         EXPECT_EQ(stream->request.format, c.format);
         // The four notes from the song's start: A4 first, 250 ms apart.
         const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
-        ASSERT_GT(mono.size(), 44100u);
+        ASSERT_GE(mono.size(), 44100u) << "the song lasts a second";
         EXPECT_LT(testing::firstSound(mono), 441u);
         const double expected = c.format == StreamSampleFormat::float32
                                     ? testing::soundFontNoteHz(73, 69, 44100)
