@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -23,9 +24,9 @@
 #include "engine/screen_fades.h"
 #include "engine/vdx_playback.h"
 #include "engine/video_command.h"
+#include "script/qsx_runtime.h"
 #include "support/archive_fixtures.h"
 #include "support/qsx_script.h"
-#include "support/qsx_test_runtime.h"
 #include "support/vdx_writer.h"
 #include "video/vdx_decode.h"
 
@@ -94,7 +95,13 @@ void benchVideoCommand() {
     const tavrin::testing::Bytes bytes = clip(60, 15);
     tavrin::testing::writeHvbPair(dir.path(), "FH", tavrin::testing::buildHvb({{"room.vdx", bytes}}));
     setAssetRoot(dir.path());
-    qsxRuntime.emplace(test::makeTestRuntime(tavrin::testing::qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
+    Result<QsxRuntime> runtime = makeQsxRuntimeFromBytes(tavrin::testing::qsxScript({"2A"}),
+                                                         std::filesystem::path("data") / "SCRIPT.QSX", dir.path(), 0, 0, 0);
+    if (!runtime.ok()) {
+        std::fprintf(stderr, "bench_playback: %s\n", runtime.error().c_str());
+        std::exit(1);
+    }
+    qsxRuntime.emplace(std::move(runtime).value());
 
     std::vector<double> decodes, firsts;
     for (int i = 0; i < 15; ++i) {
