@@ -11,14 +11,11 @@ driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 mkdir -p "$dir/app" "$dir/data"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
 printf '{"width": 1200}' >"$dir/app/config.json"
-# FH.RL: two VDX entries and one other, 20-byte records (name, offset, length).
-python3 - "$dir/data/FH.RL" <<'PY'
-import struct, sys
-entries = [(b"f_1bc.vdx", 0, 10), (b"MUSIC.XMI", 10, 5), (b"F_2.VDX", 15, 5)]
-with open(sys.argv[1], "wb") as f:
-    for name, offset, length in entries:
-        f.write(name.ljust(12, b"\0") + struct.pack("<II", offset, length))
-PY
+# The game loads its first view at start: the data folder holds a forged game's
+# room and intro archives; its FH holds five videos for LIST.
+run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
+[[ "$run_code" == 0 ]] || fail "game fixtures: $(cat "$dir/err.txt")"
+cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$dir/data/"
 
 pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
 read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }
@@ -59,11 +56,11 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     read -r extent1 prompt1 < <(overlay_shot typed)
     (( prompt1 > prompt0 + 20 )) || fail "typed characters did not appear in the prompt row ($prompt0 -> $prompt1)"
     [[ "$extent1" == "$extent0" ]] || fail "typing moved the log ($extent0 -> $extent1)"
-    # LIST adds four rows (echo, count, two names), HELP twenty-five.
+    # LIST adds seven rows (echo, count, five names), HELP twenty-five.
     driver text "$hwnd" $'\b\b\b\b\b\blist fh\r' >/dev/null
     read -r extent2 _ < <(overlay_shot list)
-    line=$(( (extent2 - extent0) / 4 ))
-    (( line >= 8 && line <= 32 )) || fail "LIST added no four rows ($extent0 -> $extent2)"
+    line=$(( (extent2 - extent0) / 7 ))
+    (( line >= 8 && line <= 32 )) || fail "LIST added no seven rows ($extent0 -> $extent2)"
     driver text "$hwnd" $'HELP\r' >/dev/null
     read -r extent3 _ < <(overlay_shot help)
     (( extent3 - extent2 >= 15 * line )) || fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
