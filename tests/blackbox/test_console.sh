@@ -13,9 +13,7 @@ cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
 printf '{"width": 1200}' >"$dir/app/config.json"
 # The game loads its first view at start: the data folder holds a forged game's
 # room and intro archives; its FH holds five videos for LIST.
-run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-[[ "$run_code" == 0 ]] || fail "game fixtures: $(cat "$dir/err.txt")"
-cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$dir/data/"
+forge_game_data "$dir" "$dir/data"
 
 pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
 read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }

@@ -13,9 +13,7 @@ mkdir -p "$dir/app" "$dir/data"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
 # The first view is loaded at start: the data folder holds a forged game's
 # room and intro archives (FH with f_1bc, INTRO with davedi).
-run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-[[ "$run_code" == 0 ]] || fail "game fixtures: $(cat "$dir/err.txt")"
-cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$dir/data/"
+forge_game_data "$dir" "$dir/data"
 
 # Starts the game with config.json holding JSON; sets hwnd, width, height, pid.
 start_game() {

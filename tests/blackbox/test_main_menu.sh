@@ -16,9 +16,7 @@ mkdir -p "$dir/app" "$dir/data"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
 # The game loads its first view at start: the data folder holds a forged game's
 # room and intro archives.
-run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-[[ "$run_code" == 0 ]] || fail "game fixtures: $(cat "$dir/err.txt")"
-cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$dir/data/"
+forge_game_data "$dir" "$dir/data"
 config="$dir/app/config.json"
 config_value() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' "$config" "$1"; }
 

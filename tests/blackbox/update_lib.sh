@@ -21,9 +21,7 @@ update_test_start() {
     mkdir -p "$app" "$data"
     cp "$TAVRIN_EXE" "$app/tavrin.exe"
     # The game loads its first view at start: a forged game's archives.
-    run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-    [[ "$run_code" == 0 ]] || fail "game fixtures: $(cat "$dir/err.txt")"
-    cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$data/"
+    forge_game_data "$dir" "$data"
     # Wine's browser launcher runs this script with the address.
     printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/browser.txt"\n' "$dir" >"$dir/browser.sh"
     chmod +x "$dir/browser.sh"
