@@ -48,7 +48,14 @@ overlay_shot() {
 driver key "$hwnd" OEM_3 >/dev/null
 if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid"); then
     [[ "${ow}x${oh}" == 1200x600 ]] || fail "overlay $ow x $oh, expected the client area 1200x600"
+    # The first view's animation logs its end a few seconds after start; the
+    # measures below need a quiet log, so wait until two shots agree.
     read -r extent0 prompt0 < <(overlay_shot open)
+    for _ in $(seq 15); do
+        read -r settled _ < <(overlay_shot open)
+        [[ "$settled" == "$extent0" ]] && break
+        extent0="$settled"
+    done
     (( extent0 > 8 )) || fail "the open console shows no log rows"
     driver text "$hwnd" "abcdef" >/dev/null
     read -r extent1 prompt1 < <(overlay_shot typed)
@@ -61,7 +68,11 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     (( line >= 8 && line <= 32 )) || fail "LIST added no seven rows ($extent0 -> $extent2)"
     driver text "$hwnd" $'HELP\r' >/dev/null
     read -r extent3 _ < <(overlay_shot help)
-    (( extent3 - extent2 >= 15 * line )) || fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
+    # HELP's rows may reach the bottom of the view, which then scrolls: the
+    # log must have grown by fifteen rows or down to the last row that fits.
+    last_row=$(( oh - 40 - line ))
+    (( extent3 - extent2 >= 15 * line || extent3 >= last_row )) ||
+        fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
     cmp -s "$dir/list.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
     # SOLVE closes the console (its engine part reports that it is missing).
     driver text "$hwnd" $'solve\r' >/dev/null
