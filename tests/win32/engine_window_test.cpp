@@ -495,6 +495,7 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
     // so the first room's still view is set up.
     const std::vector<std::string> expected = {"engine initialization begin",
                                                "window and renderer initialized",
+                                               "music subsystem initialized",
                                                "apply QSX transition commands=1 videos=1 ended=false",
                                                "view change requested: room=FH '' -> 'f_1bc;static'",
                                                "setup view room=FH view=f_1bc static=true",
