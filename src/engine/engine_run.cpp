@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/music_mix.h"
+#include "audio/music_state.h"
 #include "core/log.h"
 #include "engine/engine_audio.h"
 #include "engine/engine_state.h"
@@ -36,9 +37,11 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
 
     host.createMainWindow();
     appendLog("ENGINE", "window and renderer initialized");
-    // Music starts here (and logs its line) once it is part of the build; the
-    // scene mix follows the view the engine starts in.
+    // Music reads its settings and starts its engine; the scene mix then
+    // follows the view the engine starts in.
+    initMusic();
     setSceneMix(engineState.raycast.active);
+    appendLog("ENGINE", "music subsystem initialized");
 
     if (!engineState.raycast.active && !quitRequested) {
         if (!host.bootScript()) {
@@ -82,7 +85,7 @@ void runEngineWith(EngineHost& host) {
 
     std::exception_ptr shutdownFailure;
     runShutdownStep([&] { host.saveConfiguration(); }, shutdownFailure);
-    // The music shuts down just before the audio once it is part of the build.
+    runShutdownStep([] { shutdownMusic(); }, shutdownFailure);
     runShutdownStep([&] { host.shutdownAudio(); }, shutdownFailure);
     runShutdownStep([&] { host.destroyCursors(); }, shutdownFailure);
     runShutdownStep([&] { host.destroyMainWindow(); }, shutdownFailure);

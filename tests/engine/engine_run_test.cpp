@@ -53,6 +53,8 @@ struct EngineRunTest : EngineTest {
     FakeHost host;
     void SetUp() override {
         EngineTest::SetUp();
+        // Music has its own test below; here it only reads its settings.
+        appConfig["midiEnabled"] = false;
         clearLog();
     }
     static Calls engineLog() {
@@ -74,7 +76,7 @@ TEST_F(EngineRunTest, StartsRunsAndShutsDownInOrder) {
                                  "update", "present", "pump", "scene mix", "update", "present", "pump", "save",
                                  "shutdown audio", "destroy cursors", "destroy", "restore"}));
     EXPECT_EQ(engineLog(), (Calls{"engine initialization begin", "window and renderer initialized",
-                                  "engine shutdown complete"}));
+                                  "music subsystem initialized", "engine shutdown complete"}));
     EXPECT_TRUE(engineState.running);
     EXPECT_EQ(engineState.appliedRoom, "GA");
     EXPECT_FALSE(engineState.mainMenu);  // the boot transition decides the menu, not the run
@@ -334,6 +336,99 @@ TEST_F(ScriptBootTest, MissingOrFailingScriptFallsBackWithItsOwnWarning) {
     EXPECT_FALSE(lastResult);
     EXPECT_EQ(warning.rfind("WARNING: ", 0), 0u) << warning;
     EXPECT_FALSE(qsxRuntime.has_value());
+}
+
+}  // namespace
+}  // namespace tavrin
+
+#include "audio/music_mix.h"
+#include "audio/music_state.h"
+#include "audio/music_test_support.h"
+#include "support/spectrum.h"
+
+namespace tavrin {
+namespace {
+
+// The run with music on the simulated device: started after the window, the
+// fixed intro's song through the configured engine, shut down before the
+// cursors and the window go.
+struct EngineMusicTest : EngineRunTest {
+    testing::FakeAudioDevice device;
+    testing::ScopedAudioDevice installed{device};
+    testing::TempDir data{"tavrin-engine-music"};
+    std::filesystem::path previousRoot;
+
+    void SetUp() override {
+        EngineRunTest::SetUp();
+        testing::resetAudioState();
+        testing::resetMusicState();
+        appConfig["midiEnabled"] = true;
+        engineAudio.playXmi = [](const std::string& name, bool transient, bool loop) {
+            playXmi(name, transient, loop);
+        };
+        embeddedSoundFontReader = &testing::defaultSoundFontResource;
+        std::vector<testing::HvbMember> members;
+        for (const testing::TestSong& song : testing::testSongs()) members.push_back({song.entry, song.bytes});
+        testing::writeHvbPair(data.path(), "XMI", testing::buildHvb(members));
+        previousRoot = getAssetRoot();
+        setAssetRoot(data.path());
+    }
+    void TearDown() override {
+        shutdownMusic();
+        testing::resetMusicState();
+        testing::resetAudioState();
+        embeddedSoundFontReader = &readEmbeddedSoundFontResource;
+        setAssetRoot(previousRoot);
+        EngineRunTest::TearDown();
+    }
+};
+
+struct MusicHost : FakeHost {
+    testing::FakeAudioDevice* device = nullptr;
+    double heardHz = 0;
+    bool playingInLoop = false;
+    bool pumpMessages() override {
+        note("pump");
+        // The song plays while the loop runs: one turn, long enough to hear it.
+        EXPECT_TRUE(testing::eventually([&] {
+            const auto stream = device->lastStream();
+            return stream && stream->playedFrames() >= 22050;
+        }));
+        playingInLoop = musicState.musicPlaying.load();
+        const std::vector<float> mono = testing::channelOf(device->lastStream()->playedSamples(), 0);
+        heardHz = testing::peakFrequency(std::vector<float>(mono.begin() + 441, mono.begin() + 8820), 44100);
+        return false;
+    }
+};
+
+TEST_F(EngineMusicTest, TheFallbackIntroPlaysItsSongUntilTheShutdown) {
+    for (const char* mode : {"opl3", "wavetable"}) {
+        SCOPED_TRACE(mode);
+        appConfig["midiMode"] = mode;
+        MusicHost host;
+        host.device = &device;
+        host.bootResult = false;
+        testing::LogWatch log;
+        runEngineWith(host);
+        EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "save",
+                                     "shutdown audio", "destroy cursors", "destroy", "restore"}));
+        EXPECT_TRUE(host.playingInLoop);
+        const double expected = std::string(mode) == "wavetable" ? testing::soundFontNoteHz(73, 69, 44100) : 440.0;
+        EXPECT_NEAR(host.heardHz / expected, 1.0, 0.01);
+        const std::vector<std::string> music = log.texts("MUSIC");
+        const auto at = [&](const std::string& line) {
+            return std::find(music.begin(), music.end(), line) - music.begin();
+        };
+        ASSERT_LT(at("music initialization begin"), at("play XMI 'gu61' transient=false loop=false"));
+        EXPECT_LT(at("play XMI 'gu61' transient=false loop=false"), at("music shutdown begin"));
+        EXPECT_LT(at("music shutdown begin"), static_cast<std::ptrdiff_t>(music.size()));
+        EXPECT_EQ(musicState.backgroundSong, "gu61");
+        // Nothing is left running.
+        EXPECT_FALSE(oplEngine.thread.joinable());
+        EXPECT_FALSE(wavetableEngine.thread.joinable());
+        EXPECT_TRUE(device.lastStream()->released);
+        testing::resetMusicState();
+    }
 }
 
 }  // namespace

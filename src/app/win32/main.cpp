@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_state.h"
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
@@ -79,8 +80,8 @@ void connectSubsystems() {
     shellHooks.acknowledgeUpdatedStartup = acknowledgeUpdatedStartup;
     shellHooks.openProjectPage = openProjectPage;
     shellHooks.showUpdateDialog = showUpdateDialog;
-    // Music (applyMusicSettings, stopAllMusic) is wired here when it is part
-    // of the build.
+    shellHooks.applyMusicSettings = applyMusicSettings;
+    shellHooks.stopAllMusic = stopAllMusic;
 
     ShellWindowHooks& window = shellWindowHooks;
     window.initMenu = initMenu;

@@ -7,6 +7,7 @@
 #include <mmsystem.h>
 
 #include "audio/music_mix.h"
+#include "audio/music_state.h"
 #include "audio/pcm_player.h"
 #include "audio/redbook_player.h"
 #include "core/config.h"
@@ -68,8 +69,7 @@ void installEnginePlatform() {
     enginePlatform.refreshHoverCursor = [] { tavrin::refreshHoverCursor(); };
 }
 
-// The players of this build; the music's song requests and start gate stay
-// silent until the music joins.
+// The players of this build.
 void installEngineAudio() {
     engineAudio.playPcm = [](EngineClip clip) { playPcm(std::move(clip)); };
     engineAudio.stopPcm = [] { stopPcm(); };
@@ -78,6 +78,17 @@ void installEngineAudio() {
     engineAudio.stopCdTrack = [] { stopRedbookTrack(); };
     engineAudio.cdTrackPlaying = [] { return isRedbookPlaying(); };
     engineAudio.setSceneMix = [](bool gameplay) { setSceneMix(gameplay); };
+    engineAudio.playXmi = [](const std::string& name, bool transient, bool loop) { playXmi(name, transient, loop); };
+    engineAudio.prepareXmi = [](const std::string& name, bool transient, bool loop, bool gated) {
+        prepareXmi(name, transient, loop, gated);
+    };
+    engineAudio.releaseMusicStartGate = [] { releaseMusicStartGate(); };
+    engineAudio.isPreparedMusicStarted = [] { return isPreparedMusicStarted(); };
+    engineAudio.waitForPreparedMusic = [] { waitForPreparedMusic(); };
+    engineAudio.startPreparedMusic = [] { startPreparedMusic(); };
+    engineAudio.stopMusicTrack = [] { stopMusicTrack(); };
+    engineAudio.musicPlaying = [] { return musicState.musicPlaying.load(); };
+    engineAudio.midiMode = [] { return musicState.midiMode; };
 }
 
 }  // namespace

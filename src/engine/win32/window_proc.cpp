@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "audio/music_state.h"
 #include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/log.h"
@@ -96,7 +97,7 @@ void runCloseSequence() {
         reportWindowError("saving the configuration failed", error);
     }
     quitRequested = true;
-    // Music players are told to stop here once music is part of the build.
+    stopAllMusic();
     signalAudioStop();
 }
 
@@ -368,8 +369,7 @@ bool pumpMessages() {
         if (msg.message == WM_QUIT) {
             if (!quitRequested) {
                 quitRequested = true;
-                // Music players are told to stop here once music is part of
-                // the build.
+                stopAllMusic();
                 signalAudioStop();
             }
             return false;
