@@ -17,4 +17,9 @@ std::filesystem::path executableDirectory();
 // error text is the system error code in decimal.
 Result<void> replaceFileWriteThrough(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Makes the written content of an existing file durable, so that a move that
+// reaches the disk after it never exposes an empty or torn file. On failure
+// the error text is the system error code in decimal.
+Result<void> flushFileToDisk(const std::filesystem::path& path);
+
 }  // namespace tavrin

@@ -30,4 +30,14 @@ Result<void> replaceFileWriteThrough(const std::filesystem::path& from, const st
     return {};
 }
 
+Result<void> flushFileToDisk(const std::filesystem::path& path) {
+    const int file = ::open(path.c_str(), O_WRONLY);
+    if (file < 0) return makeError(std::to_string(errno));
+    const bool flushed = ::fsync(file) == 0;
+    const int error = errno;
+    ::close(file);
+    if (!flushed) return makeError(std::to_string(error));
+    return {};
+}
+
 }  // namespace tavrin

@@ -40,4 +40,15 @@ Result<void> replaceFileWriteThrough(const std::filesystem::path& from, const st
     return {};
 }
 
+Result<void> flushFileToDisk(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return makeError(std::to_string(GetLastError()));
+    const bool flushed = FlushFileBuffers(file) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!flushed) return makeError(std::to_string(error));
+    return {};
+}
+
 }  // namespace tavrin
