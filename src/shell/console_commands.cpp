@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/rl_index.h"
 #include "engine/frame_pacing.h"
+#include "engine/vdx_playback.h"
 #include "shell/console_input.h"
 #include "shell/console_state.h"
 #include "shell/console_text.h"
@@ -49,9 +50,7 @@ ConsoleServices buildServices() {
     services.loadVideo = [](std::string_view archive, std::string_view name) {
         return loadVdxFromArchive(archive, name);
     };
-    services.playToEnd = [](const std::string&, VdxVideo&) {
-        throw std::runtime_error("VDX playback is not part of this build");
-    };
+    services.playToEnd = [](const std::string& label, VdxVideo& video) { playVdxToEnd(label, &video); };
     services.solvePuzzle = [] { throw std::runtime_error("puzzle solving is not part of this build"); };
     services.presentFrame = [](bool force) { presentFrame(force); };
     services.enginePcmPlaying = [] { return pcmPlayer.playing.load(); };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The debug console over the game window: ~ shows the overlay with the log's
-# rows, typed characters appear in the prompt row, LIST of a fixture archive
-# and HELP add their rows, SOLVE closes the console, and ~ hides the overlay
-# again.
+# rows, typed characters appear in the prompt row, LIST of a fixture archive,
+# PLAY of one of its clips and HELP add their rows, SOLVE closes the console,
+# and ~ hides the overlay again.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -66,6 +66,14 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     read -r extent2 _ < <(overlay_shot list)
     line=$(( (extent2 - extent0) / 7 ))
     (( line >= 8 && line <= 32 )) || fail "LIST added no seven rows ($extent0 -> $extent2)"
+    # PLAY hides the console, plays the clip to its end and shows the console
+    # again with at least the echo, the saving line and both playback lines.
+    driver text "$hwnd" $'play fh/clipa\r' >/dev/null
+    sleep 2
+    driver wait-window tavrinConsoleOverlay 10000 "$pid" >/dev/null 2>&1 || fail "the overlay did not come back after PLAY"
+    read -r extent_play _ < <(overlay_shot play)
+    (( extent_play - extent2 >= 4 * line )) || fail "PLAY added too few rows ($extent2 -> $extent_play, line $line)"
+    extent2="$extent_play"
     driver text "$hwnd" $'HELP\r' >/dev/null
     read -r extent3 _ < <(overlay_shot help)
     # HELP's rows may reach the bottom of the view, which then scrolls: the
@@ -73,7 +81,7 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     last_row=$(( oh - 40 - line ))
     (( extent3 - extent2 >= 15 * line || extent3 >= last_row )) ||
         fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
-    cmp -s "$dir/list.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
+    cmp -s "$dir/play.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
     # SOLVE closes the console (its engine part reports that it is missing).
     driver text "$hwnd" $'solve\r' >/dev/null
     sleep 1

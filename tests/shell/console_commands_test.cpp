@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -233,16 +234,26 @@ TEST_F(ConsoleCommands, SolveClosesTheConsoleAndReportsAFailure) {
     EXPECT_EQ(loggedLines().back(), "[ CONSOLE] solve playback failed: boom");
 }
 
-TEST_F(ConsoleCommands, TheBuildsOwnSolveAndPlaySayTheyAreMissing) {
+TEST_F(ConsoleCommands, TheBuildsOwnSolveSaysItIsMissingAndPlayGoesToTheEnginesPlayback) {
     resetConsoleServices();
     consoleServices().enginePcmPlaying = [] { return false; };
+    // A video without frames: the engine's playback has nothing to show and returns at once.
     consoleServices().loadVideo = [](std::string_view, std::string_view) -> Result<VdxVideo> { return VdxVideo{}; };
     consoleServices().presentFrame = [](bool) {};
     executeConsoleCommand("solve");
     EXPECT_EQ(loggedLines().back(), "[ CONSOLE] solve playback failed: puzzle solving is not part of this build");
     consoleState().open = true;
     executeConsoleCommand("play FH/x");
-    EXPECT_EQ(loggedLines().back(), "[ CONSOLE] play FH/x failed during decode: VDX playback is not part of this build");
+    const std::vector<std::string> lines = loggedLines();
+    // The engine's playback runs, with the console's label, between the two lines.
+    const auto begin = std::find(lines.begin(), lines.end(), "[  ENGINE] console VDX playback begin: FH/x");
+    ASSERT_NE(begin, lines.end());
+    EXPECT_NE(std::find(begin, lines.end(),
+                        "[     VDX] play begin 'FH/x.VDX' source=archive prepared-music=false"),
+              lines.end());
+    EXPECT_EQ(lines.back(), "[  ENGINE] console VDX playback complete: FH/x");
+    EXPECT_TRUE(consoleState().open);
+    EXPECT_FALSE(consoleState().busy);
 }
 
 TEST_F(ConsoleCommands, ListNamesTheVdxEntriesOfAnIndex) {
