@@ -586,6 +586,10 @@ int commandMouseMove(const std::vector<std::string>& args) {
         if (SendInput(1, &move, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
         dx -= move.mi.dx;
         dy -= move.mi.dy;
+        // Wine folds a queued motion into the next one when the program has
+        // not read it yet, and a folded step can lose counts: give the
+        // program time to take each step.
+        if (dx != 0 || dy != 0) Sleep(30);
     }
     return 0;
 }
