@@ -8,6 +8,9 @@
 //                  (4 frames each at 8 per second)
 //   OUT/long/      SCRIPT.QSX plays FH long (100 frames at 10 per second)
 //   OUT/intro/     no SCRIPT.QSX: INTRO davedi (80 frames) only
+//   OUT/music/     XMI.RL and XMI.HVB holding "gu61.xmi", the intro's song:
+//                  program 73 on channel 0, A4 C5 E5 A5 250 ms apart, each
+//                  held 200 ms, the end of the track 250 ms after the last
 //   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
@@ -28,6 +31,7 @@
 #include "support/archive_fixtures.h"
 #include "support/qsx_script.h"
 #include "support/vdx_writer.h"
+#include "support/xmi_writer.h"
 
 namespace fs = std::filesystem;
 using namespace tavrin::testing;
@@ -104,6 +108,8 @@ int main(int argc, char** argv) {
         }
 
         for (const char* game : {"boot", "two", "long", "intro"}) writeArchives(out / game, room, intro);
+        fs::create_directories(out / "music");
+        writeHvbPair(out / "music", "XMI", buildHvb({{"gu61.xmi", xmiEntry(fourNoteXmiEvents())}}));
         writeScript(out / "boot", {
                                       "48 04      SET_VDX_RATE_OVERRIDE 4",
                                       "09 00 14   VIDEOREF FH room1",
