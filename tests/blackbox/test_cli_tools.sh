@@ -193,5 +193,39 @@ expect_text "$dir/err.txt" "ERROR: XMI file not found.\r\n" "-x unknown song"
 tavrin -x GU61 -p
 expect_code 0 "-x play"
 quiet_stderr "-x play"
+: "${TAVRIN_SOUND_FILE:?run on the Wine bench}"
+# TUNE through each back end: four notes 250 ms apart at their pitches, the
+# sound over within 50 ms of the song's end. An unlisted mode warns with its
+# name and plays on opl3; General MIDI has no device under Wine.
+# midiMode ("-" leaves it out) | onset tolerance (ms) | standard error
+while read -r mode tolerance message; do
+    what="-x play, mode $mode"
+    if [[ "$mode" == - ]]; then
+        printf '{}' >"$dir/config.json"
+    else
+        printf '{"midiMode": "%s"}' "$mode" >"$dir/config.json"
+    fi
+    rm -f "$TAVRIN_SOUND_FILE"
+    tavrin -x TUNE -p
+    expect_code 0 "$what"
+    if [[ -z "$message" ]]; then
+        quiet_stderr "$what"
+    else
+        # Wine's own ALSA sequencer reports that the bench has no MIDI device.
+        grep -v '^ALSA lib ' "$dir/err.txt" >"$dir/err-tavrin.txt" || true
+        expect_text "$dir/err-tavrin.txt" "$message\r\n" "$what"
+    fi
+    [[ "$mode" != general ]] || continue
+    cp "$TAVRIN_SOUND_FILE" "$dir/sound-$mode.raw" 2>/dev/null || { fail "$what: no sound"; continue; }
+    notes_in_sink "$dir/sound-$mode.raw" >"$dir/notes-$mode.txt" 2>"$dir/notes-$mode.err" ||
+        { fail "$what: $(cat "$dir/notes-$mode.err")"; continue; }
+    check_notes "$what" "$dir/notes-$mode.txt" "$tolerance" 1050
+done <<'CASES'
+- 5
+wavetable 15
+OPL3 5 WARNING: Unknown music mode 'OPL3', defaulting to opl3.
+general 0 ERROR: midiStreamOpen failed.
+CASES
+rm -f "$dir/config.json"
 
 finish

@@ -5,7 +5,9 @@
 //
 //   OUT/data/        clip.vdx, "50%d clip.vdx", broken.vdx, ROB.HVB, and the
 //                    archive pairs FH, DOTS, DEV and TWIN (.RL + .HVB)
-//   OUT/game/ZKW/    XMI.RL and XMI.HVB (the data root of a run from OUT/game)
+//   OUT/game/ZKW/    XMI.RL and XMI.HVB (the data root of a run from OUT/game):
+//                    intro, GU61 and TUNE (program 73, A4 C5 E5 A5 250 ms
+//                    apart, each held 200 ms, the end 250 ms after the last)
 //   OUT/expected/    clip_000N.rgba / .rgb (the frames the video was made
 //                    from), clip.pcm (its sound), members/ (every archive
 //                    member as a file), cursors/0xOFFSET/NN.rgba, GU61.mid
@@ -23,6 +25,7 @@
 #include "support/archive_fixtures.h"
 #include "support/cursor_archive_writer.h"
 #include "support/vdx_writer.h"
+#include "support/xmi_writer.h"
 #include "video/cursors.h"
 
 namespace fs = std::filesystem;
@@ -130,7 +133,10 @@ void make(const fs::path& out) {
     // hand: the note-on, a 10-tick delay (160 MIDI ticks), the program
     // change, then the note-off due at that tick closed at the end.
     tavrin::testing::writeHvbPair(out / "game" / "ZKW", "XMI",
-                                  tavrin::testing::buildHvb({{"intro.xmi", song}, {"GU61.XMI", song}}));
+                                  tavrin::testing::buildHvb({{"intro.xmi", song},
+                                                             {"GU61.XMI", song},
+                                                             {"TUNE.XMI", tavrin::testing::xmiEntry(
+                                                                              tavrin::testing::fourNoteXmiEvents())}}));
     tavrin::testing::writeFileBytes(
         expected / "GU61.mid",
         {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0, 'M', 'T', 'r', 'k', 0, 0, 0, 16,
