@@ -221,7 +221,9 @@ TEST_F(MaskProjects, OpeningAndLoadingCheckEveryFolderAndFrameFile) {
             EXPECT_EQ(error, c.loadError);
         }
         // A failed load leaves the map as it was.
-        if (!error.empty()) EXPECT_EQ(edits, before);
+        if (!error.empty()) {
+            EXPECT_EQ(edits, before);
+        }
     }
 }
 
