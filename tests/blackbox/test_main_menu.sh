@@ -3,8 +3,9 @@
 # Help > About opens the About dialog, Escape closes it;
 # File > Config refuses a MIDI volume of 150 and stays open, Cancel leaves
 # config.json as it was, OK with Fullscreen ticked covers the screen and
-# saves it; a failed save after OK is shown and the game goes on; the tools
-# items say they are not in this build; File > Exit ends
+# saves it; a failed save after OK is shown and the game goes on; Tools >
+# Asset Browser opens the tools window, the QSX editor says it is not in this
+# build; File > Exit ends
 # with code 0 and saves the window position. After leaving full screen the
 # bar is whole again.
 . "$(dirname "$0")/lib.sh"
@@ -64,11 +65,17 @@ check_about() {
 }
 check_about "at start"
 
-# Tools > Asset Browser and Tools > QSX Editor by keyboard: not in this
-# build, and a box says so.
+# Tools > Asset Browser by keyboard opens the tools window (the tools
+# window's own test goes further); Tools > QSX Editor is not in this build,
+# and a box says so.
 driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
-text="$(answer_box tavrin)" || fail "Asset Browser: no error box"
-[[ "$text" == "The asset browser is not part of this build." ]] || fail "Asset Browser box: $text"
+if read -r tools _ _ < <(driver wait-window tavrinToolsClass 10000 "$pid"); then
+    [[ "$(driver title "$tools")" == Tools ]] || fail "Asset Browser: the window is not titled Tools"
+    driver post-close "$tools" >/dev/null
+    window_gone "$tools" || fail "Asset Browser: the tools window did not close"
+else
+    fail "Asset Browser: no tools window"
+fi
 driver input-keys "$hwnd" F10 RIGHT DOWN DOWN RETURN >/dev/null
 text="$(answer_box tavrin)" || fail "QSX Editor: no error box"
 [[ "$text" == "The QSX editor is not part of this build." ]] || fail "QSX Editor box: $text"

@@ -77,6 +77,14 @@
 //       show that colour, else "mixed"; MS counts from the start. At AT_MS
 //       it performs ACTION once: a key as for key (posted), or CLOSE (posts
 //       WM_CLOSE). Ends early with "MS gone" when the window goes away.
+//   post-close WINDOW       Posts WM_CLOSE and returns at once.
+//   control-rect WINDOW ID  Prints "X Y WIDTH HEIGHT" of the child control ID
+//                           in the window's client coordinates.
+//   drag WINDOW X1 Y1 X2 Y2 [left|right] [shift] [STEPS]
+//       Brings the window to the front, presses the button at client point
+//       X1 Y1 with SendInput, moves the real cursor to X2 Y2 in STEPS
+//       (default 1) equal moves and releases it there; with shift the Shift
+//       key is held throughout.
 //   --help                  Prints this text.
 //
 // WINDOW is either a window handle in hex (0x...), as wait-window prints it,
@@ -860,6 +868,84 @@ int commandInputKeys(const std::vector<std::string>& args) {
     return 0;
 }
 
+int commandPostClose(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("post-close needs WINDOW");
+    if (!PostMessageW(resolveWindow(args[0]), WM_CLOSE, 0, 0)) throw std::runtime_error(lastErrorText("PostMessageW"));
+    return 0;
+}
+
+int commandControlRect(const std::vector<std::string>& args) {
+    if (args.size() != 2) throw std::runtime_error("control-rect needs WINDOW and ID");
+    HWND control = dialogControl(args, "control-rect");
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+}
+
+void sendOne(INPUT input) {
+    if (SendInput(1, &input, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+}
+
+void sendKey(WORD key, bool release) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    sendOne(input);
+}
+
+void moveCursorTo(HWND window, int x, int y) {
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    if (!SetCursorPos(point.x, point.y)) throw std::runtime_error(lastErrorText("SetCursorPos"));
+    // A zero relative move makes the system report the new position as mouse input.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    sendOne(input);
+}
+
+int commandDrag(const std::vector<std::string>& args) {
+    if (args.size() < 5 || args.size() > 8) {
+        throw std::runtime_error("drag needs WINDOW X1 Y1 X2 Y2 [left|right] [shift] [STEPS]");
+    }
+    HWND window = resolveWindow(args[0]);
+    const int x1 = std::atoi(args[1].c_str()), y1 = std::atoi(args[2].c_str());
+    const int x2 = std::atoi(args[3].c_str()), y2 = std::atoi(args[4].c_str());
+    bool left = true, shift = false;
+    int steps = 1;
+    for (std::size_t i = 5; i < args.size(); ++i) {
+        if (args[i] == "left") left = true;
+        else if (args[i] == "right") left = false;
+        else if (args[i] == "shift") shift = true;
+        else steps = std::max(1, static_cast<int>(parseNumber(args[i], "steps")));
+    }
+    SetForegroundWindow(window);
+    Sleep(100);
+    moveCursorTo(window, x1, y1);
+    Sleep(50);
+    if (shift) sendKey(VK_SHIFT, false);
+    INPUT press{};
+    press.type = INPUT_MOUSE;
+    press.mi.dwFlags = left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+    sendOne(press);
+    Sleep(50);
+    for (int i = 1; i <= steps; ++i) {
+        moveCursorTo(window, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+        Sleep(30);
+    }
+    INPUT release{};
+    release.type = INPUT_MOUSE;
+    release.mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    sendOne(release);
+    if (shift) sendKey(VK_SHIFT, true);
+    Sleep(50);
+    return 0;
+}
+
 std::vector<std::string> utf8Arguments() {
     int count = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -906,6 +992,9 @@ int main() {
         else if (command == "control-checked") code = commandControlChecked(rest);
         else if (command == "control-check") code = commandControlCheck(rest);
         else if (command == "input-keys") code = commandInputKeys(rest);
+        else if (command == "post-close") code = commandPostClose(rest);
+        else if (command == "control-rect") code = commandControlRect(rest);
+        else if (command == "drag") code = commandDrag(rest);
         else throw std::runtime_error("unknown command " + command + " (see --help)");
         std::fflush(stdout);
         return code;

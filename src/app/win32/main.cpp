@@ -26,6 +26,7 @@
 #include "shell/win32/launcher.h"
 #include "shell/win32/main_menu_win32.h"
 #include "shell/win32/shell_hooks.h"
+#include "tools/assets/win32/tools_window.h"
 #include "update/restart_ack.h"
 #include "update/win32/update_dialog.h"
 #include "update/win32/update_win32.h"
@@ -80,6 +81,9 @@ void connectSubsystems() {
     shellHooks.acknowledgeUpdatedStartup = acknowledgeUpdatedStartup;
     shellHooks.openProjectPage = openProjectPage;
     shellHooks.showUpdateDialog = showUpdateDialog;
+    shellHooks.openToolsWindow = openToolsWindow;
+    toolsWindowHooks.destroyToolsWindow = destroyToolsWindow;
+    toolsWindowHooks.toolsPreTranslate = toolsPreTranslate;
     shellHooks.applyMusicSettings = applyMusicSettings;
     shellHooks.stopAllMusic = stopAllMusic;
 

@@ -22,6 +22,7 @@
 namespace tavrin {
 
 ShellWindowHooks shellWindowHooks;
+ToolsWindowHooks toolsWindowHooks;
 HWND mainWindow = nullptr;
 bool rawMouseRegistered = false;
 std::string engineConfigFileName = "config.json";

@@ -89,6 +89,16 @@ struct ShellWindowHooks {
     bool (*consoleMouseWheel)(int delta) = nullptr;
 };
 extern ShellWindowHooks shellWindowHooks;
+
+// The tools window's parts of the main window: its teardown with the main
+// window and its keyboard filter in the message pump. Null: no tools window
+// in this build.
+struct ToolsWindowHooks {
+    void (*destroyToolsWindow)() = nullptr;
+    // True when the message was consumed and must not be dispatched.
+    bool (*toolsPreTranslate)(MSG* message) = nullptr;
+};
+extern ToolsWindowHooks toolsWindowHooks;
 // Fits the shell's console overlay to the client area when there is one.
 void fitShellOverlay();
 

@@ -103,8 +103,8 @@ void runCloseSequence() {
 
 LRESULT onDestroy() {
     if (shellWindowHooks.destroyConsoleOverlay != nullptr) shellWindowHooks.destroyConsoleOverlay();
-    // The tools window and the script editor are torn down here once they
-    // are part of the build.
+    if (toolsWindowHooks.destroyToolsWindow != nullptr) toolsWindowHooks.destroyToolsWindow();
+    // The script editor is torn down here once it is part of the build.
     // A cursor the dungeon hid is shown again: the display counter is the
     // system's, not the window's.
     if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();
@@ -374,7 +374,7 @@ bool pumpMessages() {
             }
             return false;
         }
-        // The tools window's message filter joins here with the tools window.
+        if (toolsWindowHooks.toolsPreTranslate != nullptr && toolsWindowHooks.toolsPreTranslate(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
         rethrowWindowProcError();

@@ -66,7 +66,10 @@ public:
     void showError(const std::string& title, const std::string& text) override {
         MessageBoxW(window_, widen(text).c_str(), widen(title).c_str(), MB_OK | MB_ICONERROR);
     }
-    void openToolsWindow() override { notInThisBuild(window_, "The asset browser"); }
+    void openToolsWindow() override {
+        if (shellHooks.openToolsWindow == nullptr) return notInThisBuild(window_, "The asset browser");
+        shellHooks.openToolsWindow(window_);
+    }
     void openQsxEditor() override { notInThisBuild(window_, "The QSX editor"); }
     bool runConfigDialog() override {
         const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(configDialogId), window_,

@@ -14,6 +14,9 @@ struct ShellHooks {
     // Help > GitHub and Help > Check for Updates. Null: an error box.
     void (*openProjectPage)(HWND owner) = nullptr;
     void (*showUpdateDialog)(HWND owner) = nullptr;
+    // Tools > Asset Browser...: opens the tools window owned by the main
+    // window. Null: an error box.
+    void (*openToolsWindow)(HWND parent) = nullptr;
     // Music: re-reads its settings, stops every player. Null: no music runs
     // in this build, so there is nothing to apply or stop.
     void (*applyMusicSettings)() = nullptr;
