@@ -2,7 +2,8 @@
 # "tavrin.exe !" in a data folder with XMI.RL and XMI.HVB but no SCRIPT.QSX
 # shows the intro view and plays its song "gu61" through the persistent
 # engine of each MIDI mode into the bench's sound sink: four notes 250 ms
-# apart at their pitches, the sound over within 50 ms of the song's end. midiVolume 50 plays it 6 dB below 100; "general"
+# apart at their pitches, the sound over within 50 ms of the song's end.
+# A MIDI volume set in File > Config reaches the playing song. midiVolume 50 plays it 6 dB below 100; "general"
 # (no MIDI device under Wine) lets the game go on; closing exits 0.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
@@ -64,6 +65,46 @@ if [[ -s "$dir/notes---100.txt" && -s "$dir/notes---50.txt" ]]; then
         'BEGIN { printf "%.2f", a - b }')"
     awk -v d="$drop" 'BEGIN { exit !(d >= 5.5 && d <= 6.5) }' || fail "midiVolume 50 is $drop dB below 100, expected 6.0"
 fi
+
+# File > Config reaches the playing song: a MIDI volume of 10 set while a
+# 20-second song plays brings it 20 dB down at once.
+cp "$dir/games/music-long/XMI.RL" "$dir/games/music-long/XMI.HVB" "$dir/data/"
+printf '{"width": 640, "midiVolume": 100}' >"$dir/app/config.json"
+rm -f "$TAVRIN_SOUND_FILE"
+if pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" &&
+    read -r hwnd _ < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r'); then
+    sleep 2
+    driver command "$hwnd" 6 >/dev/null
+    if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid" | tr -d '\r')"; then
+        driver control-set-text "$dialog" 1101 10 >/dev/null
+        driver control-click "$dialog" 1 >/dev/null
+        sleep 2
+    else
+        fail "Config: the dialog did not open"
+    fi
+    code="$(driver close "$hwnd" 30000 | tr -d '\r')" || fail "Config: close failed"
+    [[ "$code" == 0 ]] || fail "Config: exit code $code after closing"
+    cp "$TAVRIN_SOUND_FILE" "$dir/sound-config.raw"
+    # The level of the first and of the last whole second of the sound.
+    drop="$(python3 - "$dir/sound-config.raw" <<'PY'
+import math, struct, sys
+rate = 48000
+data = open(sys.argv[1], 'rb').read()
+n = len(data) // 8
+left = struct.unpack('<%df' % (2 * n), data[:8 * n])[0::2]
+loud = [i for i, x in enumerate(left) if abs(x) > 1e-4]
+first, last = loud[0], loud[-1]
+def db(part):
+    return 10 * math.log10(max(sum(x * x for x in part) / len(part), 1e-20))
+print('%.1f' % (db(left[first:first + rate]) - db(left[last - rate:last])))
+PY
+)" || fail "Config: no sound"
+    awk -v d="$drop" 'BEGIN { exit !(d >= 17 && d <= 23) }' ||
+        fail "Config: the song is $drop dB down after the MIDI volume went from 100 to 10, expected 20"
+else
+    fail "Config: the game did not start"
+fi
+cp "$dir/games/music/XMI.RL" "$dir/games/music/XMI.HVB" "$dir/data/"
 
 # General MIDI has no device under Wine: the song cannot start, the game
 # goes on and closes normally.

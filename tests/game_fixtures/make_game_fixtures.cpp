@@ -11,6 +11,8 @@
 //   OUT/music/     XMI.RL and XMI.HVB holding "gu61.xmi", the intro's song:
 //                  program 73 on channel 0, A4 C5 E5 A5 250 ms apart, each
 //                  held 200 ms, the end of the track 250 ms after the last
+//   OUT/music-long/ XMI.RL and XMI.HVB holding a "gu61.xmi" of 20 seconds:
+//                  program 73, A4 every 250 ms, held 200 ms
 //   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
@@ -110,6 +112,13 @@ int main(int argc, char** argv) {
         for (const char* game : {"boot", "two", "long", "intro"}) writeArchives(out / game, room, intro);
         fs::create_directories(out / "music");
         writeHvbPair(out / "music", "XMI", buildHvb({{"gu61.xmi", xmiEntry(fourNoteXmiEvents())}}));
+        {
+            XmiEventWriter song;
+            song.program(0, 73);
+            for (int i = 0; i < 80; ++i) song.noteOn(0, 69, 100, 24).delay(30);
+            fs::create_directories(out / "music-long");
+            writeHvbPair(out / "music-long", "XMI", buildHvb({{"gu61.xmi", xmiEntry(song.endOfTrack().bytes())}}));
+        }
         writeScript(out / "boot", {
                                       "48 04      SET_VDX_RATE_OVERRIDE 4",
                                       "09 00 14   VIDEOREF FH room1",
