@@ -13,10 +13,15 @@
 //                  held 200 ms, the end of the track 250 ms after the last
 //   OUT/music-long/ XMI.RL and XMI.HVB holding a "gu61.xmi" of 20 seconds:
 //                  program 73, A4 every 250 ms, held 200 ms
+//   OUT/grate/     SCRIPT.QSX loads the child script grate.qsx, which sets
+//                  variable 0xF8 to 0x31 and plays MC mg_thru (4 frames at 8
+//                  per second): the grate's exit into the dungeon view
+//   OUT/shut/      the same child script with variable 0xF8 at 0x30: the
+//                  video plays and stays, the grate does not open
 //   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
-// Every folder holds the same FH and INTRO archives (FH also holds the
+// Every folder holds the same FH, INTRO and MC archives (FH also holds the
 // first room's still view f_1bc). Each frame of every video is one colour of
 // its own, from a palette shared by all videos; the expected colours come
 // from the pictures and the palette, never from the decoder.
@@ -49,6 +54,8 @@ struct Clip {
 // Archive FH: entries in this order give the references 0x1400, 0x1401, ...
 const Clip roomClips[] = {{"room1", 8, 1}, {"clipa", 4, 10}, {"clipb", 4, 15}, {"long", 100, 20}, {"f_1bc", 1, 130}};
 const Clip introClips[] = {{"davedi", 80, 140}, {"rolmid", 2, 190}, {"genmid", 2, 195}};
+// Archive MC: mg_thru is its first entry, reference 0x3C00.
+const Clip grateClips[] = {{"mg_thru", 4, 220}};
 
 Palette gamePalette() {
     Palette palette{};
@@ -80,14 +87,41 @@ Bytes clipVideo(const Clip& clip, const Palette& palette, const fs::path& expect
     return buildVdx(chunks, 15);
 }
 
-void writeArchives(const fs::path& folder, const std::vector<HvbMember>& room, const std::vector<HvbMember>& intro) {
+struct Archives {
+    std::vector<HvbMember> room;
+    std::vector<HvbMember> intro;
+    std::vector<HvbMember> grate;
+};
+
+void writeArchives(const fs::path& folder, const Archives& archives) {
     fs::create_directories(folder);
-    writeHvbPair(folder, "FH", buildHvb(room));
-    writeHvbPair(folder, "INTRO", buildHvb(intro));
+    writeHvbPair(folder, "FH", buildHvb(archives.room));
+    writeHvbPair(folder, "INTRO", buildHvb(archives.intro));
+    writeHvbPair(folder, "MC", buildHvb(archives.grate));
 }
 
 void writeScript(const fs::path& folder, std::initializer_list<std::string_view> lines) {
     writeFileBytes(folder / "SCRIPT.QSX", qsxScript(lines));
+}
+
+// The main script hands over to the child script at once; the child sets the
+// grate's variable (a value list stores each byte less '0': 'a' is 0x31, '`'
+// is 0x30) and plays the exit video.
+void writeGrateGame(const fs::path& folder, std::string_view setGrateVariable) {
+    writeScript(folder, {
+                            "3F 67 72 61 74 65 2E 71 73 78 00   LOADSCRIPT grate.qsx",
+                            "0B         INPUTLOOPSTART",
+                            "13         INPUTLOOPEND",
+                            "2A         ENDSCRIPT",
+                        });
+    writeFileBytes(folder / "grate.qsx", qsxScript({
+                                             setGrateVariable,
+                                             "48 08      SET_VDX_RATE_OVERRIDE 8",
+                                             "09 00 3C   VIDEOREF MC mg_thru",
+                                             "0B         INPUTLOOPSTART",
+                                             "13         INPUTLOOPEND",
+                                             "2A         ENDSCRIPT",
+                                         }));
 }
 
 }  // namespace
@@ -102,14 +136,18 @@ int main(int argc, char** argv) {
         const fs::path expected = out / "expected";
         fs::create_directories(expected);
         const Palette palette = gamePalette();
-        std::vector<HvbMember> room;
-        for (const Clip& clip : roomClips) room.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
-        std::vector<HvbMember> intro;
+        Archives archives;
+        for (const Clip& clip : roomClips) {
+            archives.room.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
+        }
         for (const Clip& clip : introClips) {
-            intro.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
+            archives.intro.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
+        }
+        for (const Clip& clip : grateClips) {
+            archives.grate.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
         }
 
-        for (const char* game : {"boot", "two", "long", "intro"}) writeArchives(out / game, room, intro);
+        for (const char* game : {"boot", "two", "long", "intro", "grate", "shut"}) writeArchives(out / game, archives);
         fs::create_directories(out / "music");
         writeHvbPair(out / "music", "XMI", buildHvb({{"gu61.xmi", xmiEntry(fourNoteXmiEvents())}}));
         {
@@ -119,6 +157,8 @@ int main(int argc, char** argv) {
             fs::create_directories(out / "music-long");
             writeHvbPair(out / "music-long", "XMI", buildHvb({{"gu61.xmi", xmiEntry(song.endOfTrack().bytes())}}));
         }
+        writeGrateGame(out / "grate", "96 F8 E1   LOADSTRING v[0xF8] 0x31");
+        writeGrateGame(out / "shut", "96 F8 E0   LOADSTRING v[0xF8] 0x30");
         writeScript(out / "boot", {
                                       "48 04      SET_VDX_RATE_OVERRIDE 4",
                                       "09 00 14   VIDEOREF FH room1",

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The dungeon view of a forged game, entered the way the game enters it: the
+# child script grate.qsx sets variable 0xF8 to 0x31 and plays MC mg_thru, and
+# after that video the game fades into the maze. Captures of the window (from
+# the X screen, 640 x 320) are checked against the walls the ray caster
+# projects from a pose (tavrin_raycast_check): first the start cell (29.5,
+# 107.5) facing north; then, after D was held for a second, the strafe east
+# into the wall at x = 31, which stops 0.3 short of it (x in (30.55, 30.7]);
+# then a relative mouse move of 120 counts, which turns the view clockwise by
+# 120 x 0.0025 radians. The same child script with variable 0xF8 at 0x30
+# plays the video and stays on its last frame. The Vulkan validation layer is
+# on for every run and stays silent; closing ends the program with exit code 0.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+checker="$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_raycast_check.exe"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+
+mkdir -p "$dir/app"
+cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
+if [[ "$run_code" != 0 ]]; then
+    fail "game fixtures: $(cat "$dir/err.txt")"
+    finish
+fi
+
+# No darkening toward the corners: the ceiling's tint, which tells it from
+# the walls, stays visible up to the picture's edges. One sample per pixel
+# (the configuration's default is 4): the checker projects the pixel centres.
+falloff=0
+start_x=29.5
+start_y=107.5
+north=4.712389
+
+# Starts GAME; sets pid and hwnd.
+start_game() {
+    local game="$1"
+    printf '{"width": 640, "raycastFalloffMul": %s, "raycastSupersample": 1}' "$falloff" >"$dir/app/config.json"
+    pid="$(start_program "$dir/games/$game" "$dir/app/tavrin.exe" '!')" || { fail "$game: start failed"; return 1; }
+    local width height
+    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
+        { fail "$game: no window"; driver kill "$pid" >/dev/null || true; return 1; }
+    [[ "${width}x${height}" == 640x320 ]] || fail "$game: client area ${width}x${height}"
+}
+
+layers_silent() {
+    local game="$1" file
+    for file in "$dir/games/$game/stdout.txt" "$dir/games/$game/stderr.txt" "$dir/games/$game/start.err"; do
+        if [[ -f "$file" ]] && grep -q -E 'Validation (Error|Warning|Performance Warning)|SYNC-HAZARD' "$file"; then
+            fail "$game: the validation layer reported: $(grep -m 3 -E 'Validation|SYNC-HAZARD' "$file")"
+        fi
+    done
+}
+
+close_game() {
+    local game="$1" code
+    code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$game: close failed"; return 1; }
+    [[ "$code" == 0 ]] || fail "$game: exit code $code after closing"
+    layers_silent "$game"
+}
+
+# Captures the window into FILE and checks it against POSES; prints the
+# checker's lines.
+check_capture() {
+    local file="$1"
+    shift
+    driver capture "$hwnd" "$(winpath "$file")" screen >/dev/null || return 1
+    wine "$checker" "$(winpath "$file")" "$falloff" "$@" </dev/null | tr -d '\r'
+}
+
+# Captures until one of POSES fits (at most SECONDS); prints the fitting
+# lines of the last capture, which stays in FILE. Fails with the checker's
+# last lines when none fits in time.
+wait_for_pose() {
+    local seconds="$1" file="$2"
+    shift 2
+    local deadline=$((SECONDS + seconds)) lines=""
+    while ((SECONDS < deadline)); do
+        lines="$(check_capture "$file" "$@")" || lines="capture failed"
+        if grep -q ' fits ' <<<"$lines"; then
+            grep ' fits ' <<<"$lines"
+            return 0
+        fi
+        sleep 0.2
+    done
+    echo "$lines" | head -3 >&2
+    return 1
+}
+
+# The poses X,Y,ANGLE for every x from FROM to TO in steps of STEP.
+poses_along_x() {
+    local from="$1" to="$2" step="$3" y="$4" angle="$5"
+    python3 -c "
+import sys
+f, t, s = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+n = int(round((t - f) / s))
+print(' '.join(f'{f + i * s:.4f},{sys.argv[4]},{sys.argv[5]}' for i in range(n + 1)))
+" "$from" "$to" "$step" "$y" "$angle"
+}
+
+fits() { grep -q "^$1 fits " <<<"$2"; }
+
+if start_game grate; then
+    start_pose="$start_x,$start_y,$north"
+    # The picture from the start cell, once the fade into the maze is over.
+    if seen="$(wait_for_pose 90 "$dir/start.bmp" "$start_pose")"; then
+        # The check tells a strafe apart: the same picture does not fit a
+        # pose a cell to the east.
+        other="$(wine "$checker" "$(winpath "$dir/start.bmp")" "$falloff" "30.6,$start_y,$north" </dev/null | tr -d '\r')"
+        fits "30.6,$start_y,$north" "$other" && fail "start: the picture also fits x 30.6: $other"
+    else
+        fail "start: the dungeon view from the start pose did not show"
+    fi
+
+    # Holding D strafes east into the wall at x = 31.
+    driver hold "$hwnd" D 1000 input >/dev/null || fail "strafe: hold failed"
+    strafed="$(poses_along_x 30.551 30.700 0.001 "$start_y" "$north")"
+    # shellcheck disable=SC2086
+    if seen="$(wait_for_pose 30 "$dir/strafed.bmp" $strafed)"; then
+        # The middle one of the positions that fit.
+        fitting_x="$(awk -F, '{x[NR] = $1} END {print x[int((NR + 1) / 2)]}' <<<"$seen")"
+        still="$(wine "$checker" "$(winpath "$dir/strafed.bmp")" "$falloff" "$start_pose" </dev/null | tr -d '\r')"
+        fits "$start_pose" "$still" && fail "strafe: the picture still fits the start pose"
+    else
+        fail "strafe: no pose with x in (30.55, 30.7] at y $start_y fits the picture"
+        fitting_x=30.625
+    fi
+
+    # 120 counts to the right turn the view clockwise by 0.3 radians.
+    driver mouse-move "$hwnd" 120 0 >/dev/null || fail "turn: mouse-move failed"
+    turned=""
+    for angle in $(python3 -c "print(' '.join(f'{4.712389 + 0.3 + i * 0.0005:.6f}' for i in range(-15, 16)))"); do
+        turned+=" $fitting_x,$start_y,$angle"
+    done
+    # shellcheck disable=SC2086
+    if wait_for_pose 30 "$dir/turned.bmp" $turned >/dev/null; then
+        unturned="$(wine "$checker" "$(winpath "$dir/turned.bmp")" "$falloff" "$fitting_x,$start_y,$north" </dev/null |
+            tr -d '\r')"
+        fits "$fitting_x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
+    else
+        fail "turn: the view did not turn by 0.3 radians (within 0.0075)"
+    fi
+    close_game grate
+fi
+
+# With variable 0xF8 at 0x30 the grate stays shut: the video's last frame
+# stays on screen and the game does not fade into the maze.
+if start_game shut; then
+    last="$(sed -n 4p "$dir/games/expected/mg_thru.frames")"
+    deadline=$((SECONDS + 60))
+    shown=""
+    while ((SECONDS < deadline)); do
+        shown="$(driver watch "$hwnd" 1500 | tr -d '\r' | awk 'END {print $2}')"
+        [[ "$shown" == "$last" ]] && break
+        sleep 0.2
+    done
+    if [[ "$shown" == "$last" ]]; then
+        # A fade into the maze would begin at once after the video.
+        after="$(driver watch "$hwnd" 3000 | tr -d '\r')"
+        [[ "$after" == "0 $last" ]] || fail "shut: the picture changed after the video: $(tr '\n' ' ' <<<"$after")"
+    else
+        fail "shut: the video's last frame ($last) did not stay; last seen $shown"
+    fi
+    close_game shut
+fi
+
+finish
