@@ -118,8 +118,8 @@ if start_game grate; then
     strafed="$(poses_along_x 30.551 30.700 0.001 "$start_y" "$north")"
     # shellcheck disable=SC2086
     if seen="$(wait_for_pose 30 "$dir/strafed.bmp" $strafed)"; then
-        # The middle one of the positions that fit.
-        fitting_x="$(awk -F, '{x[NR] = $1} END {print x[int((NR + 1) / 2)]}' <<<"$seen")"
+        # The positions that fit (a step of 0.001 apart: one to three of them).
+        fitting_x="$(awk -F, '{print $1}' <<<"$seen")"
         still="$(wine "$checker" "$(winpath "$dir/strafed.bmp")" "$falloff" "$start_pose" </dev/null | tr -d '\r')"
         fits "$start_pose" "$still" && fail "strafe: the picture still fits the start pose"
     else
@@ -127,19 +127,24 @@ if start_game grate; then
         fitting_x=30.625
     fi
 
-    # 120 counts to the right turn the view clockwise by 0.3 radians.
+    # 120 counts to the right turn the view clockwise by 0.3 radians. The
+    # picture pins the angle down to a few ten-thousandths; one count is
+    # 0.0025.
     driver mouse-move "$hwnd" 120 0 >/dev/null || fail "turn: mouse-move failed"
     turned=""
-    for angle in $(python3 -c "print(' '.join(f'{4.712389 + 0.3 + i * 0.0005:.6f}' for i in range(-15, 16)))"); do
-        turned+=" $fitting_x,$start_y,$angle"
+    for x in $fitting_x; do
+        for angle in $(python3 -c "print(' '.join(f'{4.712389 + 0.3 + i * 0.0001:.6f}' for i in range(-30, 31)))"); do
+            turned+=" $x,$start_y,$angle"
+        done
     done
     # shellcheck disable=SC2086
-    if wait_for_pose 30 "$dir/turned.bmp" $turned >/dev/null; then
-        unturned="$(wine "$checker" "$(winpath "$dir/turned.bmp")" "$falloff" "$fitting_x,$start_y,$north" </dev/null |
+    if seen="$(wait_for_pose 30 "$dir/turned.bmp" $turned)"; then
+        x="$(awk -F, 'NR == 1 {print $1}' <<<"$seen")"
+        unturned="$(wine "$checker" "$(winpath "$dir/turned.bmp")" "$falloff" "$x,$start_y,$north" </dev/null |
             tr -d '\r')"
-        fits "$fitting_x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
+        fits "$x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
     else
-        fail "turn: the view did not turn by 0.3 radians (within 0.0075)"
+        fail "turn: the view did not turn by 0.3 radians (within 0.003)"
     fi
     close_game grate
 fi
