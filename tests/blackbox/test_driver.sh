@@ -53,9 +53,14 @@ expect_title "keys=65,112,68, ups=65,112,68, chars=axyd clicks=10,20; raw=0,0"
 driver hold "$hwnd" 0x57 200 input || fail "hold by input"
 expect_title "keys=65,112,68,87, ups=65,112,68,87, chars=axydw clicks=10,20; raw=0,0"
 
+# A chord: its keys go down in order and come up in reverse order, so Shift
+# is held while A is typed.
+driver input-keys "$hwnd" SHIFT+A || fail "input-keys chord"
+expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=0,0"
+
 # Relative mouse motion arrives as raw input.
 driver mouse-move "$hwnd" 40 -7 || fail "mouse-move"
-expect_title "keys=65,112,68,87, ups=65,112,68,87, chars=axydw clicks=10,20; raw=40,-7"
+expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=40,-7"
 
 code="$(driver close "$hwnd" 20000 | tr -d '\r')" || fail "close"
 [[ "$code" == 42 ]] || fail "exit code after close '$code', expected 42"

@@ -7,7 +7,8 @@
 # 107.5) facing north; then, after D was held for a second, the strafe east
 # into the wall at x = 31, which stops 0.3 short of it (x in (30.55, 30.7]);
 # then a relative mouse move of 120 counts, which turns the view clockwise by
-# 120 x 0.0025 radians. The same child script with variable 0xF8 at 0x30
+# 120 x 0.0025 radians; Alt+Enter to full screen and back draws the view at
+# each size from that pose. The same child script with variable 0xF8 at 0x30
 # plays the video and stays on its last frame. The Vulkan validation layer is
 # on for every run and stays silent; closing ends the program with exit code 0.
 . "$(dirname "$0")/lib.sh"
@@ -143,9 +144,29 @@ if start_game grate; then
         unturned="$(wine "$checker" "$(winpath "$dir/turned.bmp")" "$falloff" "$x,$start_y,$north" </dev/null |
             tr -d '\r')"
         fits "$x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
+        turned="$(awk '{print $1}' <<<"$seen")"
     else
         fail "turn: the view did not turn by 0.3 radians (within 0.003)"
     fi
+
+    # Alt+Enter: full screen and back. The view is drawn at the window's new
+    # size each time, from the same pose.
+    for step in full back; do
+        driver input-keys "$hwnd" ALT+RETURN >/dev/null || fail "$step: Alt+Enter failed"
+        deadline=$((SECONDS + 30))
+        size=""
+        while ((SECONDS < deadline)); do
+            size="$(driver client-size "$hwnd" | tr -d '\r')"
+            if [[ "$step" == full && "$size" != "640 320" ]] || [[ "$step" == back && "$size" == "640 320" ]]; then
+                break
+            fi
+            sleep 0.2
+        done
+        echo "$step: client area $size"
+        # shellcheck disable=SC2086
+        wait_for_pose 30 "$dir/$step.bmp" $turned >/dev/null ||
+            fail "$step: the view at ${size/ /x} does not fit the turned pose"
+    done
     close_game grate
 fi
 

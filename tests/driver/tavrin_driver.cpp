@@ -70,6 +70,7 @@
 //       Brings the window to the front and presses and releases each KEY
 //       (named as for key, also ALT) with SendInput, as a keyboard types
 //       them: menus, dialogs and controls take them as the user's own.
+//       KEY+KEY... is a chord (ALT+RETURN): down in order, up in reverse.
 //   watch WINDOW MILLISECONDS [AT_MS ACTION]
 //       Watches the client area on the screen for MILLISECONDS, sampling
 //       about every 10 ms, and prints "MS COLOUR" each time what it shows
@@ -852,16 +853,33 @@ int commandInputKeys(const std::vector<std::string>& args) {
     SetForegroundWindow(window);
     Sleep(100);
     for (std::size_t i = 1; i < args.size(); ++i) {
-        const UINT key = keyCode(args[i]);
-        INPUT press{};
-        press.type = INPUT_KEYBOARD;
-        press.ki.wVk = static_cast<WORD>(key);
-        press.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-        INPUT release = press;
-        release.ki.dwFlags = KEYEVENTF_KEYUP;
-        if (SendInput(1, &press, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
-        Sleep(30);
-        if (SendInput(1, &release, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+        // A chord such as ALT+RETURN: its keys go down in order and come up
+        // in reverse order.
+        std::vector<UINT> chord;
+        std::size_t begin = 0;
+        for (;;) {
+            const std::size_t plus = args[i].find('+', begin + 1);
+            chord.push_back(keyCode(args[i].substr(begin, plus == std::string::npos ? std::string::npos : plus - begin)));
+            if (plus == std::string::npos) break;
+            begin = plus + 1;
+        }
+        for (const UINT key : chord) {
+            INPUT press{};
+            press.type = INPUT_KEYBOARD;
+            press.ki.wVk = static_cast<WORD>(key);
+            press.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+            if (SendInput(1, &press, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+            Sleep(30);
+        }
+        for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
+            INPUT release{};
+            release.type = INPUT_KEYBOARD;
+            release.ki.wVk = static_cast<WORD>(*key);
+            release.ki.wScan = static_cast<WORD>(MapVirtualKeyW(*key, MAPVK_VK_TO_VSC));
+            release.ki.dwFlags = KEYEVENTF_KEYUP;
+            if (SendInput(1, &release, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+            if (key + 1 != chord.rend()) Sleep(30);
+        }
         // Menus open and dialogs appear between keys: give the program time.
         Sleep(150);
     }
