@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "dungeon/explored_map.h"
+#include "dungeon/ghost_billboard.h"
+#include "dungeon/ghost_chase.h"
 #include "dungeon/mouse_look.h"
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
@@ -30,12 +32,13 @@ void connectDungeon() {
     dungeonHooks.recenterMouseLook = recenterMouseLook;
     dungeonHooks.showDungeonCursor = showDungeonCursor;
     dungeonHooks.hideDungeonCursor = hideDungeonCursor;
+    dungeonHooks.updateGhostChase = updateGhostChase;
+    dungeonHooks.resetGhostChase = resetGhostChase;
+    dungeonHooks.handleRaycastVideoRef = handleRaycastVideoRef;
+    dungeonHooks.isGhostVisible = isGhostVisible;
+    dungeonHooks.resumeGhostClock = resumeGhostClock;
+    dungeonHooks.shutdownGhostChase = shutdownGhostChase;
     viewHooks["raycast"] = [] { enterRaycastMode(); };
-}
-
-std::span<const std::uint32_t> currentGhostBillboard() {
-    static const GhostBillboard noGhost(ghostBillboardWordCount, 0);
-    return noGhost;
 }
 
 RaycastView dungeonRaycastView() {
@@ -51,8 +54,8 @@ RaycastView dungeonRaycastView() {
     if (state.map != nullptr) {
         view.constants = fillRaycastConstants(*state.map, sizeOf(engineState.clientWidth), sizeOf(engineState.clientHeight));
     }
-    view.ghostBlock = currentGhostBillboard();
-    view.ghostVisible = false;
+    view.ghostBlock = buildGhostBillboard();
+    view.ghostVisible = isGhostVisible();
     return view;
 }
 

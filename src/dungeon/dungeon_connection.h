@@ -10,10 +10,6 @@ namespace tavrin {
 // the "raycast" view hook. Called once at start-up.
 void connectDungeon();
 
-// The ghost block the raycast programs read. Until the ghost is part of the
-// game it is all zeros (no ghost), at its full size.
-std::span<const std::uint32_t> currentGhostBillboard();
-
 // The frame the active back end draws: the settings reloaded and the fog of
 // war updated first (so the fog and the picture agree on the field of view),
 // then the pose, the explored layer, the constant block for the client's size

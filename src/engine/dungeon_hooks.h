@@ -41,6 +41,15 @@ struct DungeonHooks {
     void (*updateGhostChase)() = nullptr;
     void (*resetGhostChase)() = nullptr;
     void (*handleRaycastVideoRef)(const QsxVideoCommand& command) = nullptr;
+    // A ghost is in the maze: the frame pacing presents dungeon frames while
+    // it is, even without a redraw request.
+    bool (*isGhostVisible)() = nullptr;
+    // Resuming a dungeon parked behind the game menu: the chase's clock
+    // restarts, so the time in the menu does not count.
+    void (*resumeGhostClock)() = nullptr;
+    // The shutdown sequence waits here for a ghost loader still running,
+    // while the archive caches it reads still exist.
+    void (*shutdownGhostChase)() = nullptr;
 };
 
 extern DungeonHooks dungeonHooks;

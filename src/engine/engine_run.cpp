@@ -7,6 +7,7 @@
 #include "audio/music_mix.h"
 #include "audio/music_state.h"
 #include "core/log.h"
+#include "engine/dungeon_hooks.h"
 #include "engine/engine_audio.h"
 #include "engine/engine_state.h"
 
@@ -85,6 +86,13 @@ void runEngineWith(EngineHost& host) {
 
     std::exception_ptr shutdownFailure;
     runShutdownStep([&] { host.saveConfiguration(); }, shutdownFailure);
+    // A ghost loader still running is waited for while the archive caches it
+    // reads exist; static destruction would be too late.
+    runShutdownStep(
+        [] {
+            if (dungeonHooks.shutdownGhostChase != nullptr) dungeonHooks.shutdownGhostChase();
+        },
+        shutdownFailure);
     runShutdownStep([] { shutdownMusic(); }, shutdownFailure);
     runShutdownStep([&] { host.shutdownAudio(); }, shutdownFailure);
     runShutdownStep([&] { host.destroyCursors(); }, shutdownFailure);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/dungeon_hooks.h"
 #include "engine/renderer_selection.h"
 
 namespace tavrin {
@@ -82,9 +83,7 @@ void recordPresent(EngineState& state, EngineTime t0, EngineTime t1) {
 
 void presentFrame(bool force) {
     const int refresh = refreshRateSource != nullptr ? refreshRateSource() : 60;
-    // The dungeon's ghost joins here with the raycaster; until then no ghost
-    // is ever on screen.
-    const bool ghostVisible = false;
+    const bool ghostVisible = dungeonHooks.isGhostVisible != nullptr && dungeonHooks.isGhostVisible();
     const EngineTime now = engineNow();
     const PresentDecision decision =
         decidePresent(engineState, force, quitRequested, ghostVisible, now, displayPeriod(refresh));

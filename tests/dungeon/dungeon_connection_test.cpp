@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dungeon/ghost_chase.h"
 #include "dungeon_test_support.h"
 #include "engine/dungeon_hooks.h"
 
@@ -32,6 +33,12 @@ TEST_F(DungeonConnection, InstallsTheEngineHooksAndTheRaycastViewHook) {
     EXPECT_NE(dungeonHooks.recenterMouseLook, nullptr);
     EXPECT_NE(dungeonHooks.showDungeonCursor, nullptr);
     EXPECT_NE(dungeonHooks.hideDungeonCursor, nullptr);
+    EXPECT_EQ(dungeonHooks.updateGhostChase, &updateGhostChase);
+    EXPECT_EQ(dungeonHooks.resetGhostChase, &resetGhostChase);
+    EXPECT_EQ(dungeonHooks.handleRaycastVideoRef, &handleRaycastVideoRef);
+    EXPECT_EQ(dungeonHooks.isGhostVisible, &isGhostVisible);
+    EXPECT_EQ(dungeonHooks.resumeGhostClock, &resumeGhostClock);
+    EXPECT_EQ(dungeonHooks.shutdownGhostChase, &shutdownGhostChase);
 
     viewHooks["raycast"]();
     EXPECT_TRUE(engineState.raycast.active);
@@ -76,7 +83,7 @@ TEST_F(DungeonConnection, TheFrameReloadsTheSettingsBeforeTheFogOfWar) {
     EXPECT_FLOAT_EQ(view.constants.playerY, 107.5f);
     EXPECT_FALSE(view.ghostVisible);
     ASSERT_EQ(view.ghostBlock.size(), ghostBillboardWordCount);
-    EXPECT_TRUE(std::all_of(view.ghostBlock.begin(), view.ghostBlock.end(), [](std::uint32_t w) { return w == 0; }));
+    EXPECT_EQ(view.ghostBlock[0], 0u) << "no ghost is drawn while none chases";
 }
 
 TEST_F(DungeonConnection, WithoutAMazeTheFrameHasNothingToDraw) {

@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/win32/wide_text.h"
 #include "dungeon/dungeon_connection.h"
+#include "dungeon/ghost_chase.h"
 #include "dungeon/win32/dungeon_platform_win32.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
@@ -75,6 +76,8 @@ void reportFatal(bool detached, const std::string& text) {
 void connectSubsystems() {
     installDungeonPlatform();
     connectDungeon();
+    // The ghost chase freezes while the debug console is open.
+    ghostChaseServices.isConsoleOpen = isConsoleOpen;
     setUpdaterAcknowledgementHook(acknowledgeUpdatedStartup);
     setMenuCommandHandler(handleMenuCommand);
 

@@ -1,0 +1,230 @@
+#include "dungeon/ghost_asset.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+#include "video/vdx_archive.h"
+#include "video/vdx_decode.h"
+
+namespace tavrin {
+
+namespace {
+
+// How far the steadying of bottom and height reaches on either side.
+constexpr std::size_t ghostAverageReach = 3;
+// Where the sprite stands: centred on column 128, its bottom on row 248, its
+// height over 224 rows.
+constexpr float ghostCentreColumn = 128.0f;
+constexpr float ghostBottomRow = 248.0f;
+constexpr float ghostSpriteRows = 224.0f;
+
+std::atomic<std::uint64_t> nextGhostLoadId{1};
+
+// The largest region of one frame, as found by the first pass. Its pixels are
+// found again from its seed when the sprite is made, so that a long clip never
+// holds the pixel lists of all its frames at once.
+struct GhostRegion {
+    GhostPart part;
+    std::size_t seed = 0;
+    std::size_t size = 0;
+    bool kept = false;
+};
+
+// Floods the eight-connected region of pixels that differ from the plate,
+// starting at `seed`, first in, first out. `visited` marks what it took;
+// `queue` receives the region in discovery order.
+void floodRegion(std::span<const std::uint8_t> plane, std::span<const std::uint8_t> plate, int width, int height,
+                 std::size_t seed, std::vector<std::uint8_t>& visited, std::vector<std::size_t>& queue) {
+    queue.clear();
+    visited[seed] = 1;
+    queue.push_back(seed);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::size_t at = queue[head];
+        const int x = static_cast<int>(at % static_cast<std::size_t>(width));
+        const int y = static_cast<int>(at / static_cast<std::size_t>(width));
+        const int top = std::max(0, y - 1);
+        const int bottom = std::min(height - 1, y + 1);
+        const int left = std::max(0, x - 1);
+        const int right = std::min(width - 1, x + 1);
+        for (int row = top; row <= bottom; ++row) {
+            const std::size_t rowStart = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+            for (int column = left; column <= right; ++column) {
+                const std::size_t index = rowStart + static_cast<std::size_t>(column);
+                if (visited[index] == 0 && plane[index] != plate[index]) {
+                    visited[index] = 1;
+                    queue.push_back(index);
+                }
+            }
+        }
+    }
+}
+
+// The frame's best region: the largest, the first seeded among equals.
+GhostRegion findLargestRegion(std::span<const std::uint8_t> plane, std::span<const std::uint8_t> plate, int width,
+                              int height, std::vector<std::uint8_t>& visited, std::vector<std::size_t>& queue) {
+    std::fill(visited.begin(), visited.end(), std::uint8_t{0});
+    GhostRegion best;
+    const std::size_t count = plane.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        if (visited[index] != 0 || plane[index] == plate[index]) continue;
+        floodRegion(plane, plate, width, height, index, visited, queue);
+        if (queue.size() > best.size) {
+            best.size = queue.size();
+            best.seed = index;
+        }
+    }
+    if (best.size < ghostMinimumRegionPixels) return GhostRegion{};
+    // The bounds, from the region's pixels found once more.
+    std::fill(visited.begin(), visited.end(), std::uint8_t{0});
+    floodRegion(plane, plate, width, height, best.seed, visited, queue);
+    best.kept = true;
+    best.part.minX = width;
+    best.part.minY = height;
+    for (const std::size_t index : queue) {
+        const auto x = static_cast<std::int32_t>(index % static_cast<std::size_t>(width));
+        const auto y = static_cast<std::int32_t>(index / static_cast<std::size_t>(width));
+        best.part.minX = std::min(best.part.minX, x);
+        best.part.minY = std::min(best.part.minY, y);
+        best.part.maxX = std::max(best.part.maxX, x);
+        best.part.maxY = std::max(best.part.maxY, y);
+    }
+    return best;
+}
+
+std::uint8_t roundedByte(float value) {
+    // Rounded half away from zero, then kept to a byte.
+    return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+}
+
+// Resamples the marked pixels of one RGB frame into a sprite.
+void resampleSprite(std::span<const std::uint8_t> rgb, const std::vector<std::uint8_t>& mask, int width, int height,
+                    float centreX, float bottom, float spriteHeight, std::vector<std::uint8_t>& out) {
+    const float scale = ghostSpriteRows / spriteHeight;
+    for (int v = 0; v < ghostSpriteSide; ++v) {
+        const float sourceY = bottom + (static_cast<float>(v) + 0.5f - ghostBottomRow) / scale - 0.5f;
+        const float y0f = std::floor(sourceY);
+        const float fy = sourceY - y0f;
+        for (int u = 0; u < ghostSpriteSide; ++u) {
+            const float sourceX = centreX + (static_cast<float>(u) + 0.5f - ghostCentreColumn) / scale - 0.5f;
+            const float x0f = std::floor(sourceX);
+            const float fx = sourceX - x0f;
+            float weightSum = 0.0f;
+            float red = 0.0f;
+            float green = 0.0f;
+            float blue = 0.0f;
+            for (int dy = 0; dy < 2; ++dy) {
+                const float y = y0f + static_cast<float>(dy);
+                if (y < 0.0f || y >= static_cast<float>(height)) continue;
+                for (int dx = 0; dx < 2; ++dx) {
+                    const float x = x0f + static_cast<float>(dx);
+                    if (x < 0.0f || x >= static_cast<float>(width)) continue;
+                    const std::size_t index =
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+                    if (mask[index] == 0) continue;
+                    const float weight = (dx == 1 ? fx : 1.0f - fx) * (dy == 1 ? fy : 1.0f - fy);
+                    weightSum += weight;
+                    red += weight * static_cast<float>(rgb[index * 3]);
+                    green += weight * static_cast<float>(rgb[index * 3 + 1]);
+                    blue += weight * static_cast<float>(rgb[index * 3 + 2]);
+                }
+            }
+            if (weightSum <= 0.0f) continue;
+            std::uint8_t* texel = out.data() + (static_cast<std::size_t>(v) * ghostSpriteSide + u) * 4;
+            texel[0] = roundedByte(red / weightSum);
+            texel[1] = roundedByte(green / weightSum);
+            texel[2] = roundedByte(blue / weightSum);
+            texel[3] = roundedByte(weightSum * 255.0f);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<GhostFrame> extractGhostFrames(const VdxVideo& video) {
+    const int width = video.width;
+    const int height = video.height;
+    if (width < 1 || height < 1 || video.indexFrames.empty() || video.indexFrames.size() != video.rgbFrames.size()) {
+        throw std::runtime_error(ghostInvalidFramesMessage);
+    }
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const auto planeOf = [](const VdxBuffer& buffer) {
+        return buffer ? std::span<const std::uint8_t>(*buffer) : std::span<const std::uint8_t>();
+    };
+    const std::span<const std::uint8_t> plate = planeOf(video.indexFrames[0]);
+    if (plate.size() != pixelCount) throw std::runtime_error(ghostInvalidPlateMessage);
+
+    const std::size_t frameCount = video.indexFrames.size();
+    std::vector<std::uint8_t> visited(pixelCount, 0);
+    std::vector<std::size_t> queue;
+    std::vector<GhostRegion> regions(frameCount);
+    std::size_t keptCount = 0;
+    for (std::size_t frame = 0; frame < frameCount; ++frame) {
+        const std::span<const std::uint8_t> plane = planeOf(video.indexFrames[frame]);
+        const std::span<const std::uint8_t> rgb = planeOf(video.rgbFrames[frame]);
+        if (plane.size() != pixelCount || rgb.size() != pixelCount * 3) {
+            throw std::runtime_error(ghostInvalidFrameSizeMessage);
+        }
+        regions[frame] = findLargestRegion(plane, plate, width, height, visited, queue);
+        if (regions[frame].kept) ++keptCount;
+    }
+    if (keptCount > ghostSpriteBytesLimit / ghostSpriteBytes) throw std::runtime_error(ghostTooManyFramesMessage);
+
+    std::vector<GhostFrame> frames(frameCount);
+    for (std::size_t frame = 0; frame < frameCount; ++frame) {
+        if (!regions[frame].kept) continue;
+        float centreSum = 0.0f;
+        float bottomSum = 0.0f;
+        float heightSum = 0.0f;
+        float samples = 0.0f;
+        const std::size_t first = frame >= ghostAverageReach ? frame - ghostAverageReach : 0;
+        const std::size_t last = std::min(frameCount - 1, frame + ghostAverageReach);
+        for (std::size_t k = first; k <= last; ++k) {
+            if (!regions[k].kept) continue;
+            const GhostPart& part = regions[k].part;
+            centreSum += static_cast<float>(part.minX + part.maxX + 1) / 2.0f;
+            bottomSum += static_cast<float>(part.maxY + 1);
+            heightSum += static_cast<float>(part.maxY - part.minY + 1);
+            samples += 1.0f;
+        }
+        // Only this frame's region is sampled, not other regions beside it.
+        std::fill(visited.begin(), visited.end(), std::uint8_t{0});
+        floodRegion(planeOf(video.indexFrames[frame]), plate, width, height, regions[frame].seed, visited, queue);
+        GhostFrame& out = frames[frame];
+        out.width = ghostSpriteSide;
+        out.height = ghostSpriteSide;
+        out.rgba.assign(ghostSpriteBytes, 0);
+        resampleSprite(planeOf(video.rgbFrames[frame]), visited, width, height, centreSum / samples,
+                       bottomSum / samples, heightSum / samples, out.rgba);
+    }
+    return frames;
+}
+
+GhostAsset buildGhostAsset(const VdxVideo& video) {
+    GhostAsset asset;
+    if (video.fps != 0) asset.frameRate = static_cast<double>(video.fps);
+    asset.audio = std::make_shared<std::vector<std::uint8_t>>(video.pcm);
+    asset.frames = extractGhostFrames(video);
+    bool found = false;
+    for (std::size_t index = 0; index < asset.frames.size(); ++index) {
+        if (!asset.frames[index].hasActor()) continue;
+        if (!found) asset.firstActorFrame = index;
+        asset.actorEndFrame = index + 1;
+        found = true;
+    }
+    if (!found) throw std::runtime_error(ghostNoActorMessage);
+    asset.actorStartTime = static_cast<double>(asset.firstActorFrame) / asset.frameRate;
+    asset.loadId = nextGhostLoadId.fetch_add(1);
+    return asset;
+}
+
+GhostAsset loadGhostAsset() {
+    Result<VdxVideo> loaded = loadVdxFromArchive("MC", "m_ghostb");
+    if (!loaded) throw std::runtime_error(loaded.error());
+    VdxVideo video = std::move(loaded).value();
+    if (!video.decoded) decodeVdxFrames(video);
+    return buildGhostAsset(video);
+}
+
+}  // namespace tavrin
