@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/platform.h"
+#include "core/utf8_path.h"
 
 namespace tavrin {
 namespace {
@@ -117,31 +118,37 @@ std::filesystem::path maskFrameFileName(const MaskProject& project, std::uint64_
     return project.folder / fmt::format("{:05}.vdxmask", frame);
 }
 
+std::pair<std::uint64_t, std::vector<std::uint8_t>> parseMaskFrame(const MaskProject& project,
+                                                                    std::string_view fileName, std::string_view text,
+                                                                    const MaskEditMap& loaded) {
+    const json file = json::parse(text);
+    const bool matches = file.at("format") == formatName && file.at("version") == 1 &&
+                         file.at("source_key") == project.sourceKey && file.at("width") == project.width &&
+                         file.at("height") == project.height && file.at("frame_count") == project.frameCount &&
+                         file.at("frame").is_number_unsigned();
+    if (!matches) fail("Unsupported or mismatched mask project");
+    const std::uint64_t frame = file.at("frame").get<std::uint64_t>();
+    if (frame >= project.frameCount || loaded.contains(frame) || fileName != fmt::format("{:05}.vdxmask", frame)) {
+        fail("Invalid mask frame number");
+    }
+    const std::uint64_t planeSize = project.width * project.height;
+    const std::vector<std::uint8_t> support = decodeMaskRuns(file.at("support_rle"), planeSize, false);
+    std::vector<std::uint8_t> plane = decodeMaskRuns(file.at("edits_rle"), planeSize, true);
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        if ((plane[i] == maskEditInclude && support[i] != 255) || (plane[i] == maskEditExclude && support[i] != 0)) {
+            fail("Inconsistent mask edits");
+        }
+    }
+    return {frame, std::move(plane)};
+}
+
 void loadMaskFrames(const MaskProject& project, MaskEditMap& edits) {
     MaskEditMap loaded;
     if (fs::exists(project.folder)) {
-        const std::uint64_t planeSize = project.width * project.height;
         for (const fs::directory_entry& entry : fs::directory_iterator(project.folder)) {
             if (!isFrameFile(entry)) continue;
-            const json file = json::parse(readWholeFile(entry.path()));
-            const bool matches = file.at("format") == formatName && file.at("version") == 1 &&
-                                 file.at("source_key") == project.sourceKey && file.at("width") == project.width &&
-                                 file.at("height") == project.height &&
-                                 file.at("frame_count") == project.frameCount && file.at("frame").is_number_unsigned();
-            if (!matches) fail("Unsupported or mismatched mask project");
-            const std::uint64_t frame = file.at("frame").get<std::uint64_t>();
-            if (frame >= project.frameCount || loaded.contains(frame) ||
-                entry.path().filename() != fmt::format("{:05}.vdxmask", frame)) {
-                fail("Invalid mask frame number");
-            }
-            const std::vector<std::uint8_t> support = decodeMaskRuns(file.at("support_rle"), planeSize, false);
-            std::vector<std::uint8_t> plane = decodeMaskRuns(file.at("edits_rle"), planeSize, true);
-            for (std::size_t i = 0; i < plane.size(); ++i) {
-                if ((plane[i] == maskEditInclude && support[i] != 255) ||
-                    (plane[i] == maskEditExclude && support[i] != 0)) {
-                    fail("Inconsistent mask edits");
-                }
-            }
+            auto [frame, plane] =
+                parseMaskFrame(project, pathToUtf8(entry.path().filename()), readWholeFile(entry.path()), loaded);
             loaded.emplace(frame, std::move(plane));
         }
     }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,13 @@ void openMaskProject(MaskProject& project, std::string_view sourceName, std::spa
 // Replaces `edits` with the edits planes of every frame file of the folder;
 // on failure `edits` is left as it was.
 void loadMaskFrames(const MaskProject& project, MaskEditMap& edits);
+
+// Checks one frame file (its file name and text) against the project and the
+// frames loaded before it; returns its frame number and edits plane. Throws
+// as loadMaskFrames does.
+std::pair<std::uint64_t, std::vector<std::uint8_t>> parseMaskFrame(const MaskProject& project,
+                                                                    std::string_view fileName, std::string_view text,
+                                                                    const MaskEditMap& loaded);
 
 std::filesystem::path maskFrameFileName(const MaskProject& project, std::uint64_t frame);
 
