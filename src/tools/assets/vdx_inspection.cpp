@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/utf8_path.h"
@@ -241,6 +242,25 @@ std::optional<BrushPoint> panelPointToFrame(int clientWidth, int clientHeight, i
     if (px < 0 || px >= placement.width || py < 0 || py >= placement.height) return std::nullopt;
     return BrushPoint{static_cast<std::int32_t>(static_cast<std::int64_t>(px) * displayWidth / placement.width),
                       static_cast<std::int32_t>(static_cast<std::int64_t>(py) * displayHeight / placement.height)};
+}
+
+std::vector<std::uint8_t> readArchiveEntry(const std::filesystem::path& archivePath, const RlEntry& entry) {
+    std::ifstream in(archivePath, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open HVB file.");
+    in.seekg(static_cast<std::streamoff>(entry.offset));
+    std::vector<std::uint8_t> bytes;
+    // The length comes from the index: a length past the end of the archive
+    // is a short read, not an allocation of whatever the index claims.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(archivePath, ec);
+    if (!in || ec || entry.offset > size || entry.length > size - entry.offset) {
+        throw std::runtime_error("Cannot read archive entry.");
+    }
+    bytes.resize(static_cast<std::size_t>(entry.length));
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        throw std::runtime_error("Cannot read archive entry.");
+    }
+    return bytes;
 }
 
 void exportFramePng(const VdxInspection& page, const std::filesystem::path& path, std::uint64_t frame) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rl_index.h"
 #include "tools/assets/mask_project.h"
 #include "video/vdx.h"
 
@@ -108,6 +109,10 @@ struct PanelPlacement {
     int x = 0, y = 0, width = 0, height = 0;
 };
 PanelPlacement framePanelPlacement(int clientWidth, int clientHeight, int displayWidth, int displayHeight);
+
+// The bytes of one archive entry of the HVB file at `archivePath`; throws
+// "Cannot open HVB file." or "Cannot read archive entry." (a short read too).
+std::vector<std::uint8_t> readArchiveEntry(const std::filesystem::path& archivePath, const RlEntry& entry);
 
 // Writes one frame: indexed with its palette, or the masked RGBA when Alpha
 // Mode is on or the frame has no index plane.

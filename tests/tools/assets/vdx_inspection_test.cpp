@@ -392,3 +392,31 @@ TEST_F(Inspection, DumpWritesEveryFrameOnceIntoAFolderNamedAfterTheVideo) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(Inspection, ArchiveEntriesAreReadWhereTheIndexPutsThem) {
+    const Bytes video = fixtureVdx();
+    Bytes archive(7, 0xEE);
+    archive.insert(archive.end(), video.begin(), video.end());
+    testing::writeFileBytes("A.HVB", archive);
+    EXPECT_EQ(readArchiveEntry("A.HVB", RlEntry{"CLIP.VDX", 7, video.size()}), video);
+    EXPECT_EQ(readArchiveEntry("A.HVB", RlEntry{"EMPTY", archive.size(), 0}), Bytes{});
+
+    auto message = [](const fs::path& path, const RlEntry& entry) {
+        try {
+            readArchiveEntry(path, entry);
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(message("NONE.HVB", RlEntry{"X", 0, 1}), "Cannot open HVB file.");
+    EXPECT_EQ(message("A.HVB", RlEntry{"X", 7, video.size() + 1}), "Cannot read archive entry.");
+    EXPECT_EQ(message("A.HVB", RlEntry{"X", archive.size() + 1, 0}), "Cannot read archive entry.");
+    EXPECT_EQ(message("A.HVB", RlEntry{"X", 0, ~std::uint64_t{0}}), "Cannot read archive entry.");
+}
+
+}  // namespace
+}  // namespace tavrin

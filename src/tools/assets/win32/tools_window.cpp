@@ -1066,6 +1066,34 @@ void registerToolsClass() {
 
 HWND toolsWindow() { return state.window; }
 
+void setVdxInfoArchivePath(const std::string& path) { state.currentArchivePath = path; }
+
+void loadVdxInfoFromArchive(const RlEntry& entry) {
+    try {
+        if (!runAutosave()) return;
+        if (state.currentArchivePath.empty()) {
+            setStatus("Error: No HVB file available.");
+            return;
+        }
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = readArchiveEntry(pathFromUtf8(state.currentArchivePath), entry);
+        } catch (const std::exception& error) {
+            setStatus(std::string("Error: ") + error.what());
+            return;
+        }
+        setText(vdxSourceFieldId, state.currentArchivePath + " -> " + entry.name);
+        clearVdxInfo();
+        try {
+            showVdxInfo(entry.name, std::move(bytes), true);
+        } catch (const std::exception& error) {
+            setStatus(std::string("Error: ") + error.what());
+        }
+    } catch (const std::exception& error) {
+        setStatus(std::string("Error: ") + error.what());
+    }
+}
+
 void openToolsWindow(HWND parent) {
     if (state.window != nullptr && IsWindow(state.window)) {
         SetForegroundWindow(state.window);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/rl_index.h"
+
 namespace tavrin {
 
 inline constexpr wchar_t toolsWindowClassName[] = L"tavrinToolsClass";
@@ -20,6 +22,12 @@ void destroyToolsWindow();
 bool toolsPreTranslate(MSG* message);
 // The window, or null when it is closed.
 HWND toolsWindow();
+
+// The HVB archive whose entries loadVdxInfoFromArchive reads (the asset
+// browser sets it when it opens an entry).
+void setVdxInfoArchivePath(const std::string& path);
+// Loads an entry of that archive into the VDX Info page.
+void loadVdxInfoFromArchive(const RlEntry& entry);
 
 // The system's open-file dialog ("" when cancelled); `filter` holds pairs of
 // description and pattern separated by NULs.
