@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_device.h"
+#include "audio/audio_event.h"
+#include "audio/music_state.h"
 #include "audio/pcm_player.h"
 #include "core/asset_root.h"
 #include "core/config.h"
@@ -347,10 +349,11 @@ TEST_F(MainWindowTest, EveryWayOutOfTheWindowStopsTheClipWithoutWaitingForIt) {
         const char* way;
         void (*leave)();
         bool signalledAtOnce;  // by the window procedure, before any pumping
+        bool musicStoppedAtOnce;
     } ways[] = {
-        {"close", [] { SendMessageW(mainWindow, WM_CLOSE, 0, 0); }, true},
-        {"destroy without close", [] { DestroyWindow(mainWindow); }, true},
-        {"quit message alone", [] { PostQuitMessage(0); }, false},
+        {"close", [] { SendMessageW(mainWindow, WM_CLOSE, 0, 0); }, true, true},
+        {"destroy without close", [] { DestroyWindow(mainWindow); }, true, false},
+        {"quit message alone", [] { PostQuitMessage(0); }, false, false},
     };
     for (const auto& way : ways) {
         SetUp();
@@ -360,9 +363,17 @@ TEST_F(MainWindowTest, EveryWayOutOfTheWindowStopsTheClipWithoutWaitingForIt) {
         createMainWindow();
         playPcmEffect(longClip());
         ASSERT_TRUE(isPcmPlaying()) << way.way;
+        // A song sounds: every player is told to stop on the way out.
+        clearMusicStop();
+        musicState.musicPlaying = true;
         way.leave();
         EXPECT_EQ(pcmPlayer.pcmStopRequested.load(), way.signalledAtOnce) << way.way;
+        EXPECT_EQ(!musicState.musicPlaying.load(), way.musicStoppedAtOnce) << way.way;
+        EXPECT_EQ(musicStopEvent()->wait(0), way.musicStoppedAtOnce) << way.way;
         EXPECT_TRUE(pumpUntilQuit()) << way.way;
+        EXPECT_FALSE(musicState.musicPlaying.load()) << way.way;
+        EXPECT_TRUE(musicStopEvent()->wait(0)) << way.way;
+        clearMusicStop();
         EXPECT_TRUE(clipEnds()) << way.way;
         EXPECT_TRUE(pcmPlayer.pcmStopRequested) << way.way;
         EXPECT_TRUE(pcmPlayer.redbookStopRequested) << way.way;
