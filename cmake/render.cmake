@@ -37,3 +37,26 @@ foreach(shader ${TAVRIN_COMPUTE_SHADERS})
 endforeach()
 target_sources(tavrin_render PRIVATE ${TAVRIN_SHADER_OUTPUTS})
 target_include_directories(tavrin_render PRIVATE ${TAVRIN_GENERATED})
+
+# The Direct3D 11 back end's programs stay HLSL text, compiled when the back
+# end starts: src/render/shaders/NAME.hlsl becomes the null-terminated
+# character list generated/render/shaders/NAME.hlsl.inc, included by
+# render/d3d11/embedded_hlsl.cpp. Each program is first checked against the
+# registers and blocks the back end binds (cmake/embed_hlsl.cmake); a program
+# that breaks them fails the build.
+find_program(TAVRIN_GLSLANG glslangValidator REQUIRED)
+file(GLOB TAVRIN_HLSL_SHADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/render/shaders/*.hlsl)
+set(TAVRIN_HLSL_OUTPUTS)
+foreach(shader ${TAVRIN_HLSL_SHADERS})
+  get_filename_component(name ${shader} NAME)
+  set(output ${TAVRIN_GENERATED}/render/shaders/${name}.inc)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRIN_GENERATED}/render/shaders
+    COMMAND ${CMAKE_COMMAND} -DGLSLANG=${TAVRIN_GLSLANG} -DSOURCE=${shader} -DOUTPUT=${output}
+            -P ${CMAKE_SOURCE_DIR}/cmake/embed_hlsl.cmake
+    DEPENDS ${shader} ${CMAKE_SOURCE_DIR}/cmake/embed_hlsl.cmake
+    COMMENT "Checking and embedding HLSL program ${name}"
+    VERBATIM)
+  list(APPEND TAVRIN_HLSL_OUTPUTS ${output})
+endforeach()
+target_sources(tavrin_render PRIVATE ${TAVRIN_HLSL_OUTPUTS})

@@ -67,6 +67,51 @@ void initialiseActiveRenderer() {
     rendererReady = true;
 }
 
+namespace {
+
+void warn(const std::string& text) {
+    std::fprintf(stderr, "WARNING: %s\n", text.c_str());
+    appendLog("ENGINE", text);
+}
+
+// Shuts down a back end whose initialise failed; its own errors add nothing.
+void shutdownQuietly(RendererBackend backend) {
+    try {
+        shutdown(backend);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void startRenderer(RendererBackend wanted) {
+    rendererBackend = wanted;
+    std::exception_ptr wantedError;
+    std::string wantedMessage;
+    try {
+        initialiseActiveRenderer();
+        return;
+    } catch (const std::exception& error) {
+        wantedError = std::current_exception();
+        wantedMessage = error.what();
+    }
+    shutdownQuietly(wanted);
+    const RendererBackend other = wanted == RendererBackend::DirectX ? RendererBackend::Vulkan : RendererBackend::DirectX;
+    if (!rendererUsable(other)) std::rethrow_exception(wantedError);
+    rendererBackend = other;
+    try {
+        initialiseActiveRenderer();
+    } catch (const std::exception& otherError) {
+        shutdownQuietly(other);
+        warn(fmt::format("Failed to start the {} renderer: {}", rendererName(other), otherError.what()));
+        rendererBackend = wanted;
+        std::rethrow_exception(wantedError);
+    }
+    warn(fmt::format("Failed to start the {} renderer: {}; using {}", rendererName(wanted), wantedMessage,
+                     rendererName(other)));
+    if (appConfig.is_object()) appConfig["renderer"] = std::string(rendererName(other));
+}
+
 void shutdownActiveRenderer() {
     if (!rendererReady) return;
     rendererReady = false;
@@ -84,6 +129,10 @@ void renderActiveView() {
 }
 
 void resizeActiveRenderer(std::uint32_t width, std::uint32_t height) {
+    // A client area without pixels (a window being built, torn down or
+    // squeezed) has nothing to size the swap chain to; the next real size
+    // does it.
+    if (width == 0 || height == 0) return;
     if (const auto resize = operationsOf(rendererBackend).resize) resize(enginePresentTarget(), width, height);
 }
 

@@ -44,6 +44,14 @@ RendererBackend usableRendererBackend(RendererBackend wanted);
 // and the back end stays not ready. Does nothing when already ready.
 void initialiseActiveRenderer();
 
+// Starts the window's first back end: `wanted`, or, when its initialise
+// throws, the other one. The failed back end is shut down first (its
+// initialise may have left part of itself behind), the setting then names the
+// one running and a warning says why ("Failed to start the DirectX renderer:
+// <message>; using Vulkan"). When the other one fails too, its error is logged
+// and the wanted one's error propagates with no back end ready.
+void startRenderer(RendererBackend wanted);
+
 // Shuts the active back end down when it is ready and clears the ready flag
 // first, so that a failing shutdown never leaves a half-released back end
 // marked usable.
@@ -57,7 +65,8 @@ void renderActiveView();
 
 // The active back end's resize operation (Direct3D 11's when the back end is
 // 1, Vulkan's otherwise) for a new client size, called before the engine
-// state holds that size. The back end ignores it until it is initialised.
+// state holds that size. The back end ignores it until it is initialised; a
+// zero width or height reaches no back end.
 void resizeActiveRenderer(std::uint32_t width, std::uint32_t height);
 
 // Re-reads `renderer` and changes the back end when it differs. When the new

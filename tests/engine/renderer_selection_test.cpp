@@ -114,6 +114,10 @@ TEST_F(RendererTest, ResizeGoesToTheActiveBackEndWithTheSizeBeforeTheChange) {
     EXPECT_EQ(RecordingBackend::lastTarget.clientWidth, 640);
     rendererBackend = RendererBackend::DirectX;
     resizeActiveRenderer(1000, 500);
+    // A client area without pixels reaches no back end.
+    resizeActiveRenderer(0, 500);
+    resizeActiveRenderer(1000, 0);
+    resizeActiveRenderer(0, 0);
     EXPECT_EQ(RecordingBackend::calls, (Calls{"resize 0 800x400", "resize 1 1000x500"}));
 }
 
@@ -135,6 +139,68 @@ TEST_F(RendererTest, SwitchReplacesTheRunningBackEndOnce) {
     EXPECT_EQ(rendererBackend, RendererBackend::DirectX);
     EXPECT_TRUE(rendererReady);
     EXPECT_TRUE(engineState.redraw);
+}
+
+TEST_F(RendererTest, StartUpFallsBackToTheOtherBackEndWhenTheWantedOneFails) {
+    const struct {
+        RendererBackend wanted;
+        bool fail[2];
+        Calls calls;
+        bool ready;
+        RendererBackend running;
+        const char* setting;   // what `renderer` holds afterwards
+        const char* logLine;   // the last ENGINE line, or null for none
+        const char* error;     // the error start-up raises, or null
+    } cases[] = {
+        {RendererBackend::DirectX, {false, true}, {"initialise 1", "shutdown 1", "initialise 0"}, true,
+         RendererBackend::Vulkan, "Vulkan", "Failed to start the DirectX renderer: device lost on 1; using Vulkan",
+         nullptr},
+        {RendererBackend::Vulkan, {true, false}, {"initialise 0", "shutdown 0", "initialise 1"}, true,
+         RendererBackend::DirectX, "DirectX", "Failed to start the Vulkan renderer: device lost on 0; using DirectX",
+         nullptr},
+        {RendererBackend::DirectX, {true, true}, {"initialise 1", "shutdown 1", "initialise 0", "shutdown 0"}, false,
+         RendererBackend::DirectX, "DirectX", "Failed to start the Vulkan renderer: device lost on 0",
+         "device lost on 1"},
+        {RendererBackend::DirectX, {false, false}, {"initialise 1"}, true, RendererBackend::DirectX, "DirectX",
+         nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        resetEngine();
+        clearLog();
+        appConfig["renderer"] = std::string(rendererName(c.wanted));
+        RecordingBackend::failInitialise[0] = c.fail[0];
+        RecordingBackend::failInitialise[1] = c.fail[1];
+        ::testing::internal::CaptureStderr();
+        std::string raised;
+        try {
+            startRenderer(c.wanted);
+        } catch (const std::runtime_error& error) {
+            raised = error.what();
+        }
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(raised, c.error ? c.error : "") << c.calls.size();
+        EXPECT_EQ(RecordingBackend::calls, c.calls);
+        EXPECT_EQ(rendererReady, c.ready);
+        EXPECT_EQ(rendererBackend, c.running);
+        EXPECT_EQ(appConfig["renderer"], c.setting);
+        const auto log = logSnapshot();
+        if (c.logLine == nullptr) {
+            EXPECT_TRUE(log.empty());
+            EXPECT_EQ(stderrText, "");
+        } else {
+            ASSERT_FALSE(log.empty());
+            EXPECT_NE(log.back().find(std::string("ENGINE")), std::string::npos) << log.back();
+            EXPECT_NE(log.back().find(c.logLine), std::string::npos) << log.back();
+            EXPECT_EQ(stderrText, std::string("WARNING: ") + c.logLine + "\n");
+        }
+        // Presents reach the running back end only.
+        renderActiveView();
+        if (c.ready) {
+            EXPECT_EQ(RecordingBackend::calls.back(), "frame " + std::to_string(static_cast<int>(c.running)));
+        } else {
+            EXPECT_EQ(RecordingBackend::calls, c.calls);
+        }
+    }
 }
 
 TEST_F(RendererTest, SwitchWithoutAReadyBackEndDoesNothing) {
