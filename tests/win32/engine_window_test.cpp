@@ -258,6 +258,29 @@ TEST_F(MainWindowTest, ResizingKeepsTheSizeAndStoresTheWidth) {
               std::to_string(clientSize().cx) + "x" + std::to_string(clientSize().cy));
 }
 
+TEST_F(MainWindowTest, ADirectXStartThatFailsRunsOnVulkanAndSaysWhy) {
+    // The real back ends: under Wine, Direct3D 11 makes a device and a swap
+    // chain but not the swap chain interface the back end needs.
+    engineRendererTable = &rendererBackends;
+    appConfig["renderer"] = "DirectX";
+    ::testing::internal::CaptureStderr();
+    createMainWindow();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(rendererReady);
+    EXPECT_EQ(rendererBackend, RendererBackend::Vulkan);
+    EXPECT_EQ(appConfig["renderer"], "Vulkan");
+    const std::string line = "Failed to start the DirectX renderer: Failed to get SwapChain3; using Vulkan";
+    const auto lines = engineLogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
+    EXPECT_NE(errors.find("WARNING: " + line + "\n"), std::string::npos) << errors;
+    // Vulkan presents on the window the swap chain left.
+    engineState.running = true;
+    pumpFor(100);
+    renderActiveView();
+    destroyMainWindow();
+    EXPECT_FALSE(rendererReady);
+}
+
 TEST_F(MainWindowTest, MinimisingNeverStoresAZeroWidthOrAnOffScreenPosition) {
     appConfig["x"] = 40;
     appConfig["y"] = 30;

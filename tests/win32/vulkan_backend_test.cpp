@@ -22,6 +22,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
+#include "render/d3d11/win32/d3d11_entry.h"
 #include "render/renderer_backend.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
@@ -923,22 +924,21 @@ TEST_F(VulkanBackend, DungeonFrameSwapChainTransitionWaitsForTheAcquisition) {
     EXPECT_EQ(transitionStages & VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0u);
 }
 
-TEST(RendererBackendTable, VulkanRecordIsFilledAndTheRestIsEmpty) {
+TEST(RendererBackendTable, BothRecordsAreFilled) {
     const RendererOperations& vulkan = rendererBackends[0];
     EXPECT_EQ(vulkan.initialise, &initVulkanRenderer);
     EXPECT_EQ(vulkan.presentFrame, &renderVulkanFrame);
     EXPECT_EQ(vulkan.resize, &resizeVulkanRenderer);
     EXPECT_EQ(vulkan.shutdown, &shutdownVulkanRenderer);
     EXPECT_EQ(vulkan.presentRaycast, &renderVulkanRaycast);
-    // Not built yet: Direct3D 11.
     const RendererOperations& direct3d = rendererBackends[1];
-    EXPECT_EQ(direct3d.initialise, nullptr);
-    EXPECT_EQ(direct3d.presentRaycast, nullptr);
-    EXPECT_EQ(direct3d.presentFrame, nullptr);
-    EXPECT_EQ(direct3d.resize, nullptr);
-    EXPECT_EQ(direct3d.shutdown, nullptr);
+    EXPECT_EQ(direct3d.initialise, &initD3d11Renderer);
+    EXPECT_EQ(direct3d.presentRaycast, &renderD3d11Raycast);
+    EXPECT_EQ(direct3d.presentFrame, &renderD3d11Frame);
+    EXPECT_EQ(direct3d.resize, &resizeD3d11Renderer);
+    EXPECT_EQ(direct3d.shutdown, &shutdownD3d11Renderer);
     EXPECT_TRUE(rendererBackendAvailable(rendererBackends, RendererBackend::Vulkan));
-    EXPECT_FALSE(rendererBackendAvailable(rendererBackends, RendererBackend::DirectX));
+    EXPECT_TRUE(rendererBackendAvailable(rendererBackends, RendererBackend::DirectX));
 }
 
 // The engine drives the Vulkan record with the main window, its client size

@@ -177,8 +177,7 @@ void createMainWindow() {
     }
     if (shellWindowHooks.initMenu != nullptr) shellWindowHooks.initMenu(mainWindow);
 
-    rendererBackend = usableRendererBackend(selectRendererBackend());
-    initialiseActiveRenderer();
+    startRenderer(usableRendererBackend(selectRendererBackend()));
 
     ShowWindow(mainWindow, SW_SHOW);
     rethrowWindowProcError();

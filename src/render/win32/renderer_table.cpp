@@ -1,12 +1,11 @@
-// The back ends of the Windows build. Operations not built yet stay empty and
-// the engine never calls them: the Vulkan raycast presentation and the whole
-// Direct3D 11 back end.
+// The back ends of the Windows build.
 
 #include "render/renderer_backend.h"
+#include "render/d3d11/win32/d3d11_entry.h"
 #include "render/vulkan/win32/vulkan_entry.h"
 
 namespace tavrin {
 
-const RendererBackendTable rendererBackends{vulkanRenderer, RendererOperations{}};
+const RendererBackendTable rendererBackends{vulkanRenderer, d3d11Renderer};
 
 }  // namespace tavrin

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# "tavrin.exe !" with `renderer` "DirectX": where Direct3D 11 cannot start
+# (under Wine its swap chain lacks IDXGISwapChain3), the game still opens its
+# window, on Vulkan: it saves "Vulkan" as the renderer and ends with exit code
+# 0 when the window is closed. With "Vulkan" it starts and saves the same.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+
+mkdir -p "$dir/app" "$dir/data"
+cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+forge_game_data "$dir" "$dir/data"
+
+config_value() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$dir/app/config.json" "$1"; }
+
+# renderer asked for | renderer saved
+while read -r wanted saved; do
+    what="renderer $wanted"
+    printf '{"width": 640, "renderer": "%s"}' "$wanted" >"$dir/app/config.json"
+    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "$what: start failed"; continue; }
+    if ! read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r'); then
+        fail "$what: no window of class tavrinClass"
+        driver kill "$pid" >/dev/null || true
+        continue
+    fi
+    [[ "${width}x${height}" == 640x320 ]] || fail "$what: client area $width x $height"
+    code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$what: close failed"; continue; }
+    [[ "$code" == 0 ]] || fail "$what: exit code $code after closing, expected 0"
+    [[ "$(config_value renderer)" == "$saved" ]] ||
+        fail "$what: saved renderer $(config_value renderer), expected $saved"
+done <<'CASES'
+DirectX Vulkan
+Vulkan Vulkan
+CASES
+
+finish
