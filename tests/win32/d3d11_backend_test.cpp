@@ -229,5 +229,37 @@ TEST_F(D3d11BlitTest, FrameTexturesAreSizedForThePicture) {
     }
 }
 
+TEST_F(D3d11BlitTest, RawInputBufferHoldsWholeWordsAndIsKeptForTheSameSize) {
+    createInputRgbBuffer(ctx, 641, 321);
+    EXPECT_EQ(ctx.inputRgbBytes, 617284u);  // 641 x 321 x 3 = 617283, rounded up
+    ASSERT_TRUE(ctx.inputRgbBuffer);
+    ASSERT_TRUE(ctx.inputRgbSrv);
+    D3D11_BUFFER_DESC description{};
+    ctx.inputRgbBuffer->GetDesc(&description);
+    EXPECT_EQ(description.ByteWidth, 617284u);
+    EXPECT_NE(description.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS, 0u);
+
+    ID3D11Buffer* const kept = ctx.inputRgbBuffer.Get();
+    createInputRgbBuffer(ctx, 641, 321);
+    EXPECT_EQ(ctx.inputRgbBuffer.Get(), kept);
+    createInputRgbBuffer(ctx, 640, 320);
+    EXPECT_EQ(ctx.inputRgbBytes, 614400u);
+    createInputRgbBuffer(ctx, 0, 320);
+    EXPECT_EQ(ctx.inputRgbBytes, 0u);
+    EXPECT_FALSE(ctx.inputRgbBuffer);
+    EXPECT_FALSE(ctx.inputRgbSrv);
+}
+
+TEST_F(D3d11BlitTest, ARaycastProgramThatCannotBeBuiltIsLeftOutWithoutAnError) {
+    createRaycastPipeline(ctx);
+    // Under Wine the compute program does not compile: nothing is made and
+    // nothing is thrown; where it compiles both parts exist.
+    EXPECT_EQ(static_cast<bool>(ctx.raycastCs), static_cast<bool>(ctx.raycastConstants));
+    // The 2-D path still draws.
+    uploadPicture(640, 320, 640 * 4, blockColour);
+    const std::vector<Pixel> pixels = blitInto(640, 320, d3d11BlitRect(640, 320, false));
+    EXPECT_EQ(pixels[std::size_t(40) * 640 + 40], blockColour(40, 40));
+}
+
 }  // namespace
 }  // namespace tavrin
