@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -837,6 +838,80 @@ TEST_F(VulkanBackend, DungeonWalkedThroughTheEngineHooksDrawsThePoseItReached) {
     viewHooks.erase("raycast");
     showDungeonCursor();
     engineState = EngineState{};
+}
+
+// A ghost block whose two frames show an opaque magenta figure in texel rows
+// 0..247 (its feet on row 248, as the cut-out sprites stand) over nothing.
+void putMagentaGhost(GhostBillboard& block, float x, float y) {
+    std::fill(block.begin(), block.end(), 0u);
+    block[0] = 1;
+    block[1] = 256;
+    block[2] = 256;
+    block[3] = std::bit_cast<std::uint32_t>(x);
+    block[4] = std::bit_cast<std::uint32_t>(y);
+    block[5] = std::bit_cast<std::uint32_t>(1.0f);
+    block[6] = std::bit_cast<std::uint32_t>(3.0f * 1.4f);
+    block[7] = std::bit_cast<std::uint32_t>(0.0f);
+    const std::uint32_t magenta = 255u | 0u << 8 | 255u << 16 | 255u << 24;
+    for (std::size_t frame = 0; frame < 2; ++frame) {
+        for (std::size_t row = 0; row < 248; ++row) {
+            const std::size_t start = ghostBillboardHeaderWords + frame * ghostFrameWords + row * 256;
+            std::fill(block.begin() + static_cast<std::ptrdiff_t>(start),
+                      block.begin() + static_cast<std::ptrdiff_t>(start + 256), magenta);
+        }
+    }
+}
+
+bool magentaish(const std::uint8_t* p) { return p[0] > p[1] + 60 && p[2] > p[1] + 60; }
+
+TEST_F(VulkanBackend, DungeonGhostStandsOnTheFloorAndHidesBehindWalls) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    DungeonFrame frame(640, 320);
+    frame.turnTo(4.712389f);  // north, up the corridor of column 29
+    presentDungeon(frame.view);
+    const auto plain = readTexture();
+
+    // Ten cells ahead: the floor line at that depth is row 160 + 160 * 3 / 10
+    // = 208; the figure is 160 * 4.2 / 10 = 67.2 rows tall, its feet on row 248
+    // of 256.
+    putMagentaGhost(frame.ghost, frame.view.player.x, frame.view.player.y - 10.0f);
+    frame.view.ghostVisible = true;
+    presentDungeon(frame.view);
+    const auto withGhost = readTexture();
+    int firstRow = -1;
+    int lastRow = -1;
+    for (int y = 0; y < 320; ++y) {
+        if (!magentaish(&withGhost[(static_cast<std::size_t>(y) * 640 + 320) * 4])) continue;
+        if (firstRow < 0) firstRow = y;
+        lastRow = y;
+    }
+    const double top = 208.0 - 67.2 * 248.0 / 256.0;
+    EXPECT_NEAR(firstRow, top, 1.5);
+    EXPECT_NEAR(lastRow, 207, 1.5) << "the feet on the floor line";
+    // Dimmed by distance: 1 / 1.2 of full magenta at most.
+    const std::uint8_t* middle = &withGhost[(static_cast<std::size_t>(175) * 640 + 320) * 4];
+    EXPECT_NEAR(middle[0], 255.0 / 1.2, 40.0);
+    // Pixels outside the sprite keep their colour.
+    int changedOutside = 0;
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (x >= 280 && x <= 360 && y >= 140 && y <= 210) continue;
+            const std::size_t i = (static_cast<std::size_t>(y) * 640 + x) * 4;
+            if (std::memcmp(&plain[i], &withGhost[i], 4) != 0) ++changedOutside;
+        }
+    }
+    EXPECT_EQ(changedOutside, 0);
+
+    // In the room beyond the corridor's east wall: hidden.
+    putMagentaGhost(frame.ghost, 32.5f, 103.5f);
+    presentDungeon(frame.view);
+    EXPECT_EQ(readTexture(), plain);
+    // Behind the player: nothing.
+    putMagentaGhost(frame.ghost, frame.view.player.x, frame.view.player.y + 0.5f);
+    presentDungeon(frame.view);
+    EXPECT_EQ(readTexture(), plain);
 }
 
 TEST_F(VulkanBackend, DungeonWithoutAMazeOrWithoutItsProgramDrawsNothing) {

@@ -280,11 +280,41 @@ bool cornerPixel(uint pixelX, RayHit hit, float tanHalf) {
 }
 
 // The ghost billboard's place in the picture: composited over the wall or
-// plane seen through this pixel unless a nearer wall hides it. The billboard
-// is drawn here once the ghost is part of the game; until then its block is
-// all zeros (no ghost) and the picture passes unchanged.
-vec3 ghostPixel(vec3 colour, uvec2 pixel, RayHit hit) {
-    return colour;
+// plane seen through this pixel unless a nearer wall hides it. Its sprite
+// stands with texel row 248 on the floor line at its depth; pixels outside the
+// sprite keep their colour.
+vec3 ghostPixel(vec3 colour, uvec2 pixel, RayHit hit, float tanHalf) {
+    if (ghost.words.length() < 8 || ghost.words[0] == 0u) return colour;
+    vec2 relative = vec2(uintBitsToFloat(ghost.words[3]), uintBitsToFloat(ghost.words[4])) - playerPos();
+    float depth = dot(relative, forwardDir());
+    if (depth <= 0.1) return colour;
+    if (hit.hitWall && hit.distance * hit.cosCorr < depth) return colour;
+    uint texelsW = ghost.words[1];
+    uint texelsH = ghost.words[2];
+    if (texelsW == 0u || texelsH == 0u) return colour;
+    float side = dot(relative, rightDir());
+    float fx = float(rc.screenWidth) * 0.5 / tanHalf;
+    float fy = float(rc.screenHeight) * 0.5 / tanHalf;
+    float h = fy * uintBitsToFloat(ghost.words[6]) / depth;
+    float w = h * float(texelsW) / float(texelsH);
+    float left = float(rc.screenWidth) * 0.5 + side * fx / depth - w / 2.0;
+    float top = float(rc.screenHeight) * 0.5 + fy * rc.visualScale / depth - h * 248.0 / 256.0;
+    vec2 uv = (vec2(pixel) + 0.5 - vec2(left, top)) / vec2(w, h);
+    if (uv.x < 0.0 || uv.y < 0.0 || uv.x >= 1.0 || uv.y >= 1.0) return colour;
+    uint tx = min(uint(uv.x * float(texelsW)), texelsW - 1u);
+    uint ty = min(uint(uv.y * float(texelsH)), texelsH - 1u);
+    uint indexA = 8u + ty * texelsW + tx;
+    uint indexB = indexA + texelsW * texelsH;
+    // A block shorter than its header says draws nothing rather than reading
+    // past the buffer.
+    if (indexB >= uint(ghost.words.length())) return colour;
+    vec4 a = unpackUnorm4x8(ghost.words[indexA]);
+    vec4 b = unpackUnorm4x8(ghost.words[indexB]);
+    float blend = uintBitsToFloat(ghost.words[7]);
+    float coverage = mix(a.a, b.a, blend);
+    vec3 premultiplied = mix(a.rgb * a.a, b.rgb * b.a, blend);
+    float opacity = uintBitsToFloat(ghost.words[5]) / (1.0 + 0.002 * dot(relative, relative));
+    return colour * (1.0 - coverage * opacity) + premultiplied * opacity;
 }
 
 // The floor and ceiling seen through a pixel do not depend on the sample.
@@ -363,7 +393,7 @@ vec3 shadePixel(uvec2 pixel, RayHit hit, float halfW, float halfH, float maxRadi
             }
         }
     }
-    colour = ghostPixel(colour, pixel, hit);
+    colour = ghostPixel(colour, pixel, hit, tanHalf);
     return colour * screenFactor;
 }
 
