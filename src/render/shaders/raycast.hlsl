@@ -269,12 +269,47 @@ bool cornerPixel(uint pixelX, RayHit hit, float tanHalf) {
 }
 
 // The ghost billboard's place in the picture: composited over the wall or
-// plane seen through this pixel unless a nearer wall hides it. The billboard
-// is drawn here once the ghost is part of the game; until then its block is
-// all zeros (no ghost) and the picture passes unchanged.
-float3 ghostPixel(float3 colour, uint2 pixel, RayHit hit) {
-    if (edgeData[0] == 0u) return colour;
-    return colour;
+// plane seen through this pixel unless a nearer wall hides it. Its sprite
+// stands with texel row 248 on the floor line at its depth; pixels outside the
+// sprite keep their colour.
+float4 unpackUnorm4x8(uint word) {
+    return float4(float(word & 255u), float((word >> 8) & 255u), float((word >> 16) & 255u), float(word >> 24)) / 255.0;
+}
+
+float3 ghostPixel(float3 colour, uint2 pixel, RayHit hit, float tanHalf) {
+    uint words;
+    edgeData.GetDimensions(words);
+    if (words < 8u || edgeData[0] == 0u) return colour;
+    float2 relative = float2(asfloat(edgeData[3]), asfloat(edgeData[4])) - playerPos();
+    float depth = dot(relative, forwardDir());
+    if (depth <= 0.1) return colour;
+    if (hit.hitWall && hit.distance * hit.cosCorr < depth) return colour;
+    uint texelsW = edgeData[1];
+    uint texelsH = edgeData[2];
+    if (texelsW == 0u || texelsH == 0u) return colour;
+    float side = dot(relative, rightDir());
+    float fx = float(screenWidth) * 0.5 / tanHalf;
+    float fy = float(screenHeight) * 0.5 / tanHalf;
+    float h = fy * asfloat(edgeData[6]) / depth;
+    float w = h * float(texelsW) / float(texelsH);
+    float left = float(screenWidth) * 0.5 + side * fx / depth - w / 2.0;
+    float top = float(screenHeight) * 0.5 + fy * visualScale / depth - h * 248.0 / 256.0;
+    float2 uv = (float2(pixel) + 0.5 - float2(left, top)) / float2(w, h);
+    if (uv.x < 0.0 || uv.y < 0.0 || uv.x >= 1.0 || uv.y >= 1.0) return colour;
+    uint tx = min(uint(uv.x * float(texelsW)), texelsW - 1u);
+    uint ty = min(uint(uv.y * float(texelsH)), texelsH - 1u);
+    uint indexA = 8u + ty * texelsW + tx;
+    uint indexB = indexA + texelsW * texelsH;
+    // A block shorter than its header says draws nothing rather than reading
+    // past the buffer.
+    if (indexB >= words) return colour;
+    float4 a = unpackUnorm4x8(edgeData[indexA]);
+    float4 b = unpackUnorm4x8(edgeData[indexB]);
+    float blend = asfloat(edgeData[7]);
+    float coverage = lerp(a.a, b.a, blend);
+    float3 premultiplied = lerp(a.rgb * a.a, b.rgb * b.a, blend);
+    float opacity = asfloat(edgeData[5]) / (1.0 + 0.002 * dot(relative, relative));
+    return colour * (1.0 - coverage * opacity) + premultiplied * opacity;
 }
 
 // The floor and ceiling seen through a pixel do not depend on the sample.
@@ -353,7 +388,7 @@ float3 shadePixel(uint2 pixel, RayHit hit, float halfW, float halfH, float maxRa
             }
         }
     }
-    colour = ghostPixel(colour, pixel, hit);
+    colour = ghostPixel(colour, pixel, hit, tanHalf);
     return colour * screenFactor;
 }
 
