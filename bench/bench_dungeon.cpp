@@ -6,12 +6,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "dungeon/basement_map.h"
 #include "dungeon/cast_ray.h"
 #include "dungeon/explored_map.h"
+#include "dungeon/ghost_asset.h"
+#include "dungeon/ghost_billboard.h"
+#include "dungeon/ghost_chase.h"
+#include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
 #include "engine/engine_state.h"
@@ -90,6 +95,70 @@ void emptyRenderPoolDispatch(benchmark::State& state) {
     for (auto _ : state) renderPool.dispatch(n, [](int) {});
 }
 BENCHMARK(emptyRenderPoolDispatch)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+
+// A 640 x 320 clip of 120 frames: a plain room and a 60 x 150 figure walking
+// across it, as decoded frames.
+VdxVideo ghostClip() {
+    VdxVideo video;
+    video.width = 640;
+    video.height = 320;
+    video.fps = 15;
+    video.decoded = true;
+    for (int frame = 0; frame < 120; ++frame) {
+        std::vector<std::uint8_t> plane(640 * 320, 1);
+        if (frame > 0) {
+            for (int y = 120; y < 270; ++y) {
+                for (int x = 100 + frame * 3; x < 160 + frame * 3; ++x) plane[y * 640 + x] = 200;
+            }
+        }
+        std::vector<std::uint8_t> rgb(plane.size() * 3);
+        for (std::size_t i = 0; i < plane.size(); ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = plane[i];
+        video.indexFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(plane)));
+        video.rgbFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(rgb)));
+    }
+    return video;
+}
+
+void ghostExtraction(benchmark::State& state) {
+    const VdxVideo video = ghostClip();
+    for (auto _ : state) benchmark::DoNotOptimize(extractGhostFrames(video));
+    state.SetItemsProcessed(state.iterations() * 120);
+}
+BENCHMARK(ghostExtraction)->Unit(benchmark::kMillisecond);
+
+// The ghost chasing ten cells ahead of the start pose.
+void startChase() {
+    enterRaycastMode();
+    GhostAsset asset = buildGhostAsset(ghostClip());
+    ghostChase.asset = std::move(asset);
+    ghostChase.active = true;
+    ghostChase.ghostX = engineState.raycast.player.x;
+    ghostChase.ghostY = engineState.raycast.player.y - 10.0f;
+}
+
+void ghostBillboardBothFramesChange(benchmark::State& state) {
+    startChase();
+    double time = 0.0;
+    for (auto _ : state) {
+        time += 2.0 / 15.0;  // two frames on: both areas are copied
+        ghostChase.elapsed = std::fmod(time, 4.0);
+        benchmark::DoNotOptimize(buildGhostBillboard().data());
+    }
+}
+BENCHMARK(ghostBillboardBothFramesChange)->Unit(benchmark::kMicrosecond);
+
+void ghostBillboardDrawnIntoAPicture(benchmark::State& state) {
+    startChase();
+    ghostChase.ghostY = engineState.raycast.player.y - 1.2f;  // near: the sprite covers the picture
+    ghostChase.elapsed = 5.0;
+    std::vector<std::uint8_t> pixels(640 * 320 * 4, 0);
+    for (auto _ : state) {
+        drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(ghostBillboardDrawnIntoAPicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

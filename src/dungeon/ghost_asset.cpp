@@ -100,15 +100,22 @@ std::uint8_t roundedByte(float value) {
 
 // Resamples the marked pixels of one RGB frame into a sprite.
 void resampleSprite(std::span<const std::uint8_t> rgb, const std::vector<std::uint8_t>& mask, int width, int height,
-                    float centreX, float bottom, float spriteHeight, std::vector<std::uint8_t>& out) {
+                    const GhostPart& bounds, float centreX, float bottom, float spriteHeight,
+                    std::vector<std::uint8_t>& out) {
+    // A footprint wholly outside the region's bounds holds no marked pixel.
+    const auto outside = [](float first, std::int32_t low, std::int32_t high) {
+        return first + 1.0f < static_cast<float>(low) || first > static_cast<float>(high);
+    };
     const float scale = ghostSpriteRows / spriteHeight;
     for (int v = 0; v < ghostSpriteSide; ++v) {
         const float sourceY = bottom + (static_cast<float>(v) + 0.5f - ghostBottomRow) / scale - 0.5f;
         const float y0f = std::floor(sourceY);
         const float fy = sourceY - y0f;
+        if (outside(y0f, bounds.minY, bounds.maxY)) continue;
         for (int u = 0; u < ghostSpriteSide; ++u) {
             const float sourceX = centreX + (static_cast<float>(u) + 0.5f - ghostCentreColumn) / scale - 0.5f;
             const float x0f = std::floor(sourceX);
+            if (outside(x0f, bounds.minX, bounds.maxX)) continue;
             const float fx = sourceX - x0f;
             float weightSum = 0.0f;
             float red = 0.0f;
@@ -195,7 +202,8 @@ std::vector<GhostFrame> extractGhostFrames(const VdxVideo& video) {
         out.width = ghostSpriteSide;
         out.height = ghostSpriteSide;
         out.rgba.assign(ghostSpriteBytes, 0);
-        resampleSprite(planeOf(video.rgbFrames[frame]), visited, width, height, centreSum / samples,
+        resampleSprite(planeOf(video.rgbFrames[frame]), visited, width, height, regions[frame].part,
+                       centreSum / samples,
                        bottomSum / samples, heightSum / samples, out.rgba);
     }
     return frames;
