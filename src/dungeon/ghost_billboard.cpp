@@ -1,6 +1,7 @@
 #include "dungeon/ghost_billboard.h"
 
 #include <algorithm>
+#include <vector>
 #include <bit>
 #include <cmath>
 
@@ -179,19 +180,29 @@ void drawGhostBillboard(std::uint8_t* pixels, std::size_t pitch, int width, int 
     const float weightA = 1.0f - pair.blend;
     const float weightB = pair.blend;
 
+    // The texel row of every picture row, found once for all columns.
+    const int rows = std::max(0, endRow - firstRow);
+    std::vector<int> rowTexels(static_cast<std::size_t>(rows));
+    for (int k = 0; k < rows; ++k) {
+        const int j = firstRow + k;
+        rowTexels[static_cast<std::size_t>(k)] =
+            std::clamp(static_cast<int>((static_cast<float>(j) + 0.5f - top) / size * 256.0f), 0, 255);
+    }
     for (int i = firstColumn; i < endColumn; ++i) {
         const float camX = (2.0f * (static_cast<float>(i) + 0.5f) / w - 1.0f) * halfTan;
         const float rayAngle = player.angle + std::atan(camX);
         const RayHit hit = castRay(*grid, player.x, player.y, std::cos(rayAngle), std::sin(rayAngle));
         if (hit.hitWall && !(depth < hit.distance / std::sqrt(camX * camX + 1.0f))) continue;
         const int u = std::clamp(static_cast<int>((static_cast<float>(i) + 0.5f - left) / size * 256.0f), 0, 255);
-        for (int j = firstRow; j < endRow; ++j) {
-            const int v = std::clamp(static_cast<int>((static_cast<float>(j) + 0.5f - top) / size * 256.0f), 0, 255);
-            const std::size_t texel = static_cast<std::size_t>(v) * 256 + static_cast<std::size_t>(u);
+        for (int k = 0; k < rows; ++k) {
+            const int j = firstRow + k;
+            const std::size_t texel = static_cast<std::size_t>(rowTexels[static_cast<std::size_t>(k)]) * 256 +
+                                      static_cast<std::size_t>(u);
             float coverage = 0.0f;
             float colour[3] = {0.0f, 0.0f, 0.0f};  // R, G, B
             accumulateGhostSample(*a, texel, weightA, coverage, colour);
             accumulateGhostSample(*b, texel, weightB, coverage, colour);
+            if (coverage <= 0.0f) continue;  // a clear texel leaves the pixel as it is
             std::uint8_t* pixel = pixels + static_cast<std::size_t>(j) * pitch + static_cast<std::size_t>(i) * 4;
             const float keep = 1.0f - opacity * coverage;
             // Byte order B, G, R.
