@@ -62,7 +62,16 @@ PresentDecision decidePresent(const EngineState& state, bool force, bool quittin
     }
     const std::int64_t period = state.viewAnimation.active ? clipPeriod : displayPeriodMicros;
     if (!force && elapsed < period && !state.redraw) {
-        return {Kind::wait, remainingMilliseconds(period, elapsed)};
+        std::uint32_t wait = remainingMilliseconds(period, elapsed);
+        if (state.viewAnimation.active) {
+            // Wake no later than the animation's next frame is due: a wait
+            // measured from a present that came late would carry that delay
+            // into every later frame, and the picture would drift behind the
+            // clip's clock (and its speech) for as long as the clip runs.
+            const std::int64_t untilDue = microsBetween(now, state.viewAnimation.start) + clipPeriod;
+            wait = std::min(wait, remainingMilliseconds(untilDue, 0));
+        }
+        return {Kind::wait, wait};
     }
     return {Kind::draw, 0};
 }

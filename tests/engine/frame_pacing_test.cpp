@@ -65,6 +65,7 @@ TEST_F(PacingTest, WaitsForTheRestOfTheDisplayPeriodEvenWithARedrawRequest) {
 
 TEST_F(PacingTest, AnimatedViewDrawsAtTheClipRateUnlessARedrawIsRequested) {
     engineState.viewAnimation.active = true;
+    engineState.viewAnimation.start = start;  // the frame shown was presented on time
     engineState.animationRate = 15.0;
     engineState.redraw = false;
     PresentDecision d = decide(false, 20000us);
@@ -73,6 +74,32 @@ TEST_F(PacingTest, AnimatedViewDrawsAtTheClipRateUnlessARedrawIsRequested) {
     EXPECT_EQ(decide(false, 66666us).kind, Kind::draw);
     engineState.redraw = true;
     EXPECT_EQ(decide(false, 20000us).kind, Kind::draw);
+}
+
+TEST_F(PacingTest, AnimatedViewWakesWhenTheNextFrameIsDueNotAPeriodAfterALatePresent) {
+    engineState.viewAnimation.active = true;
+    engineState.animationRate = 15.0;
+    engineState.redraw = false;
+    const struct {
+        std::chrono::microseconds presentLate;  // how long after the frame's start it was shown
+        std::chrono::microseconds elapsed;      // since that present
+        std::uint32_t wait;
+    } cases[] = {
+        {0us, 20000us, 46u},      // on time: the rest of the clip period
+        {5000us, 20000us, 41u},   // 66,666 - 5,000 - 20,000: the frame clock, not the present
+        {30000us, 20000us, 16u},  // 66,666 - 50,000
+        {60000us, 20000us, 0u},   // the next frame is already due
+    };
+    for (const auto& c : cases) {
+        engineState.viewAnimation.start = start - c.presentLate;
+        const PresentDecision d = decide(false, c.elapsed);
+        EXPECT_EQ(d.kind, Kind::wait) << c.presentLate.count();
+        EXPECT_EQ(d.waitMilliseconds, c.wait) << c.presentLate.count();
+    }
+    // A still view keeps its display-period wait whatever the animation clock says.
+    engineState.viewAnimation.active = false;
+    engineState.viewAnimation.start = start - 60000us;
+    EXPECT_EQ(decide(false, 10000us).waitMilliseconds, 6u);
 }
 
 TEST_F(PacingTest, StillViewDrawsOncePerDisplayPeriod) {
