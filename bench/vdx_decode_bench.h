@@ -204,17 +204,6 @@ inline double streamSeconds(const Clip& clip) {
     return taken;
 }
 
-// Whether the expander's report says the chunk expanded: an empty error text,
-// or a status that is ok.
-template <class Report>
-bool expanded(const Report& report) {
-    if constexpr (requires { report.ok(); }) {
-        return report.ok();
-    } else {
-        return report.empty();
-    }
-}
-
 // Only the expansion of the video's coded chunks, as the decoders do it.
 inline double expandSeconds(const Clip& clip) {
     VdxVideo video = parseVdxFromSpan("bench", clip.file);
@@ -222,8 +211,8 @@ inline double expandSeconds(const Clip& clip) {
     const auto start = Clock::now();
     for (const VdxChunk& chunk : video.chunks) {
         if (!chunk.isCompressed()) continue;
-        if (!expanded(decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, vdxLzssOutputLimit,
-                                         scratch))) {
+        if (!decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, vdxLzssOutputLimit, scratch)
+                 .ok()) {
             std::fprintf(stderr, "a coded chunk did not expand\n");
             std::exit(1);
         }
@@ -242,8 +231,8 @@ inline double paintSeconds(const Clip& clip) {
         if (chunk.type != vdxChunkDelta) continue;
         if (!chunk.isCompressed()) {
             deltas.emplace_back(chunk.payload.begin(), chunk.payload.end());
-        } else if (expanded(decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, vdxLzssOutputLimit,
-                                               scratch))) {
+        } else if (decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, vdxLzssOutputLimit, scratch)
+                       .ok()) {
             deltas.push_back(scratch);
         }
     }

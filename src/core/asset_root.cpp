@@ -1,11 +1,10 @@
 #include "core/asset_root.h"
 
-#include <cctype>
 #include <stdexcept>
 #include <system_error>
 
-#include "core/utf8_path.h"
 #include "core/ascii.h"
+#include "core/utf8_path.h"
 
 namespace tavrin {
 
@@ -36,12 +35,6 @@ void setAssetRoot(const std::filesystem::path& path) {
     fs::path absolute = fs::absolute(path, ec);
     if (ec) throw std::runtime_error("Asset root is not a directory: " + pathToUtf8(path));
     assetRootDir = std::move(absolute);
-}
-
-std::string toLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 namespace {
@@ -81,14 +74,14 @@ Result<std::filesystem::path> resolveAssetPath(const std::filesystem::path& name
         return makeError("Data file is not a regular file: " + pathToUtf8(direct));
     }
 
-    const std::string wanted = toLower(pathToUtf8(name.filename()));
+    const std::string wanted = asciiLower(pathToUtf8(name.filename()));
     fs::directory_iterator it(root, ec);
     if (ec) return makeError("Cannot list data root " + pathToUtf8(root) + ": " + ec.message());
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
         const auto entryName = tryPathToUtf8(it->path().filename());
-        if (entryName && toLower(*entryName) == wanted) return it->path();
+        if (entryName && asciiLower(*entryName) == wanted) return it->path();
     }
     if (ec) return makeError("Cannot list data root " + pathToUtf8(root) + ": " + ec.message());
     return direct;

@@ -43,9 +43,6 @@ void setAssetRoot(const std::filesystem::path& path);
 // (including a missing root).
 Result<std::filesystem::path> resolveAssetPath(const std::filesystem::path& name);
 
-// A copy of `text` with every byte passed through the C library's tolower.
-std::string toLower(std::string_view text);
-
 // The first regular file directly inside `directory`, in listing order, whose
 // file name equals `name` when both are lower-cased (A-Z only). Nothing when
 // the directory is missing, cannot be listed, or holds no such file.

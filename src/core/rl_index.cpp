@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/little_endian.h"
 #include "core/utf8_path.h"
 
 namespace tavrin {

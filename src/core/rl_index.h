@@ -24,14 +24,6 @@ struct RlEntry {
     bool operator==(const RlEntry&) const = default;
 };
 
-inline std::uint32_t readU32Le(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-// The u32 in the first four bytes of `bytes` (which must hold at least four).
-inline std::uint32_t readU32Le(std::span<const std::uint8_t> bytes) { return readU32Le(bytes.data()); }
-
 // Reads the whole index. Errors: "Failed to open RL file: ",
 // "RL file size is not divisible by 20 bytes: " and "Failed to read RL file: ",
 // each followed by the path. With `trimTrailingSpaces`, spaces at the end of a

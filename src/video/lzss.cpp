@@ -41,11 +41,9 @@ inline void copyReference(std::uint8_t* out, std::size_t at, std::size_t length,
     for (; at < end; at += 8) std::memcpy(out + at, out + at - span, 8);
 }
 
-}  // namespace
-
-std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::uint8_t lengthMask,
-                                    std::uint8_t lengthBits, std::uint64_t maxOutput,
-                                    std::vector<std::uint8_t>& output) {
+// The expansion; an empty text on success, else one of the error texts.
+std::string_view expandLzss(std::span<const std::uint8_t> input, std::uint8_t lengthMask, std::uint8_t lengthBits,
+                            std::uint64_t maxOutput, std::vector<std::uint8_t>& output) {
     output.clear();
     if (lengthBits == 0 || lengthBits > 8) return lzssBadBitCount;
 
@@ -134,11 +132,21 @@ std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::ui
     return lzssNoEndMarker;
 }
 
+}  // namespace
+
+Status decompressLzssInto(std::span<const std::uint8_t> input, std::uint8_t lengthMask, std::uint8_t lengthBits,
+                          std::uint64_t maxOutput, std::vector<std::uint8_t>& output) {
+    const std::string_view error = expandLzss(input, lengthMask, lengthBits, maxOutput, output);
+    if (!error.empty()) return makeError(std::string(error));
+    return {};
+}
+
 Result<std::vector<std::uint8_t>> decompressLzss(std::span<const std::uint8_t> input, std::uint8_t lengthMask,
                                                  std::uint8_t lengthBits, std::uint64_t maxOutput) {
     std::vector<std::uint8_t> output;
-    const std::string_view error = decompressLzssInto(input, lengthMask, lengthBits, maxOutput, output);
-    if (!error.empty()) return makeError(std::string(error));
+    if (Status expanded = decompressLzssInto(input, lengthMask, lengthBits, maxOutput, output); !expanded.ok()) {
+        return makeError(expanded.error());
+    }
     return output;
 }
 

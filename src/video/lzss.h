@@ -29,10 +29,9 @@ Result<std::vector<std::uint8_t>> decompressLzss(std::span<const std::uint8_t> i
                                                  std::uint8_t lengthBits, std::uint64_t maxOutput);
 
 // The same into `output`, which is replaced and keeps its capacity (so a
-// reused buffer does not reallocate). Returns an empty text on success, else
-// the error text; `output` then holds unspecified bytes.
-std::string_view decompressLzssInto(std::span<const std::uint8_t> input, std::uint8_t lengthMask,
-                                    std::uint8_t lengthBits, std::uint64_t maxOutput,
-                                    std::vector<std::uint8_t>& output);
+// reused buffer does not reallocate). On failure the error is one of the four
+// texts above and `output` holds unspecified bytes.
+Status decompressLzssInto(std::span<const std::uint8_t> input, std::uint8_t lengthMask, std::uint8_t lengthBits,
+                          std::uint64_t maxOutput, std::vector<std::uint8_t>& output);
 
 }  // namespace tavrin

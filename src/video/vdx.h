@@ -30,11 +30,6 @@ inline constexpr std::size_t vdxPaletteBytes = 768;
 using VdxBuffer = std::shared_ptr<const std::vector<std::uint8_t>>;
 using VdxPalette = std::array<std::uint8_t, vdxPaletteBytes>;
 
-inline std::uint16_t readU16Le(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-inline std::uint16_t readU16Le(std::span<const std::uint8_t> bytes) { return readU16Le(bytes.data()); }
-
 struct VdxChunk {
     std::uint8_t type = 0;
     std::uint8_t coding = 0;

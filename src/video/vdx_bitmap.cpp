@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "video/vdx.h"
 #include "video/vdx_tile_writer.h"
 

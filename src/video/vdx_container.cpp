@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "core/little_endian.h"
 #include "core/log.h"
 #include "core/rl_index.h"
 #include "video/vdx.h"

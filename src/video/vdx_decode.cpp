@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/little_endian.h"
 #include "core/log.h"
 #include "video/lzss.h"
 #include "video/vdx_bitmap.h"
@@ -30,11 +31,9 @@ std::vector<std::uint8_t>& threadScratch() {
 std::span<const std::uint8_t> expandPayload(const VdxVideo& video, const VdxChunk& chunk,
                                             std::vector<std::uint8_t>& scratch) {
     if (!chunk.isCompressed()) return chunk.payload;
-    const std::string_view error =
+    const Status expanded =
         decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, vdxLzssOutputLimit, scratch);
-    if (!error.empty()) {
-        throw std::runtime_error("Invalid compressed VDX chunk in " + video.name + ": " + std::string(error));
-    }
+    if (!expanded.ok()) throw std::runtime_error("Invalid compressed VDX chunk in " + video.name + ": " + expanded.error());
     return scratch;
 }
 

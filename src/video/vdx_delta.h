@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/little_endian.h"
 #include "video/vdx.h"
 
 namespace tavrin {

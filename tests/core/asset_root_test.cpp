@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/ascii.h"
 #include "core/asset_root.h"
 #include "support/archive_fixtures.h"
 
@@ -137,8 +138,9 @@ TEST_F(AssetRootTest, MissingRootIsAnErrorNotAnException) {
     EXPECT_EQ(got.error().rfind("Cannot list data root " + (dir / "gone").string() + ": ", 0), 0u) << got.error();
 }
 
-TEST(ToLower, LowersOnlyAsciiLettersInTheCLocale) {
-    EXPECT_EQ(toLower("ABC.Rl_9\xC4"), "abc.rl_9\xC4");
+TEST(AsciiCase, ChangesOnlyAsciiLetters) {
+    EXPECT_EQ(asciiLower("ABC.Rl_9\xC4@[`{Z"), "abc.rl_9\xC4@[`{z");
+    EXPECT_EQ(asciiUpper("abc.rL_9\xE4@[`{z"), "ABC.RL_9\xE4@[`{Z");
 }
 
 TEST(FindFileCaseInsensitive, FindsRegularFilesByLowerCasedName) {

@@ -13,13 +13,6 @@ using testing::Bytes;
 using testing::TempDir;
 using testing::writeFileBytes;
 
-TEST(ReadU32Le, ReadsLittleEndianWithoutSign) {
-    const std::uint8_t bytes[] = {0x78, 0x56, 0x34, 0x12, 0xFF};
-    EXPECT_EQ(readU32Le(bytes), 0x12345678u);
-    const std::uint8_t top[] = {0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(readU32Le(std::span<const std::uint8_t>(top)), 0xFFFFFFFFu);
-}
-
 TEST(ReadRlIndex, ReadsRecordsInOrder) {
     TempDir dir;
     const std::vector<RlEntry> entries = {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/little_endian.h"
 #include "dungeon/ghost_asset.h"
 #include "video/vdx.h"
 #include "video/vdx_decode.h"

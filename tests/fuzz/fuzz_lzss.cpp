@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The reusing form agrees with the plain one, from a dirty buffer.
     std::vector<std::uint8_t> scratch(37, 0xAB);
-    const std::string_view error = tavrin::decompressLzssInto(input, mask, bits, limit, scratch);
-    if (error.empty() != result.ok()) std::abort();
+    const tavrin::Status expanded = tavrin::decompressLzssInto(input, mask, bits, limit, scratch);
+    if (expanded.ok() != result.ok()) std::abort();
     if (result.ok() && scratch != result.value()) std::abort();
-    if (!result.ok() && error != result.error()) std::abort();
+    if (!result.ok() && expanded.error() != result.error()) std::abort();
 
     // A smaller cap never succeeds with more output.
     if (result.ok() && !result.value().empty()) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/little_endian.h"
 #include "core/rl_index.h"
 
 namespace {

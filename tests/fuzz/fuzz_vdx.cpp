@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "video/lzss.h"
 #include "video/vdx.h"
 #include "video/vdx_decode.h"
@@ -29,7 +30,7 @@ bool withinFuzzBudget(const VdxVideo& video) {
             std::vector<std::uint8_t> expanded;
             std::span<const std::uint8_t> payload = chunk.payload;
             if (chunk.isCompressed()) {
-                if (!decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, 1 << 24, expanded).empty()) {
+                if (!decompressLzssInto(chunk.payload, chunk.lengthMask, chunk.lengthBits, 1 << 24, expanded).ok()) {
                     continue;
                 }
                 payload = expanded;

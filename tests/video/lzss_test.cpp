@@ -102,8 +102,12 @@ TEST(DecompressLzss, ReusedBufferGivesTheSameResult) {
     std::vector<std::uint8_t> scratch(1000, 0xAA);
     const Bytes data = {1, 2, 3, 1, 2, 3, 1, 2, 3, 9};
     const Bytes packed = testing::compressLzss(data, 0x0F, 4);
-    EXPECT_TRUE(decompressLzssInto(packed, 0x0F, 4, 100, scratch).empty());
+    EXPECT_TRUE(decompressLzssInto(packed, 0x0F, 4, 100, scratch).ok());
     EXPECT_EQ(scratch, data);
+    // A failure names itself like the plain form's error.
+    const Status truncated = decompressLzssInto(Bytes{0x00, 0x01}, 0x0F, 4, 100, scratch);
+    ASSERT_FALSE(truncated.ok());
+    EXPECT_EQ(truncated.error(), lzssTruncatedReference);
 }
 
 // The expander written out item by item, byte by byte, as the format reads:

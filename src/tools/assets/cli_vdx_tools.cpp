@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/little_endian.h"
 #include "core/rl_index.h"
 #include "core/utf8_path.h"
 #include "tools/assets/cli_tools.h"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/little_endian.h"
 #include "video/lzss.h"
 #include "video/vdx_bitmap.h"
 
