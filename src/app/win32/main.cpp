@@ -27,6 +27,7 @@
 #include "shell/win32/launcher.h"
 #include "shell/win32/main_menu_win32.h"
 #include "shell/win32/shell_hooks.h"
+#include "tools/assets/command_line_tools.h"
 #include "tools/assets/win32/tools_window.h"
 #include "update/restart_ack.h"
 #include "update/win32/update_dialog.h"

@@ -1,7 +1,7 @@
 // Plugs the command-line tools into the dispatcher's table.
 
-#include "core/command_line.h"
 #include "tools/assets/cli_tools.h"
+#include "tools/assets/command_line_tools.h"
 
 namespace tavrin {
 
