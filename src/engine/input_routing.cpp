@@ -50,7 +50,10 @@ void InputRouter::character(std::uint32_t character) {
         return;
     }
     if (targets_.consoleChar(character)) return;
-    if (targets_.scriptInputActive() && character < 256) targets_.handleKeyChar(character);
+    // Without a script the fallback intro runs while the main menu is set, and
+    // only typing leaves it.
+    const bool fallbackIntro = !qsxRuntime && engineState.mainMenu;
+    if ((targets_.scriptInputActive() || fallbackIntro) && character < 256) targets_.handleKeyChar(character);
 }
 
 void InputRouter::mouseMove(int x, int y, bool rawMouse) {

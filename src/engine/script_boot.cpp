@@ -6,6 +6,7 @@
 #include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "engine/basement_companion.h"
 #include "engine/engine_audio.h"
 #include "engine/engine_state.h"
 #include "engine/script_transitions.h"
@@ -51,8 +52,7 @@ bool bootQsxScript() {
         return false;
     }
     qsxRuntime.emplace(std::move(loaded).value());
-    // The basement companion file's save hook is installed here once it is
-    // part of the build.
+    qsxRuntime->setSaveHook(writeBasementCompanion);
 
     const Result<QsxTransition> boot = qsxRuntime->boot();
     if (!boot) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "engine/cd_track_command.h"
 #include "engine/dungeon_hooks.h"
 #include "engine/engine_audio.h"
 #include "engine/engine_platform.h"
@@ -12,6 +13,7 @@
 #include "engine/frame_pacing.h"
 #include "engine/scene_mix.h"
 #include "engine/screen_fades.h"
+#include "engine/top_band_text.h"
 #include "engine/video_command.h"
 #include "engine/view_machine.h"
 #include "video/vdx_bitmap.h"
@@ -137,6 +139,9 @@ void applyCommand(ApplyContext& context, const QsxCommand& command) {
         case 2:
             copyBackgroundRect(std::get<CopyRectToBgCommand>(command));
             break;
+        case 3:
+            printString(std::get<PrintStringCommand>(command).text);
+            break;
         case 4:
             sleepTicks(std::get<SleepCommand>(command).ticks);
             break;
@@ -146,6 +151,9 @@ void applyCommand(ApplyContext& context, const QsxCommand& command) {
         case 6:
             setBackgroundSong(std::get<SetBackgroundSongCommand>(command));
             break;
+        case 7:
+            playCdCommand(std::get<PlayCdCommand>(command).selection);
+            break;
         case 8:
             armPaletteMerge();
             break;
@@ -153,8 +161,6 @@ void applyCommand(ApplyContext& context, const QsxCommand& command) {
             fadeOutAndClear();
             break;
         default:
-            // The top-band text and the CD-audio track command join here
-            // with the whole game session.
             break;
     }
 }

@@ -33,6 +33,9 @@ struct ApplyContext {
     std::optional<std::vector<PreparedQsxVideo>> preparedVideos;
     bool predecodeFailed = false;
     std::uint64_t nextPreparedIndex = 0;
+    // A video failed or had no frames here: the screen no longer is what
+    // the predecode assumed, so its later pictures would differ.
+    bool preparedStale = false;
     bool startPreparedMusic = false;  // the boot transition's prepared song
     bool preparedMusicStarted = false;
 };

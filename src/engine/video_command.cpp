@@ -135,13 +135,17 @@ void applyVideoCommand(ApplyContext& context, const QsxVideoCommand& command) {
         }
     }
     PreparedQsxVideo* prepared = nullptr;
-    if (context.preparedVideos && context.nextPreparedIndex < context.preparedVideos->size()) {
+    if (context.preparedVideos && !context.preparedStale &&
+        context.nextPreparedIndex < context.preparedVideos->size()) {
         prepared = &(*context.preparedVideos)[context.nextPreparedIndex];
     }
     context.nextPreparedIndex += 1;
     const bool musicHere = context.startPreparedMusic && !context.preparedMusicStarted &&
                            (command.flags & qsxVideoTransition) == 0;
-    if (!playQsxVideo(command, musicHere, prepared)) return;
+    std::uint64_t frames = 0;
+    const bool played = playQsxVideo(command, musicHere, prepared, &frames);
+    if (!played || frames == 0) context.preparedStale = true;
+    if (!played) return;
     if (musicHere) context.preparedMusicStarted = true;
     if (grateExit && !quitRequested) {
         enterBasementFromGrate();
@@ -149,7 +153,8 @@ void applyVideoCommand(ApplyContext& context, const QsxVideoCommand& command) {
     }
 }
 
-bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, PreparedQsxVideo* prepared) {
+bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, PreparedQsxVideo* prepared,
+                  std::uint64_t* frames) {
     if (!qsxRuntime || command.reference == 0) return false;
     const std::optional<ResourceName> name = qsxRuntime->resolveResource(command.reference);
     if (!name) {
@@ -195,6 +200,7 @@ bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, Prepa
             video->decoded = true;
         }
         if (video->paletteMerged) paletteMergeOnce = false;
+        if (frames != nullptr) *frames = video->rgbFrames.size();
         if (command.rateOverride != 0) video->rateOverride = command.rateOverride;
 
         if ((effective & qsxVideoTransition) != 0) {

@@ -22,8 +22,10 @@ std::uint16_t effectiveVideoFlags(std::uint16_t flags, bool& memory);
 
 void applyVideoCommand(ApplyContext& context, const QsxVideoCommand& command);
 
-// True when the video was played or painted.
-bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, PreparedQsxVideo* prepared);
+// True when the video was played or painted; `frames` (when given) gets its
+// decoded frame count.
+bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, PreparedQsxVideo* prepared,
+                  std::uint64_t* frames = nullptr);
 
 // The grate puzzle's exit video (MC mg_thru in a child script with variable
 // 0xF8 at 0x31).

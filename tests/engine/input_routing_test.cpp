@@ -133,6 +133,14 @@ TEST_F(InputRoutingTest, KeysInTheTwoDimensionalViewArriveAsCharactersOnly) {
     EXPECT_EQ(targets.calls, (Calls{"keyChar 98", "handleEscape"}));
 }
 
+TEST_F(InputRoutingTest, CharactersReachTheFallbackIntroWithoutAScript) {
+    engineState.mainMenu = true;
+    router.character('m');  // no script, main menu: the fallback intro's phrase
+    engineState.mainMenu = false;
+    router.character('n');  // no script, no main menu: dropped
+    EXPECT_EQ(targets.calls, Calls{"keyChar 109"});
+}
+
 TEST_F(InputRoutingTest, ClicksReachTheScriptOnlyInAnIdleInputLoop) {
     router.leftButtonDown(1, 2);  // no input loop
     targets.script = true;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,17 @@ struct Seams {
         };
         engineAudio.pcmPlaying = [] { return FakeClock::now < pcmEnd; };
         engineAudio.cdTrackPlaying = [] { return cdPlaying; };
+        // A track plays when its file exists.
+        engineAudio.playCdTrack = [](const std::filesystem::path& path) {
+            note("cd play " + path.filename().string());
+            std::error_code error;
+            cdPlaying = std::filesystem::is_regular_file(path, error);
+            return cdPlaying;
+        };
+        engineAudio.stopCdTrack = [] {
+            note("cd stop");
+            cdPlaying = false;
+        };
         engineAudio.setSceneMix = [](bool gameplay) { note(gameplay ? "mix gameplay" : "mix menu"); };
         engineAudio.playXmi = [](const std::string& name, bool transient, bool loop) {
             note("song " + name + (transient ? " transient" : "") + (loop ? " loop" : ""));

@@ -14,6 +14,7 @@
 #include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
+#include "engine/game_input.h"
 #include "engine/input_routing.h"
 #include "engine/pause_bookkeeping.h"
 #include "engine/raw_mouse_motion.h"
@@ -25,10 +26,10 @@ namespace tavrin {
 namespace {
 
 // The window's input reaches the subsystems of this build: the debug console
-// through the shell's hooks, the dungeon view (keys and mouse motion) through
-// its hooks. The script's input loops, the game menu and the map overlay join
-// here as they become part of the build; until then no input loop is active,
-// Escape is never taken and 'M' toggles nothing.
+// through the shell's hooks, the script's input loops and the game menu
+// through the game input handlers, the dungeon view (keys and mouse motion)
+// through its hooks. The map overlay joins here when it is part of the
+// build; until then 'M' toggles nothing.
 class WindowInputTargets final : public InputTargets {
 public:
     bool consoleOpen() override {
@@ -46,10 +47,10 @@ public:
     bool consoleMouseWheel(int delta) override {
         return shellWindowHooks.consoleMouseWheel != nullptr && shellWindowHooks.consoleMouseWheel(delta);
     }
-    bool handleEscape() override { return false; }
-    bool scriptInputActive() override { return false; }
-    void handleKeyChar(std::uint32_t) override {}
-    void handleLeftClick(int, int) override {}
+    bool handleEscape() override { return tavrin::handleEscape(); }
+    bool scriptInputActive() override { return qsxInputActive(); }
+    void handleKeyChar(std::uint32_t character) override { tavrin::handleKeyChar(static_cast<char>(character)); }
+    void handleLeftClick(int x, int y) override { tavrin::handleLeftClick(x, y); }
     void updateHoverCursor(int x, int y) override { tavrin::updateHoverCursor(POINT{x, y}); }
     void clearRaycastKeys() override {
         if (dungeonHooks.clearRaycastKeys != nullptr) dungeonHooks.clearRaycastKeys();
@@ -200,7 +201,8 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_RETURN) {
-                toggleFullscreen();
+                // A fresh press only: held, the key repeats.
+                if ((lParam & (1 << 30)) == 0) toggleFullscreen();
                 return 0;
             }
             return DefWindowProcW(window, message, wParam, lParam);
@@ -323,12 +325,7 @@ void removeMenuMouseHook() {
     mouseHook = nullptr;
 }
 
-void updateHoverCursor(POINT) {
-    // The hotspot under the point chooses the kind while the script's input
-    // loop is active; that joins here with the game input. Until then every
-    // point shows the default kind.
-    currentCursorKind = defaultCursorKind;
-}
+void updateHoverCursor(POINT point) { currentCursorKind = hoverCursorKind(point.x, point.y); }
 
 void refreshHoverCursor() {
     POINT pointer;

@@ -1,0 +1,149 @@
+#include "engine/basement_companion.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/platform.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The largest companion worth reading: the line is 62 bytes.
+constexpr std::size_t companionReadLimit = 4096;
+
+std::vector<std::string_view> splitFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n\v\f", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = text.find_first_of(" \t\r\n\v\f", start);
+        if (end == std::string_view::npos) end = text.size();
+        fields.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    return fields;
+}
+
+// A whole field of hexadecimal digits that fits the type.
+template <class T>
+std::optional<T> parseHex(std::string_view field) {
+    T value{};
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, 16);
+    if (error != std::errc{} || end != field.data() + field.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> readCompanion(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(companionReadLimit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+Result<void> writeCompanion(const fs::path& path, const std::string& line) {
+    const std::string pathText = path.string();
+    fs::path temporary = path;
+    temporary += ".tmp";
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return makeError("Cannot write basement save companion " + pathText);
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temporary, ec);
+            return makeError("Cannot write basement save companion " + pathText);
+        }
+        out.close();
+        if (!out) {
+            fs::remove(temporary, ec);
+            return makeError("Cannot close basement save companion " + pathText);
+        }
+    }
+    // Through a temporary file, so an interrupted write never leaves a
+    // truncated companion behind.
+    if (!replaceFileWriteThrough(temporary, path).ok()) {
+        fs::remove(temporary, ec);
+        return makeError("Cannot write basement save companion " + pathText);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+fs::path basementCompanionPath(const fs::path& savePath) {
+    fs::path path = savePath;
+    path += ".tavrin";
+    return path;
+}
+
+std::string formatBasementCompanion(std::span<const std::uint8_t> saveBytes, const BasementPosition& pose) {
+    return fmt::format("{} {:016x} {:08x} {:08x} {:08x}\n", basementCompanionMagic, fnv1a64(saveBytes),
+                       std::bit_cast<std::uint32_t>(pose.x), std::bit_cast<std::uint32_t>(pose.y),
+                       std::bit_cast<std::uint32_t>(pose.angle));
+}
+
+std::optional<BasementPosition> parseBasementCompanion(std::string_view text,
+                                                       std::span<const std::uint8_t> saveBytes) {
+    const std::vector<std::string_view> fields = splitFields(text);
+    if (fields.size() < 5 || fields[0] != basementCompanionMagic) return std::nullopt;
+    const std::optional<std::uint64_t> digest = parseHex<std::uint64_t>(fields[1]);
+    if (!digest || *digest != fnv1a64(saveBytes)) return std::nullopt;
+    float values[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<std::uint32_t> bits = parseHex<std::uint32_t>(fields[2 + i]);
+        if (!bits) return std::nullopt;
+        values[i] = std::bit_cast<float>(*bits);
+        if (!std::isfinite(values[i])) return std::nullopt;
+    }
+    return BasementPosition{values[0], values[1], values[2]};
+}
+
+Result<void> writeBasementCompanion(bool loaded, std::uint8_t slot, const fs::path& savePath,
+                                    std::span<const std::uint8_t> saveBytes) {
+    const fs::path path = basementCompanionPath(savePath);
+    if (loaded) {
+        raycasterParked = false;
+        savedBasementPosition.reset();
+        // A missing, unreadable, stale or damaged companion is simply ignored.
+        if (const std::optional<std::string> text = readCompanion(path)) {
+            savedBasementPosition = parseBasementCompanion(*text, saveBytes);
+        }
+        return {};
+    }
+    const RaycastState& raycast = engineState.raycast;
+    if (raycasterParked && gameMenuOpen && raycast.map != nullptr) {
+        const BasementPosition pose{raycast.player.x, raycast.player.y, raycast.player.angle};
+        return writeCompanion(path, formatBasementCompanion(saveBytes, pose));
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        return makeError("Cannot remove basement save companion " + path.string());
+    }
+    return {};
+}
+
+}  // namespace tavrin

@@ -1,0 +1,99 @@
+#include "engine/cd_track_command.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/asset_root.h"
+#include "core/log.h"
+#include "engine/engine_audio.h"
+#include "engine/engine_platform.h"
+#include "engine/engine_state.h"
+#include "engine/frame_pacing.h"
+#include "engine/vdx_playback.h"
+
+namespace tavrin {
+namespace {
+
+constexpr std::uint8_t firstTrackSelection = 2;
+constexpr std::uint8_t waitSelection = 0x62;
+// The selection the wait cuts short instead of waiting out.
+constexpr std::uint8_t cutSelection = 3;
+constexpr const char* preludeFileName = "Kaslogo.vdx";
+
+std::filesystem::path dataFilePath(const std::string& name) {
+    const Result<std::filesystem::path> path = resolveAssetPath(name);
+    return path ? *path : getAssetRoot() / name;
+}
+
+void playPrelude() {
+    cdPreludePlayed = true;
+    blackScreen = true;
+    audioStopMusicTrack();
+    const std::filesystem::path path = dataFilePath(preludeFileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        logFormatted("REDBOOK", "optional PLAYCD prelude not found: {}", path.string());
+        return;
+    }
+    logFormatted("REDBOOK", "PLAYCD 02 native prelude: playing {} before track1.ogg", path.string());
+    struct Playing {
+        Playing() { videoPlaying = true; }
+        ~Playing() { videoPlaying = false; }
+    };
+    try {
+        Playing playing;
+        playVdxSkippable(path.string(), nullptr, false);
+    } catch (const std::exception& e) {
+        // A broken logo stops nothing: the track still starts.
+        std::fprintf(stderr, "WARNING: Failed to play %s: %s\n", preludeFileName, e.what());
+    }
+}
+
+void waitForTrack() {
+    if (activeCdSelection == cutSelection) {
+        logFormatted("REDBOOK", "PLAYCD 62 stopping active selection 03 immediately");
+    } else {
+        logFormatted("REDBOOK", "PLAYCD 62 waiting for selection {:02X} to finish naturally", activeCdSelection);
+        while (audioCdTrackPlaying() && !quitRequested && enginePumpMessages()) presentFrame(false);
+    }
+    audioStopCdTrack();
+    activeCdSelection = 0;
+}
+
+}  // namespace
+
+std::uint32_t cdTrackForSelection(std::uint8_t selection) {
+    if (selection <= 1 || selection == waitSelection) return 0;
+    return std::uint32_t{selection} - 1;
+}
+
+void playCdCommand(std::uint8_t selection) {
+    if (selection == firstTrackSelection && !cdPreludePlayed) {
+        playPrelude();
+        if (quitRequested) return;
+    }
+    audioStopMusicTrack();
+    if (selection == waitSelection) {
+        waitForTrack();
+        return;
+    }
+    const std::uint32_t track = cdTrackForSelection(selection);
+    if (track == 0) {
+        audioStopCdTrack();
+        activeCdSelection = 0;
+        return;
+    }
+    const std::filesystem::path path = dataFilePath(fmt::format("track{}.ogg", track));
+    if (audioPlayCdTrack(path)) {
+        activeCdSelection = selection;
+        return;
+    }
+    activeCdSelection = 0;
+    std::fprintf(stderr, "WARNING: PLAYCD %02X cannot play %s\n", selection, path.string().c_str());
+}
+
+}  // namespace tavrin

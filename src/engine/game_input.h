@@ -1,0 +1,39 @@
+#pragma once
+// The player's clicks, typed characters and Escape, turned into script runs
+// and their transitions; the game menu opened from the top bar, closed, and
+// the dungeon view parked behind it and resumed; the console's SOLVE; and,
+// without a script, the typed phrase that leaves the fallback intro. Main
+// thread only; these handlers can run inside a transition's modal loops.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavrin {
+
+// Addresses in the game's main script, fixed by its data.
+inline constexpr std::uint16_t newGameTarget = 0x03E8;
+inline constexpr std::uint16_t showGameMenuTarget = 0x17AB;
+inline constexpr std::uint16_t leaveGameMenuTarget = 0x1C55;
+inline constexpr std::uint16_t gameMenuLoop = 0x17D4;
+
+inline constexpr std::string_view fallbackPhrase = "mistralcopperfin";
+
+// A script runtime exists and waits in an input loop.
+bool qsxInputActive();
+// The cursor kind over a client point: 5 without a script.
+std::uint8_t hotspotCursorAt(int x, int y);
+
+// The cursor kind to show over a client point: the hotspot's, unless a
+// window menu is in use, no input loop waits, the view animates or the
+// script names a kind the game has no cursor for.
+std::uint8_t hoverCursorKind(int x, int y);
+
+// True when the input was consumed.
+bool handleLeftClick(int x, int y);
+bool handleEscape();
+void handleKeyChar(char character);
+
+void resumeParkedRaycaster();
+void solvePuzzle();
+
+}  // namespace tavrin
