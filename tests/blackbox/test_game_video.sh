@@ -4,7 +4,7 @@
 # frame and keeps its last frame still; a transition's two videos play in
 # order with the first one's last frame held through the script's SLEEP;
 # SPACE skips a long video to its last frame; without SCRIPT.QSX the intro
-# view animates once and stays; closing mid-video ends the program with exit
+# view animates once and stays, and the typed phrase leaves it; closing mid-video ends the program with exit
 # code 0. Every run has the Vulkan validation layer on, and it stays silent.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
@@ -169,6 +169,18 @@ if start_game intro; then
     driver watch "$hwnd" 4000 >"$dir/intro.watch" || fail "intro: watch failed"
     frames_seen "$dir/intro.watch" davedi >"$dir/intro.seen"
     check_playback intro "$dir/intro.seen" 3 79 >/dev/null || fail "intro: $(cat "$dir/intro.seen" | tr '\n' ' ')"
+    close_game intro
+fi
+
+# Without SCRIPT.QSX the phrase typed on the intro leaves it for the first
+# room's still view (typed in capitals: letters count lower-cased).
+if start_game intro; then
+    driver watch "$hwnd" 4000 >"$dir/phrase-intro.watch" || fail "phrase: watch failed"
+    driver text "$hwnd" MISTRALCOPPERFIN || fail "phrase: typing failed"
+    driver watch "$hwnd" 2000 >"$dir/phrase.watch" || fail "phrase: watch failed"
+    frames_seen "$dir/phrase.watch" f_1fb >"$dir/phrase.seen"
+    [[ "$(tail -n 1 "$dir/phrase.seen" | awk '{print $2}')" == 0 ]] ||
+        fail "phrase: the first room's still is not shown: $(tr '\n' ' ' <"$dir/phrase.seen")"
     close_game intro
 fi
 

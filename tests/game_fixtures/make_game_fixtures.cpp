@@ -22,7 +22,7 @@
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
 // Every folder holds the same FH, INTRO and MC archives (FH also holds the
-// first room's still view f_1bc). Each frame of every video is one colour of
+// first room's still views f_1bc and f_1fb). Each frame of every video is one colour of
 // its own, from a palette shared by all videos; the expected colours come
 // from the pictures and the palette, never from the decoder.
 
@@ -52,7 +52,8 @@ struct Clip {
 };
 
 // Archive FH: entries in this order give the references 0x1400, 0x1401, ...
-const Clip roomClips[] = {{"room1", 8, 1}, {"clipa", 4, 10}, {"clipb", 4, 15}, {"long", 100, 20}, {"f_1bc", 1, 130}};
+const Clip roomClips[] = {{"room1", 8, 1},   {"clipa", 4, 10},  {"clipb", 4, 15},
+                          {"long", 100, 20}, {"f_1bc", 1, 130}, {"f_1fb", 1, 125}};
 const Clip introClips[] = {{"davedi", 80, 140}, {"rolmid", 2, 190}, {"genmid", 2, 195}};
 // Archive MC: mg_thru is its first entry, reference 0x3C00.
 const Clip grateClips[] = {{"mg_thru", 4, 220}};

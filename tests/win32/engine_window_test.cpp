@@ -333,6 +333,9 @@ TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWithoutABeep) {
     EXPECT_EQ(appConfig["fullscreen"], true);
     SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     EXPECT_EQ(appConfig["fullscreen"], false);
+    // Held down, the key repeats (bit 30 set): nothing switches.
+    EXPECT_EQ(SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, (1 << 29) | (1 << 30)), 0);
+    EXPECT_EQ(appConfig["fullscreen"], false);
 }
 
 TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
