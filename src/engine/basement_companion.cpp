@@ -84,15 +84,6 @@ Result<void> writeCompanion(const fs::path& path, const std::string& line) {
 
 }  // namespace
 
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::uint8_t byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 fs::path basementCompanionPath(const fs::path& savePath) {
     fs::path path = savePath;
     path += ".tavrin";

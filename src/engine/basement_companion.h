@@ -12,15 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/fnv1a.h"
 #include "core/result.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
 
 inline constexpr std::string_view basementCompanionMagic = "tavrin-basement-1";
-
-// FNV-1a, 64 bits, one byte at a time.
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes);
 
 // The save file's path with ".tavrin" after its whole file name.
 std::filesystem::path basementCompanionPath(const std::filesystem::path& savePath);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/fnv1a.h"
 #include "core/platform.h"
 #include "core/utf8_path.h"
 
@@ -46,15 +47,6 @@ bool sameContent(const fs::path& path, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const std::uint8_t byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
 
 std::string maskSourceKey(std::span<const std::uint8_t> bytes) {
     return fmt::format("{:016x}-{}", fnv1a64(bytes), bytes.size());

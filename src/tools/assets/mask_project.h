@@ -37,8 +37,6 @@ struct MaskProject {
 // Frame number to its edits plane.
 using MaskEditMap = std::map<std::uint64_t, std::vector<std::uint8_t>>;
 
-// FNV-1a 64 of the bytes.
-std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes);
 // "{:016x}-{}" of the hash and the byte count.
 std::string maskSourceKey(std::span<const std::uint8_t> bytes);
 
