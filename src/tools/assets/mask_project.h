@@ -16,6 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+// fnv1a64 names a mask project's source bytes.
+#include "core/fnv1a.h"
+
 namespace tavrin {
 
 // Edit plane values: no edit, painted as actor, painted as background.
