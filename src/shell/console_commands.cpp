@@ -1,7 +1,6 @@
 #include "shell/console_commands.h"
 
 #include <exception>
-#include <stdexcept>
 #include <vector>
 
 #include "audio/pcm_player.h"
@@ -9,6 +8,7 @@
 #include "core/log.h"
 #include "core/rl_index.h"
 #include "engine/frame_pacing.h"
+#include "engine/game_input.h"
 #include "engine/vdx_playback.h"
 #include "shell/console_input.h"
 #include "shell/console_state.h"
@@ -51,7 +51,7 @@ ConsoleServices buildServices() {
         return loadVdxFromArchive(archive, name);
     };
     services.playToEnd = [](const std::string& label, VdxVideo& video) { playVdxToEnd(label, &video); };
-    services.solvePuzzle = [] { throw std::runtime_error("puzzle solving is not part of this build"); };
+    services.solvePuzzle = [] { solvePuzzle(); };
     services.presentFrame = [](bool force) { presentFrame(force); };
     services.enginePcmPlaying = [] { return pcmPlayer.playing.load(); };
     return services;

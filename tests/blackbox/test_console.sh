@@ -82,7 +82,7 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     (( extent3 - extent2 >= 15 * line || extent3 >= last_row )) ||
         fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
     cmp -s "$dir/play.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
-    # SOLVE closes the console (its engine part reports that it is missing).
+    # SOLVE closes the console (the forged game runs no script: nothing to solve).
     driver text "$hwnd" $'solve\r' >/dev/null
     sleep 1
     driver wait-window tavrinConsoleOverlay 500 "$pid" >/dev/null 2>&1 && fail "the overlay stayed visible after SOLVE"

@@ -234,14 +234,17 @@ TEST_F(ConsoleCommands, SolveClosesTheConsoleAndReportsAFailure) {
     EXPECT_EQ(loggedLines().back(), "[ CONSOLE] solve playback failed: boom");
 }
 
-TEST_F(ConsoleCommands, TheBuildsOwnSolveSaysItIsMissingAndPlayGoesToTheEnginesPlayback) {
+TEST_F(ConsoleCommands, TheBuildsOwnSolveAndPlayGoToTheEngine) {
     resetConsoleServices();
     consoleServices().enginePcmPlaying = [] { return false; };
     // A video without frames: the engine's playback has nothing to show and returns at once.
     consoleServices().loadVideo = [](std::string_view, std::string_view) -> Result<VdxVideo> { return VdxVideo{}; };
     consoleServices().presentFrame = [](bool) {};
+    // No script runs here: the engine's SOLVE says there is nothing to solve.
     executeConsoleCommand("solve");
-    EXPECT_EQ(loggedLines().back(), "[ CONSOLE] solve playback failed: puzzle solving is not part of this build");
+    EXPECT_EQ(loggedLines().back(), "[ CONSOLE] No active puzzle to solve");
+    EXPECT_FALSE(consoleState().open);
+    EXPECT_FALSE(consoleState().busy);
     consoleState().open = true;
     executeConsoleCommand("play FH/x");
     const std::vector<std::string> lines = loggedLines();
