@@ -14,6 +14,7 @@
 
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 
 using namespace tavrin;
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     try {
         initVulkanRenderer(host);
         std::printf("window %ldx%ld, swap chain %ux%u, %zu images, FIFO\n", client.right, client.bottom,
-                    vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height, vkCtx.swapchainImages.size());
+                    vkCtx.swapchain.extent.width, vkCtx.swapchain.extent.height, vkCtx.swapchain.images.size());
         for (const int rows : {320, 32, 0}) {
             const Figures f = run(host, presents, rows);
             std::printf("%3d changed rows per frame: %7.1f presents/s, CPU %8.1f us per present, wall %8.1f us\n",

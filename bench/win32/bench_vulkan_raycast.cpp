@@ -19,6 +19,7 @@
 #include "engine/engine_state.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 
 using namespace tavrin;
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
             realCopyBuffer(cmd, source, destination, count, regions);
         };
         std::printf("window %ldx%ld, swap chain %ux%u, %u samples per pixel\n", client.right, client.bottom,
-                    vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height,
+                    vkCtx.swapchain.extent.width, vkCtx.swapchain.extent.height,
                     dungeonRaycastView().constants.supersample);
         run(host, 10, 0.0f);  // warm up: buffers made, both frame slots used
         const Figures turning = run(host, presents, 0.01f);

@@ -25,10 +25,12 @@
 #include "engine/renderer_selection.h"
 #include "render/d3d11/win32/d3d11_entry.h"
 #include "render/renderer_backend.h"
+#include "render/vulkan/embedded_programs.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
+#include "render/vulkan/win32/vulkan_resources.h"
 #include "video/vdx.h"
 #include "win32/raycast_picture.h"
 
@@ -181,13 +183,12 @@ void present(PresentedFrame picture, int times = 1) {
 
 // The texture's RGBA bytes, read back through a buffer once the device is idle.
 std::vector<std::uint8_t> readTexture() {
-    const VkDeviceSize bytes = VkDeviceSize{vkCtx.textureWidth} * vkCtx.textureHeight * 4;
+    const VkDeviceSize bytes = VkDeviceSize{vkCtx.texture.width} * vkCtx.texture.height * 4;
     EXPECT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-    EXPECT_EQ(vkCtx.textureLayout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    VkBuffer buffer = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    createVulkanBuffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer, memory);
+    EXPECT_EQ(vkCtx.texture.layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VulkanBuffer buffer;
+    createVulkanBuffer(vkCtx.device, vkCtx.memoryProperties, bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer);
     VkCommandBufferAllocateInfo allocInfo{};
     allocInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
     allocInfo.commandPool = vkCtx.commandPool;
@@ -201,8 +202,8 @@ std::vector<std::uint8_t> readTexture() {
     vkBeginCommandBuffer(cmd, &begin);
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {vkCtx.textureWidth, vkCtx.textureHeight, 1};
-    vkCmdCopyImageToBuffer(cmd, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer, 1, &region);
+    region.imageExtent = {vkCtx.texture.width, vkCtx.texture.height, 1};
+    vkCmdCopyImageToBuffer(cmd, vkCtx.texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.buffer, 1, &region);
     VkMemoryBarrier toHost{};
     toHost.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
     toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -217,13 +218,10 @@ std::vector<std::uint8_t> readTexture() {
     EXPECT_EQ(vkQueueSubmit(vkCtx.graphicsQueue, 1, &submit, VK_NULL_HANDLE), VK_SUCCESS);
     EXPECT_EQ(vkQueueWaitIdle(vkCtx.graphicsQueue), VK_SUCCESS);
     std::vector<std::uint8_t> pixels(bytes);
-    void* mapped = nullptr;
-    EXPECT_EQ(vkMapMemory(vkCtx.device, memory, 0, VK_WHOLE_SIZE, 0, &mapped), VK_SUCCESS);
-    std::memcpy(pixels.data(), mapped, pixels.size());
-    vkUnmapMemory(vkCtx.device, memory);
+    EXPECT_EQ(vkMapMemory(vkCtx.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &buffer.mapping), VK_SUCCESS);
+    std::memcpy(pixels.data(), buffer.mapping, pixels.size());
     vkFreeCommandBuffers(vkCtx.device, vkCtx.commandPool, 1, &cmd);
-    vkDestroyBuffer(vkCtx.device, buffer, nullptr);
-    vkFreeMemory(vkCtx.device, memory, nullptr);
+    destroyVulkanBuffer(vkCtx.device, buffer);  // unmaps too
     return pixels;
 }
 
@@ -345,22 +343,24 @@ TEST_F(VulkanBackend, InitialiseBuildsTheSwapChainAndThe640x320TextureSet) {
     TestWindow window(1000, 500);
     initVulkanRenderer(testHost);
     EXPECT_NE(vkCtx.device, VK_NULL_HANDLE);
-    EXPECT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.swapchainExtent.width, 1000u);
-    EXPECT_EQ(vkCtx.swapchainExtent.height, 500u);
-    EXPECT_GE(vkCtx.swapchainImages.size(), 2u);
-    EXPECT_EQ(vkCtx.renderFinishedSemaphores.size(), vkCtx.swapchainImages.size());
-    EXPECT_TRUE(vkCtx.swapchainFormat == VK_FORMAT_B8G8R8A8_UNORM || vkCtx.swapchainFormat == VK_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(vkCtx.textureWidth, 640u);
-    EXPECT_EQ(vkCtx.textureHeight, 320u);
+    EXPECT_NE(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.swapchain.extent.width, 1000u);
+    EXPECT_EQ(vkCtx.swapchain.extent.height, 500u);
+    EXPECT_GE(vkCtx.swapchain.images.size(), 2u);
+    EXPECT_EQ(vkCtx.swapchain.renderFinishedSemaphores.size(), vkCtx.swapchain.images.size());
+    EXPECT_TRUE(vkCtx.swapchain.format == VK_FORMAT_B8G8R8A8_UNORM || vkCtx.swapchain.format == VK_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(vkCtx.texture.width, 640u);
+    EXPECT_EQ(vkCtx.texture.height, 320u);
     EXPECT_EQ(vkCtx.rgbInputSize, 614400u);
     EXPECT_GE(vkCtx.rgbInputSliceSize, vkCtx.rgbInputSize);
     EXPECT_EQ(vkCtx.rgbInputSliceSize % 4, 0u);
-    EXPECT_EQ(vkCtx.stagingRowPitch, 2560u);
-    EXPECT_NE(vkCtx.computePipeline, VK_NULL_HANDLE);
-    EXPECT_NE(vkCtx.computeDescSets[1], VK_NULL_HANDLE);
-    EXPECT_NE(vkCtx.raycastPipeline, VK_NULL_HANDLE);
-    EXPECT_NE(vkCtx.raycastDescSet, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.rgbInput.size, 2 * vkCtx.rgbInputSliceSize);
+    EXPECT_NE(vkCtx.rgbInput.mapping, nullptr);
+    EXPECT_NE(vkCtx.texture.view, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.rgbToImage.pipeline, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.rgbToImage.descriptorSets[1], VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.raycast.descriptorSets[0], VK_NULL_HANDLE);
     EXPECT_TRUE(vkCtx.forceFullUpload[0] && vkCtx.forceFullUpload[1]);
     EXPECT_EQ(vkCtx.previousFrames[1].size(), 614400u);
     EXPECT_FLOAT_EQ(presentScale, 1000.0f / 640.0f);
@@ -370,14 +370,14 @@ TEST_F(VulkanBackend, InitialiseInRaycastModeSizesTheTextureToTheClient) {
     TestWindow window(1000, 500);
     testHost.raycastActive = true;
     initVulkanRenderer(testHost);
-    EXPECT_EQ(vkCtx.textureWidth, 1000u);
-    EXPECT_EQ(vkCtx.textureHeight, 500u);
+    EXPECT_EQ(vkCtx.texture.width, 1000u);
+    EXPECT_EQ(vkCtx.texture.height, 500u);
     EXPECT_FLOAT_EQ(presentScale, 1.0f);
     // Leaving raycast mode and resizing brings the texture back to 640 x 320.
     testHost.raycastActive = false;
     window.setClientSize(800, 400);
-    EXPECT_EQ(vkCtx.textureWidth, 640u);
-    EXPECT_EQ(vkCtx.textureHeight, 320u);
+    EXPECT_EQ(vkCtx.texture.width, 640u);
+    EXPECT_EQ(vkCtx.texture.height, 320u);
 }
 
 TEST_F(VulkanBackend, ConvertsTheRgbPictureExactlyOnTheGpu) {
@@ -403,7 +403,7 @@ TEST_F(VulkanBackend, AChangedFrameUploadsOnlyItsChangedRows) {
     // back end rewrote rows it did not need to.
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     const std::uint32_t slot = vkCtx.currentFrame;
-    auto* slice = static_cast<std::uint8_t*>(vkCtx.mappedRGBInput) + slot * vkCtx.rgbInputSliceSize;
+    auto* slice = static_cast<std::uint8_t*>(vkCtx.rgbInput.mapping) + slot * vkCtx.rgbInputSliceSize;
     std::memset(slice + 200 * 1920, 0xFF, 1920);
 
     auto second = first;
@@ -439,8 +439,8 @@ TEST_F(VulkanBackend, ShowsThePictureLetterboxedAt2To1AndOtherAspects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         window.setClientSize(c.width, c.height);
-        ASSERT_EQ(vkCtx.swapchainExtent.width, static_cast<std::uint32_t>(c.width));
-        ASSERT_EQ(vkCtx.swapchainExtent.height, static_cast<std::uint32_t>(c.height));
+        ASSERT_EQ(vkCtx.swapchain.extent.width, static_cast<std::uint32_t>(c.width));
+        ASSERT_EQ(vkCtx.swapchain.extent.height, static_cast<std::uint32_t>(c.height));
         present(picture, 3);
         ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
         expectLetterboxedBlocks(captureClient(window.handle), c.x0, c.y0, c.x1, c.y1);
@@ -465,7 +465,7 @@ TEST_F(VulkanBackend, SwapChainLayoutTransitionWaitsForTheAcquisition) {
                               std::uint32_t bufferCount, const VkBufferMemoryBarrier* buffers, std::uint32_t imageCount,
                               const VkImageMemoryBarrier* images) {
         for (std::uint32_t i = 0; i < imageCount; ++i) {
-            for (VkImage image : vkCtx.swapchainImages) {
+            for (VkImage image : vkCtx.swapchain.images) {
                 if (images[i].image == image && images[i].oldLayout == VK_IMAGE_LAYOUT_UNDEFINED) {
                     transitionStages = src;
                     ++transitions;
@@ -494,7 +494,7 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     const auto picture = blockPicture();
     present(picture);
     const std::uint32_t frame = vkCtx.currentFrame;
-    const VkSwapchainKHR swapchain = vkCtx.swapchain;
+    const VkSwapchainKHR swapchain = vkCtx.swapchain.swapchain;
 
     ShowWindow(window.handle, SW_MINIMIZE);
     pumpMessages();
@@ -505,7 +505,7 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     ShowWindow(window.handle, SW_RESTORE);
     settle();
     EXPECT_NO_THROW(present(picture, 3));
-    EXPECT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 800, 400);
 
@@ -517,10 +517,10 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     EXPECT_NO_THROW(present(picture, 2));
     EXPECT_EQ(vkCtx.currentFrame, before);
     testHost = saved;
-    const VkSwapchainKHR current = vkCtx.swapchain;
+    const VkSwapchainKHR current = vkCtx.swapchain.swapchain;
     resizeVulkanRenderer(testHost, 0, 400);
     resizeVulkanRenderer(testHost, 800, 0);
-    EXPECT_EQ(vkCtx.swapchain, current);
+    EXPECT_EQ(vkCtx.swapchain.swapchain, current);
     (void)swapchain;
 }
 
@@ -530,14 +530,14 @@ TEST_F(VulkanBackend, WindowWithoutASizeAtStartGetsItsSwapChainOnTheFirstResize)
     testHost.clientHeight = 0;
     initVulkanRenderer(testHost);
     EXPECT_NE(vkCtx.device, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.swapchain, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    EXPECT_EQ(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.texture.width, 640u);
     const auto picture = blockPicture();
     EXPECT_NO_THROW(present(picture, 2));
     EXPECT_EQ(vkCtx.currentFrame, 0u);
 
     window.setClientSize(900, 450);
-    ASSERT_NE(vkCtx.swapchain, VK_NULL_HANDLE);
+    ASSERT_NE(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
     present(picture, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 900, 450);
@@ -556,8 +556,8 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
         picture[(i % 320) * 1920 + (i % 640)] ^= 0x5A;
         present(picture);
     }
-    EXPECT_EQ(vkCtx.swapchainExtent.width, 700u);
-    EXPECT_EQ(vkCtx.swapchainExtent.height, 350u);
+    EXPECT_EQ(vkCtx.swapchain.extent.width, 700u);
+    EXPECT_EQ(vkCtx.swapchain.extent.height, 350u);
     const auto shown = blockPicture();
     present(shown, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
@@ -566,7 +566,7 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
     window.enterFullScreen();
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_EQ(vkCtx.swapchainExtent.width, static_cast<std::uint32_t>(screenWidth));
+    EXPECT_EQ(vkCtx.swapchain.extent.width, static_cast<std::uint32_t>(screenWidth));
     present(shown, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     const int dh = std::min(screenHeight, screenWidth / 2);
@@ -579,18 +579,18 @@ TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
     TestWindow window(800, 400);
     resizeVulkanRenderer(testHost, 800, 400);  // before initialise: nothing happens
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.swapchain, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
 
     initVulkanRenderer(testHost);
     present(blockPicture(), 3);
     shutdownVulkanRenderer();
     EXPECT_EQ(vkCtx.instance, VK_NULL_HANDLE);
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.textureWidth, 0u);
+    EXPECT_EQ(vkCtx.texture.width, 0u);
     EXPECT_EQ(vkCtx.currentFrame, 0u);
     EXPECT_TRUE(vkCtx.forceFullUpload[0] && vkCtx.forceFullUpload[1]);
     EXPECT_TRUE(vkCtx.previousFrames[0].empty());
-    EXPECT_TRUE(vkCtx.swapchainImages.empty());
+    EXPECT_TRUE(vkCtx.swapchain.images.empty());
     shutdownVulkanRenderer();  // a second shutdown finds nothing to release
 
     initVulkanRenderer(testHost);
@@ -689,13 +689,13 @@ TEST_F(VulkanBackend, DungeonUploadsTheMazeAndTheGhostBlockOnlyWhenTheyChange) {
 
     presentDungeon(frame.view);
     EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{12864, 524320})) << "first frame: both blocks";
-    EXPECT_EQ(vkCtx.tileMapBufferSize, 12864u);
-    EXPECT_EQ(vkCtx.ghostBufferSize, 524320u);
-    EXPECT_EQ(vkCtx.raycastUploadSliceSize, 537184u);
-    EXPECT_NE(vkCtx.raycastUploadBuffer, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycastUploads.tileBufferSize, 12864u);
+    EXPECT_EQ(vkCtx.raycastUploads.ghostBufferSize, 524320u);
+    EXPECT_EQ(vkCtx.raycastUploads.uploadSliceSize, 537184u);
+    EXPECT_NE(vkCtx.raycastUpload.buffer, VK_NULL_HANDLE);
     EXPECT_FALSE(vkCtx.raycastDescriptorsDirty);
-    EXPECT_EQ(vkCtx.uploadedMap, &basementMap);
-    EXPECT_EQ(vkCtx.uploadedExploredRevision, 1u);
+    EXPECT_EQ(vkCtx.raycastUploads.uploadedMap, &basementMap);
+    EXPECT_EQ(vkCtx.raycastUploads.uploadedExploredRevision, 1u);
 
     presentDungeon(frame.view, 3);
     EXPECT_TRUE(copies.take().empty()) << "nothing changed: nothing uploaded";
@@ -762,8 +762,8 @@ TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
     presentDungeon(small.view, 2);
 
     window.setClientSize(900, 450);
-    EXPECT_EQ(vkCtx.textureWidth, 900u);
-    EXPECT_EQ(vkCtx.textureHeight, 450u);
+    EXPECT_EQ(vkCtx.texture.width, 900u);
+    EXPECT_EQ(vkCtx.texture.height, 450u);
     EXPECT_TRUE(vkCtx.raycastDescriptorsDirty) << "the new texture needs its descriptor";
     DungeonFrame large(640, 320);  // sized for the old window: the back end draws at its own size
     large.view.constants.falloffMul = 0.0f;
@@ -780,10 +780,10 @@ TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
 
     window.enterFullScreen();
     presentDungeon(large.view, 3);
-    EXPECT_EQ(vkCtx.textureWidth, static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(vkCtx.texture.width, static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN)));
     window.leaveFullScreen(640, 320);
     presentDungeon(large.view, 3);
-    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    EXPECT_EQ(vkCtx.texture.width, 640u);
 }
 
 EngineTime walkClockNow;
@@ -922,7 +922,7 @@ TEST_F(VulkanBackend, DungeonWithoutAMazeOrWithoutItsProgramDrawsNothing) {
     frame.view.map = nullptr;
     presentDungeon(frame.view);
     EXPECT_EQ(vkCtx.currentFrame, 0u);
-    EXPECT_EQ(vkCtx.tileMapBuffer, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.tileMap.buffer, VK_NULL_HANDLE);
 }
 
 TEST_F(VulkanBackend, ARaycastProgramThatFailsToBuildIsLeftOutAndTriedAgainAtTheNextRebuild) {
@@ -933,28 +933,29 @@ TEST_F(VulkanBackend, ARaycastProgramThatFailsToBuildIsLeftOutAndTriedAgainAtThe
     // The entry points are fetched at initialise: replace the one that builds
     // pipelines afterwards, and rebuild the pipelines with the next resize.
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-    destroyVulkanPipelines();
+    destroyVulkanComputeProgram(vkCtx.device, vkCtx.rgbToImage);
+    destroyVulkanComputeProgram(vkCtx.device, vkCtx.raycast);
     realCreate = vkCreateComputePipelines;
     vkCreateComputePipelines = [](VkDevice device, VkPipelineCache cache, std::uint32_t count,
                                   const VkComputePipelineCreateInfo* infos, const VkAllocationCallbacks* allocator,
                                   VkPipeline* pipelines) {
-        if (infos[0].layout == vkCtx.raycastPipelineLayout) return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+        if (infos[0].layout == vkCtx.raycast.pipelineLayout) return VK_ERROR_OUT_OF_DEVICE_MEMORY;
         return realCreate(device, cache, count, infos, allocator, pipelines);
     };
     window.setClientSize(660, 330);  // does not fail
     vkCreateComputePipelines = realCreate;
-    EXPECT_NE(vkCtx.computePipeline, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.raycastPipeline, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.raycastPipelineLayout, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.raycastDescSetLayout, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.raycastDescPool, VK_NULL_HANDLE);
-    EXPECT_EQ(vkCtx.raycastDescSet, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.rgbToImage.pipeline, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycast.pipelineLayout, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycast.setLayout, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycast.descriptorPool, VK_NULL_HANDLE);
+    EXPECT_EQ(vkCtx.raycast.descriptorSets[0], VK_NULL_HANDLE);
     DungeonFrame frame(640, 320);
     presentDungeon(frame.view);
     EXPECT_EQ(vkCtx.currentFrame, 0u) << "no program, no processor renderer yet: nothing presented";
 
     window.setClientSize(700, 350);
-    EXPECT_NE(vkCtx.raycastPipeline, VK_NULL_HANDLE);
+    EXPECT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
     presentDungeon(frame.view);
     EXPECT_EQ(vkCtx.currentFrame, 1u);
 }
@@ -976,7 +977,7 @@ TEST_F(VulkanBackend, DungeonFrameSwapChainTransitionWaitsForTheAcquisition) {
                               std::uint32_t bufferCount, const VkBufferMemoryBarrier* buffers, std::uint32_t imageCount,
                               const VkImageMemoryBarrier* images) {
         for (std::uint32_t i = 0; i < imageCount; ++i) {
-            for (VkImage image : vkCtx.swapchainImages) {
+            for (VkImage image : vkCtx.swapchain.images) {
                 if (images[i].image == image && images[i].oldLayout == VK_IMAGE_LAYOUT_UNDEFINED) {
                     transitionStages = src;
                     ++transitions;
@@ -999,13 +1000,120 @@ TEST_F(VulkanBackend, DungeonFrameSwapChainTransitionWaitsForTheAcquisition) {
     EXPECT_EQ(transitionStages & VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0u);
 }
 
+// Every create and destroy pair on the real device, under the validation run
+// too: a resource is released whatever part of it was built, a released
+// record is empty, and releasing it again does nothing. A leaked object would
+// be reported by the layer when shutdown destroys the device.
+TEST_F(VulkanBackend, ResourcesAreReleasedWhateverPartOfThemWasBuilt) {
+    TestWindow window(640, 320);
+    initVulkanRenderer(testHost);
+    const VkDevice device = vkCtx.device;
+
+    VulkanBuffer buffer;
+    createVulkanBuffer(device, vkCtx.memoryProperties, 4096, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer);
+    EXPECT_NE(buffer.buffer, VK_NULL_HANDLE);
+    EXPECT_NE(buffer.memory, VK_NULL_HANDLE);
+    EXPECT_EQ(buffer.size, 4096u);
+    ASSERT_EQ(vkMapMemory(device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &buffer.mapping), VK_SUCCESS);
+    destroyVulkanBuffer(device, buffer);
+    EXPECT_EQ(buffer.buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(buffer.memory, VK_NULL_HANDLE);
+    EXPECT_EQ(buffer.mapping, nullptr);
+    EXPECT_EQ(buffer.size, 0u);
+    destroyVulkanBuffer(device, buffer);
+
+    // No memory type fits: the buffer exists, its memory does not.
+    const VkPhysicalDeviceMemoryProperties noMemory{};
+    try {
+        createVulkanBuffer(device, noMemory, 4096, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                           VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, buffer);
+        FAIL() << "a buffer got memory of no type";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Failed memory type");
+    }
+    EXPECT_NE(buffer.buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(buffer.memory, VK_NULL_HANDLE);
+    destroyVulkanBuffer(device, buffer);
+    EXPECT_EQ(buffer.buffer, VK_NULL_HANDLE);
+
+    // An image whose memory finds no type: the image exists, its memory and
+    // view do not, and the record does not claim a size.
+    VulkanImage image;
+    try {
+        createVulkanImage(device, noMemory, 16, 16, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_USAGE_STORAGE_BIT,
+                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image);
+        FAIL() << "an image got memory of no type";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Failed memory type");
+    }
+    EXPECT_NE(image.image, VK_NULL_HANDLE);
+    EXPECT_EQ(image.memory, VK_NULL_HANDLE);
+    EXPECT_EQ(image.view, VK_NULL_HANDLE);
+    EXPECT_EQ(image.width, 0u);
+    destroyVulkanImage(device, image);
+    EXPECT_EQ(image.image, VK_NULL_HANDLE);
+    destroyVulkanImage(device, image);
+
+    // A whole image, then released.
+    createVulkanImage(device, vkCtx.memoryProperties, 16, 8, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_USAGE_STORAGE_BIT,
+                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image);
+    EXPECT_NE(image.view, VK_NULL_HANDLE);
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.height, 8u);
+    EXPECT_EQ(image.layout, VK_IMAGE_LAYOUT_UNDEFINED);
+    image.layout = VK_IMAGE_LAYOUT_GENERAL;
+    destroyVulkanImage(device, image);
+    EXPECT_EQ(image.image, VK_NULL_HANDLE);
+    EXPECT_EQ(image.memory, VK_NULL_HANDLE);
+    EXPECT_EQ(image.view, VK_NULL_HANDLE);
+    EXPECT_EQ(image.layout, VK_IMAGE_LAYOUT_UNDEFINED);
+
+    // A program with only its set layout, then a whole one: both released.
+    VulkanComputeProgram program;
+    VkDescriptorSetLayoutCreateInfo layoutInfo{};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    ASSERT_EQ(vkCreateDescriptorSetLayout(device, &layoutInfo, nullptr, &program.setLayout), VK_SUCCESS);
+    destroyVulkanComputeProgram(device, program);
+    EXPECT_EQ(program.setLayout, VK_NULL_HANDLE);
+    destroyVulkanComputeProgram(device, program);
+
+    VkDescriptorSetLayoutBinding bindings[2]{};
+    bindings[0].binding = 0;
+    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    bindings[0].descriptorCount = 1;
+    bindings[0].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+    bindings[1].binding = 1;
+    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    bindings[1].descriptorCount = 1;
+    bindings[1].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+    createVulkanComputeProgram(device, bindings, 8, rgbToImageProgram(), vulkanFramesInFlight, program);
+    EXPECT_NE(program.pipeline, VK_NULL_HANDLE);
+    EXPECT_NE(program.descriptorPool, VK_NULL_HANDLE);
+    EXPECT_NE(program.descriptorSets[0], VK_NULL_HANDLE);
+    EXPECT_NE(program.descriptorSets[1], VK_NULL_HANDLE);
+    EXPECT_NE(program.descriptorSets[0], program.descriptorSets[1]);
+    destroyVulkanComputeProgram(device, program);
+    EXPECT_EQ(program.pipeline, VK_NULL_HANDLE);
+    EXPECT_EQ(program.descriptorPool, VK_NULL_HANDLE);
+    EXPECT_EQ(program.descriptorSets[0], VK_NULL_HANDLE);
+
+    // An empty swap-chain record.
+    VulkanSwapchain swapchain;
+    destroyVulkanSwapchain(device, swapchain);
+    EXPECT_EQ(swapchain.swapchain, VK_NULL_HANDLE);
+}
+
 TEST(RendererBackendTable, BothRecordsAreFilled) {
     const RendererOperations& vulkan = rendererBackends[0];
-    EXPECT_EQ(vulkan.initialise, &initVulkanRenderer);
-    EXPECT_EQ(vulkan.presentFrame, &renderVulkanFrame);
-    EXPECT_EQ(vulkan.resize, &resizeVulkanRenderer);
-    EXPECT_EQ(vulkan.shutdown, &shutdownVulkanRenderer);
-    EXPECT_EQ(vulkan.presentRaycast, &renderVulkanRaycast);
+    // The entries over the process-wide record, not the ones taking a record.
+    EXPECT_EQ(vulkan.initialise, static_cast<void (*)(const PresentTarget&)>(initVulkanRenderer));
+    EXPECT_EQ(vulkan.presentFrame, static_cast<void (*)(const PresentTarget&, PresentedFrame)>(renderVulkanFrame));
+    EXPECT_EQ(vulkan.resize,
+              static_cast<void (*)(const PresentTarget&, std::uint32_t, std::uint32_t)>(resizeVulkanRenderer));
+    EXPECT_EQ(vulkan.shutdown, static_cast<void (*)()>(shutdownVulkanRenderer));
+    EXPECT_EQ(vulkan.presentRaycast,
+              static_cast<void (*)(const PresentTarget&, const RaycastView&)>(renderVulkanRaycast));
     const RendererOperations& direct3d = rendererBackends[1];
     EXPECT_EQ(direct3d.initialise, &initD3d11Renderer);
     EXPECT_EQ(direct3d.presentRaycast, &renderD3d11Raycast);
@@ -1030,7 +1138,7 @@ TEST_F(VulkanBackend, TheEnginePresentsItsPictureThroughTheVulkanRecord) {
     presentScale = 1.0f;
     initialiseActiveRenderer();
     ASSERT_TRUE(rendererReady);
-    EXPECT_EQ(vkCtx.swapchainExtent.width, 960u);
+    EXPECT_EQ(vkCtx.swapchain.extent.width, 960u);
     EXPECT_FLOAT_EQ(presentScale, 1.5f);
 
     // No view video, or one without frames: nothing drawn.
@@ -1055,11 +1163,11 @@ TEST_F(VulkanBackend, TheEnginePresentsItsPictureThroughTheVulkanRecord) {
     // texture follows the swap chain, back in 2-D it is 640 x 320 again.
     engineState.raycast.active = true;
     resizeActiveRenderer(960, 480);
-    EXPECT_EQ(vkCtx.textureWidth, 960u);
-    EXPECT_EQ(vkCtx.textureHeight, 480u);
+    EXPECT_EQ(vkCtx.texture.width, 960u);
+    EXPECT_EQ(vkCtx.texture.height, 480u);
     engineState.raycast.active = false;
     resizeActiveRenderer(960, 480);
-    EXPECT_EQ(vkCtx.textureWidth, 640u);
+    EXPECT_EQ(vkCtx.texture.width, 640u);
     shutdownActiveRenderer();
     EXPECT_FALSE(rendererReady);
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
@@ -1107,14 +1215,14 @@ TEST_F(VulkanBackend, DISABLED_DeliberateHazardForTheValidationCheck) {
     barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = vkCtx.textureImage;
+    barrier.image = vkCtx.texture.image;
     barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
                          nullptr, 1, &barrier);
     const VkClearColorValue colour{};
     const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdClearColorImage(cmd, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
-    vkCmdClearColorImage(cmd, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
+    vkCmdClearColorImage(cmd, vkCtx.texture.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
+    vkCmdClearColorImage(cmd, vkCtx.texture.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
     vkEndCommandBuffer(cmd);
     vkResetCommandBuffer(cmd, 0);
 }

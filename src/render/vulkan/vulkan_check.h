@@ -20,5 +20,7 @@ std::string vulkanPresentationFailureText(VkResult result);
 
 }  // namespace tavrin
 
-// Checks a call and quotes it exactly as written at the call site.
+// Checks a call and quotes it exactly as written at the call site. A call on
+// a resource record passes checkVulkanCall the text its failure has always
+// carried instead.
 #define TAVRIN_VK_CHECK(call) ::tavrin::checkVulkanCall((call), #call)

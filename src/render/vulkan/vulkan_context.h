@@ -1,92 +1,104 @@
 #pragma once
-// vkCtx: everything the Vulkan back end holds between frames. Default
-// constructed at program start and assigned a default record again by
-// shutdown; its destructor frees only its vectors, never Vulkan objects
-// (shutdownVulkanRenderer releases those).
+// What the Vulkan back end holds between frames, grouped by resource. A
+// default-constructed record holds nothing; the back end's functions receive
+// the record they work on. Destroying a record frees only its vectors, never
+// Vulkan objects: shutdown releases those (win32/vulkan_resources.h has the
+// create and destroy pair of every resource).
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "render/vulkan/raycast_uploads.h"
 #include "render/vulkan/vulkan_api.h"
 
 namespace tavrin {
 
 inline constexpr std::uint32_t vulkanFramesInFlight = 2;
 
+// A buffer and its memory; `mapping` is set while the memory is mapped.
+struct VulkanBuffer {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    void* mapping = nullptr;
+    VkDeviceSize size = 0;  // bytes asked for at creation
+};
+
+// A 2-D image, its memory and one view over it, with the layout it is in
+// after the last recorded command buffer.
+struct VulkanImage {
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+};
+
+// A compute pipeline with its layouts, and a descriptor pool holding one set
+// per frame in flight.
+struct VulkanComputeProgram {
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    std::array<VkDescriptorSet, vulkanFramesInFlight> descriptorSets{VK_NULL_HANDLE, VK_NULL_HANDLE};
+};
+
+// The swap chain, its images and, per image, the semaphore its present waits
+// on (signalled by the frame's submission).
+struct VulkanSwapchain {
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    std::vector<VkImage> images;
+    VkFormat format = VK_FORMAT_UNDEFINED;
+    VkExtent2D extent{0, 0};
+    std::vector<VkSemaphore> renderFinishedSemaphores;
+    // Rebuild after this present: the surface no longer matches it exactly.
+    bool outdated = false;
+};
+
 struct VulkanContext {
     VkInstance instance = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
-    VkQueue graphicsQueue = VK_NULL_HANDLE;
-    VkCommandPool commandPool = VK_NULL_HANDLE;
-    VkSurfaceKHR surface = VK_NULL_HANDLE;
-    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
-    std::vector<VkImage> swapchainImages;
-    VkFormat swapchainFormat = VK_FORMAT_UNDEFINED;
-    VkExtent2D swapchainExtent{0, 0};
-    VkSemaphore imageAvailableSemaphores[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
-    std::vector<VkSemaphore> renderFinishedSemaphores;  // one per swap-chain image
-    VkFence inFlightFences[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
-    VkCommandBuffer commandBuffers[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
-    std::uint32_t currentFrame = 0;
-    std::uint32_t imageIndex = 0;
-    bool swapchainOutdated = false;
     VkPhysicalDeviceMemoryProperties memoryProperties{};
-
-    // Texture set: the storage image every picture passes through.
-    VkImage textureImage = VK_NULL_HANDLE;
-    VkDeviceMemory textureImageMemory = VK_NULL_HANDLE;
-    VkImageView textureImageView = VK_NULL_HANDLE;
-    VkBuffer stagingBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory stagingBufferMemory = VK_NULL_HANDLE;
-    void* mappedStagingData = nullptr;
-    std::uint64_t stagingRowPitch = 0;
-    VkImageLayout textureLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkDevice device = VK_NULL_HANDLE;
     std::uint32_t queueFamilyIndex = 0;
+    VkQueue graphicsQueue = VK_NULL_HANDLE;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VulkanSwapchain swapchain;
+
+    // Frames in flight: while the GPU works on one, the next is recorded.
+    VkCommandPool commandPool = VK_NULL_HANDLE;
+    VkCommandBuffer commandBuffers[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
+    VkSemaphore imageAvailableSemaphores[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
+    VkFence inFlightFences[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
+    std::uint32_t currentFrame = 0;
+    std::uint32_t imageIndex = 0;  // swap-chain image acquired for this frame
+
+    // Texture set: the storage image every picture passes through, the RGB24
+    // input it is converted from (one slice per frame in flight) and the
+    // conversion program.
+    VulkanImage texture;
+    VulkanBuffer rgbInput;
+    std::uint64_t rgbInputSize = 0;       // one picture: texture width x height x 3
+    std::uint64_t rgbInputSliceSize = 0;  // distance between the slices
+    VulkanComputeProgram rgbToImage;
+    // Per frame in flight: the picture its slice holds, and whether the next
+    // upload must carry every row.
     std::array<std::vector<std::uint8_t>, vulkanFramesInFlight> previousFrames;
     std::array<bool, vulkanFramesInFlight> forceFullUpload{true, true};
-    std::uint32_t textureWidth = 0;
-    std::uint32_t textureHeight = 0;
-    std::vector<VkBufferImageCopy> copyRegions;
 
-    // RGB24-to-image conversion pipeline and its input buffer.
-    VkDescriptorSetLayout computeDescSetLayout = VK_NULL_HANDLE;
-    VkPipelineLayout computePipelineLayout = VK_NULL_HANDLE;
-    VkPipeline computePipeline = VK_NULL_HANDLE;
-    VkDescriptorPool computeDescPool = VK_NULL_HANDLE;
-    VkDescriptorSet computeDescSets[vulkanFramesInFlight] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
-    VkBuffer rgbInputBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory rgbInputBufferMemory = VK_NULL_HANDLE;
-    void* mappedRGBInput = nullptr;
-    std::uint64_t rgbInputSize = 0;
-    std::uint64_t rgbInputSliceSize = 0;
-    bool computeUpload = false;
-
-    // Raycast pipeline and its inputs (filled by the dungeon view's GPU path).
-    VkDescriptorSetLayout raycastDescSetLayout = VK_NULL_HANDLE;
-    VkPipelineLayout raycastPipelineLayout = VK_NULL_HANDLE;
-    VkPipeline raycastPipeline = VK_NULL_HANDLE;
-    VkDescriptorPool raycastDescPool = VK_NULL_HANDLE;
-    VkDescriptorSet raycastDescSet = VK_NULL_HANDLE;
-    VkBuffer tileMapBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory tileMapMemory = VK_NULL_HANDLE;
-    std::uint64_t tileMapBufferSize = 0;
-    std::int32_t uploadedMapWidth = 0;
-    std::int32_t uploadedMapHeight = 0;
-    std::uint64_t uploadedExploredRevision = 0;
-    VkBuffer raycastUploadBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory raycastUploadMemory = VK_NULL_HANDLE;
-    void* mappedRaycastUpload = nullptr;
-    std::uint64_t raycastUploadSliceSize = 0;
-    const void* uploadedMap = nullptr;  // identity only
-    bool ghostWasVisible = false;
-    VkBuffer ghostBuffer = VK_NULL_HANDLE;
-    VkDeviceMemory ghostMemory = VK_NULL_HANDLE;
-    std::uint64_t ghostBufferSize = 0;
+    // The dungeon view: its program (one descriptor set: the buffers it names
+    // are made anew only while the device is idle), the device buffers of the
+    // maze and the ghost block, the host-visible upload buffer (one slice per
+    // frame in flight) and what the device holds from earlier frames (its
+    // sizes count only while their buffers exist).
+    VulkanComputeProgram raycast;
+    VulkanBuffer tileMap;
+    VulkanBuffer ghost;
+    VulkanBuffer raycastUpload;
+    RaycastUploadRecord raycastUploads;
     bool raycastDescriptorsDirty = true;
 };
-
-extern VulkanContext vkCtx;
 
 }  // namespace tavrin

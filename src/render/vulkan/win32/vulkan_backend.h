@@ -1,47 +1,49 @@
 #pragma once
-// The Vulkan presentation back end: set-up, resize and shut-down of the device
-// and swap chain (vulkan_device.cpp), the texture set with its buffers and
-// compute pipelines (vulkan_texture_set.cpp) and the presentation of a frame
-// (vulkan_present.cpp). All state lives in vkCtx; main thread only. The
-// operations of the back end's record (vulkan_entry.h) receive the window and
-// its size as a PresentTarget.
-
-#include <windows.h>
+// The Vulkan presentation back end over a context record it is given: set-up,
+// resize and shut-down of the device and swap chain (vulkan_device.cpp), the
+// texture set with its input buffer and conversion program
+// (vulkan_texture_set.cpp), the presentation of a frame (vulkan_present.cpp)
+// and the dungeon view (vulkan_raycast.cpp). The back end's record of
+// operations (vulkan_entry.h) runs them over the process-wide `vkCtx`. Main
+// thread only.
 
 #include <cstdint>
 
 #include "render/presented_frame.h"
 #include "render/renderer_backend.h"
 #include "render/vulkan/vulkan_api.h"
-#include "render/vulkan/win32/vulkan_entry.h"
+#include "render/vulkan/vulkan_context.h"
 
 namespace tavrin {
 
-// Device and swap chain: initVulkanRenderer, resizeVulkanRenderer,
-// shutdownVulkanRenderer (vulkan_entry.h) and
-void createVulkanSwapchain(std::uint32_t width, std::uint32_t height);
-std::uint64_t scoreVulkanDevice(VkPhysicalDevice physicalDevice);
+// Device and swap chain. Initialise raises on any failure; what it made
+// stays in the record until shutdown, which releases everything the record
+// holds and returns it to its default state.
+void initVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target);
+void resizeVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target, std::uint32_t width,
+                          std::uint32_t height);
+void shutdownVulkanRenderer(VulkanContext& vkCtx);
+void createVulkanSwapchain(VulkanContext& vkCtx, std::uint32_t width, std::uint32_t height);
+std::uint64_t scoreVulkanDevice(const VulkanContext& vkCtx, VkPhysicalDevice physicalDevice);
 
-// Texture set, buffers and pipelines.
-void recreateVulkanTextureSet(std::uint32_t width, std::uint32_t height);
-void destroyVulkanTextureSet();
-void destroyStagingBuffer();
-void destroyVulkanPipelines();
-void createVulkanBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags memoryFlags,
-                        VkBuffer& buffer, VkDeviceMemory& memory);
-void recreateDeviceBuffer(VkDeviceSize size, VkBuffer& buffer, VkDeviceMemory& memory);
-std::uint32_t findVulkanMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required);
+// Texture set: the texture, the RGB24 input buffer and the conversion
+// program, rebuilt as a whole at a new size (nothing happens for a zero size).
+void recreateVulkanTextureSet(VulkanContext& vkCtx, std::uint32_t width, std::uint32_t height);
+void destroyVulkanTextureSet(VulkanContext& vkCtx);
 
-// The dungeon view: renderVulkanRaycast (vulkan_entry.h) and its pipeline,
-// built with the texture set (a failure only leaves raycastPipeline null),
-// its descriptors and its per-frame uploads.
-void createVulkanRaycastPipeline();
-void writeRaycastDescriptors();
-void uploadRaycastInputs(const RaycastView& view, VkCommandBuffer cmd);
+// The dungeon view: renderVulkanRaycast and its program, built with the
+// texture set (a failure only leaves the program empty), its descriptors and
+// its per-frame uploads.
+void renderVulkanRaycast(VulkanContext& vkCtx, const PresentTarget& target, const RaycastView& view);
+void createVulkanRaycastPipeline(VulkanContext& vkCtx);
+void writeRaycastDescriptors(VulkanContext& vkCtx);
+void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkCommandBuffer cmd);
+void destroyVulkanRaycastResources(VulkanContext& vkCtx);
 
-// Presentation: renderVulkanFrame (vulkan_entry.h) and
-bool acquireVulkanImage(const PresentTarget& target);
-void submitVulkanFrame(const PresentTarget& target);
-void checkPresentResult(VkResult result);
+// Presentation of the 640 x 320 picture; an empty picture draws nothing.
+void renderVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target, PresentedFrame picture);
+bool acquireVulkanImage(VulkanContext& vkCtx, const PresentTarget& target);
+void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target);
+void checkPresentResult(VulkanContext& vkCtx, VkResult result);
 
 }  // namespace tavrin

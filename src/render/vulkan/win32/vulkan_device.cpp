@@ -11,6 +11,7 @@
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_functions.h"
+#include "render/vulkan/win32/vulkan_resources.h"
 
 namespace tavrin {
 namespace {
@@ -19,11 +20,12 @@ constexpr char applicationName[] = "tavrin " TAVRIN_VERSION_TEXT;
 
 std::uint32_t clientSize(std::int32_t size) { return size > 0 ? static_cast<std::uint32_t>(size) : 0; }
 
-bool familyCanPresent(VkPhysicalDevice device, std::uint32_t family, const VkQueueFamilyProperties& properties) {
+bool familyCanPresent(VkPhysicalDevice device, VkSurfaceKHR surface, std::uint32_t family,
+                      const VkQueueFamilyProperties& properties) {
     constexpr VkQueueFlags needed = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
     if ((properties.queueFlags & needed) != needed) return false;
     VkBool32 supported = VK_FALSE;
-    if (vkGetPhysicalDeviceSurfaceSupportKHR(device, family, vkCtx.surface, &supported) != VK_SUCCESS) return false;
+    if (vkGetPhysicalDeviceSurfaceSupportKHR(device, family, surface, &supported) != VK_SUCCESS) return false;
     return supported == VK_TRUE;
 }
 
@@ -50,11 +52,11 @@ bool listsSwapchainExtension(VkPhysicalDevice device) {
 
 }  // namespace
 
-std::uint64_t scoreVulkanDevice(VkPhysicalDevice physicalDevice) {
+std::uint64_t scoreVulkanDevice(const VulkanContext& vkCtx, VkPhysicalDevice physicalDevice) {
     VulkanDeviceFacts facts;
     const auto families = queueFamilies(physicalDevice);
     for (std::uint32_t family = 0; family < families.size() && !facts.presentableQueue; ++family) {
-        facts.presentableQueue = familyCanPresent(physicalDevice, family, families[family]);
+        facts.presentableQueue = familyCanPresent(physicalDevice, vkCtx.surface, family, families[family]);
     }
     facts.swapchainExtension = listsSwapchainExtension(physicalDevice);
     VkFormatProperties formatProperties{};
@@ -69,7 +71,7 @@ std::uint64_t scoreVulkanDevice(VkPhysicalDevice physicalDevice) {
     return scoreVulkanDeviceFacts(facts);
 }
 
-void initVulkanRenderer(const PresentTarget& target) {
+void initVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target) {
     loadVulkanGlobalFunctions();
 
     VkApplicationInfo appInfo{};
@@ -109,13 +111,13 @@ void initVulkanRenderer(const PresentTarget& target) {
     std::uint64_t bestScore = 0;
     vkCtx.physicalDevice = devs.front();
     for (VkPhysicalDevice candidate : devs) {
-        const std::uint64_t score = scoreVulkanDevice(candidate);
+        const std::uint64_t score = scoreVulkanDevice(vkCtx, candidate);
         if (score > bestScore) {
             bestScore = score;
             vkCtx.physicalDevice = candidate;
         }
     }
-    if (scoreVulkanDevice(vkCtx.physicalDevice) == 0) {
+    if (scoreVulkanDevice(vkCtx, vkCtx.physicalDevice) == 0) {
         throw std::runtime_error("No Vulkan GPU supports graphics and presentation");
     }
 
@@ -126,7 +128,7 @@ void initVulkanRenderer(const PresentTarget& target) {
 
     const auto families = queueFamilies(vkCtx.physicalDevice);
     for (std::uint32_t family = 0; family < families.size(); ++family) {
-        if (familyCanPresent(vkCtx.physicalDevice, family, families[family])) {
+        if (familyCanPresent(vkCtx.physicalDevice, vkCtx.surface, family, families[family])) {
             vkCtx.queueFamilyIndex = family;
             break;
         }
@@ -148,7 +150,7 @@ void initVulkanRenderer(const PresentTarget& target) {
     TAVRIN_VK_CHECK(vkCreateDevice(vkCtx.physicalDevice, &devInfo, nullptr, &vkCtx.device));
     vkGetDeviceQueue(vkCtx.device, vkCtx.queueFamilyIndex, 0, &vkCtx.graphicsQueue);
 
-    createVulkanSwapchain(clientSize(target.clientWidth), clientSize(target.clientHeight));
+    createVulkanSwapchain(vkCtx, clientSize(target.clientWidth), clientSize(target.clientHeight));
 
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
@@ -173,16 +175,16 @@ void initVulkanRenderer(const PresentTarget& target) {
     }
 
     if (target.raycastActive) {
-        recreateVulkanTextureSet(clientSize(target.clientWidth), clientSize(target.clientHeight));
+        recreateVulkanTextureSet(vkCtx, clientSize(target.clientWidth), clientSize(target.clientHeight));
     } else {
-        recreateVulkanTextureSet(640, 320);
+        recreateVulkanTextureSet(vkCtx, 640, 320);
     }
     presentScale = presentScaleFor(target.clientWidth, target.raycastActive);
 }
 
-void createVulkanSwapchain(std::uint32_t width, std::uint32_t height) {
+void createVulkanSwapchain(VulkanContext& vkCtx, std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0) return;
-    if (vkCtx.swapchain != VK_NULL_HANDLE) TAVRIN_VK_CHECK(vkDeviceWaitIdle(vkCtx.device));
+    if (vkCtx.swapchain.swapchain != VK_NULL_HANDLE) TAVRIN_VK_CHECK(vkDeviceWaitIdle(vkCtx.device));
 
     VkSurfaceCapabilitiesKHR caps{};
     TAVRIN_VK_CHECK(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(vkCtx.physicalDevice, vkCtx.surface, &caps));
@@ -197,7 +199,7 @@ void createVulkanSwapchain(std::uint32_t width, std::uint32_t height) {
     TAVRIN_VK_CHECK(vkGetPhysicalDeviceSurfaceFormatsKHR(vkCtx.physicalDevice, vkCtx.surface, &formatCount, formats.data()));
     formats.resize(formatCount);
 
-    const auto blitTarget = [](VkFormat format) {
+    const auto blitTarget = [&vkCtx](VkFormat format) {
         VkFormatProperties properties{};
         vkGetPhysicalDeviceFormatProperties(vkCtx.physicalDevice, format, &properties);
         return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_BLIT_DST_BIT) != 0;
@@ -210,6 +212,7 @@ void createVulkanSwapchain(std::uint32_t width, std::uint32_t height) {
     const VkExtent2D extent = chooseVulkanSwapchainExtent(caps, width, height);
     if (extent.width == 0 || extent.height == 0) return;
 
+    VulkanSwapchain& current = vkCtx.swapchain;
     VkSwapchainCreateInfoKHR info{};
     info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
     info.surface = vkCtx.surface;
@@ -224,53 +227,52 @@ void createVulkanSwapchain(std::uint32_t width, std::uint32_t height) {
     info.compositeAlpha = chooseVulkanCompositeAlpha(caps);
     info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
     info.clipped = VK_TRUE;
-    info.oldSwapchain = vkCtx.swapchain;
+    info.oldSwapchain = current.swapchain;
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     TAVRIN_VK_CHECK(vkCreateSwapchainKHR(vkCtx.device, &info, nullptr, &swapchain));
 
-    if (vkCtx.swapchain != VK_NULL_HANDLE) vkDestroySwapchainKHR(vkCtx.device, vkCtx.swapchain, nullptr);
-    vkCtx.swapchain = swapchain;
-    vkCtx.swapchainExtent = extent;
-    vkCtx.swapchainFormat = chosenFormat->format;
+    // The old swap chain goes with its semaphores; the new one gets its own.
+    destroyVulkanSwapchain(vkCtx.device, current);
+    current.swapchain = swapchain;
+    current.extent = extent;
+    current.format = chosenFormat->format;
 
     std::uint32_t count = 0;
     TAVRIN_VK_CHECK(vkGetSwapchainImagesKHR(vkCtx.device, swapchain, &count, nullptr));
-    vkCtx.swapchainImages.resize(count);
-    TAVRIN_VK_CHECK(vkGetSwapchainImagesKHR(vkCtx.device, swapchain, &count, vkCtx.swapchainImages.data()));
-    vkCtx.swapchainImages.resize(count);
+    current.images.resize(count);
+    checkVulkanCall(vkGetSwapchainImagesKHR(vkCtx.device, swapchain, &count, current.images.data()),
+                    "vkGetSwapchainImagesKHR(vkCtx.device, swapchain, &count, vkCtx.swapchainImages.data())");
+    current.images.resize(count);
 
-    for (VkSemaphore semaphore : vkCtx.renderFinishedSemaphores) {
-        if (semaphore != VK_NULL_HANDLE) vkDestroySemaphore(vkCtx.device, semaphore, nullptr);
-    }
-    vkCtx.renderFinishedSemaphores.assign(vkCtx.swapchainImages.size(), VK_NULL_HANDLE);
+    current.renderFinishedSemaphores.assign(current.images.size(), VK_NULL_HANDLE);
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    for (VkSemaphore& semaphore : vkCtx.renderFinishedSemaphores) {
+    for (VkSemaphore& semaphore : current.renderFinishedSemaphores) {
         TAVRIN_VK_CHECK(vkCreateSemaphore(vkCtx.device, &semaphoreInfo, nullptr, &semaphore));
     }
-    vkCtx.swapchainOutdated = false;
+    current.outdated = false;
 }
 
-void resizeVulkanRenderer(const PresentTarget& target, std::uint32_t width, std::uint32_t height) {
+void resizeVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target, std::uint32_t width,
+                          std::uint32_t height) {
     // Not initialised: nothing to adapt. The device, not the swap chain, says
     // so: a window that started minimised has a device but no swap chain yet,
     // and its first real size must create one.
     if (vkCtx.device == VK_NULL_HANDLE || width == 0 || height == 0) return;
-    createVulkanSwapchain(width, height);
+    createVulkanSwapchain(vkCtx, width, height);
     if (target.raycastActive) {
-        recreateVulkanTextureSet(vkCtx.swapchainExtent.width, vkCtx.swapchainExtent.height);
-    } else if (vkCtx.textureWidth != 640 || vkCtx.textureHeight != 320) {
-        recreateVulkanTextureSet(640, 320);
+        recreateVulkanTextureSet(vkCtx, vkCtx.swapchain.extent.width, vkCtx.swapchain.extent.height);
+    } else if (vkCtx.texture.width != 640 || vkCtx.texture.height != 320) {
+        recreateVulkanTextureSet(vkCtx, 640, 320);
     }
 }
 
-void shutdownVulkanRenderer() {
-    if (vkCtx.device != VK_NULL_HANDLE) (void)vkDeviceWaitIdle(vkCtx.device);
+void shutdownVulkanRenderer(VulkanContext& vkCtx) {
     if (vkCtx.device != VK_NULL_HANDLE) {
-        destroyVulkanPipelines();
-        destroyVulkanTextureSet();
-        destroyStagingBuffer();
-        if (vkCtx.swapchain != VK_NULL_HANDLE) vkDestroySwapchainKHR(vkCtx.device, vkCtx.swapchain, nullptr);
+        (void)vkDeviceWaitIdle(vkCtx.device);
+        destroyVulkanRaycastResources(vkCtx);
+        destroyVulkanTextureSet(vkCtx);
+        destroyVulkanSwapchain(vkCtx.device, vkCtx.swapchain);
     }
     if (vkCtx.surface != VK_NULL_HANDLE) vkDestroySurfaceKHR(vkCtx.instance, vkCtx.surface, nullptr);
     if (vkCtx.device != VK_NULL_HANDLE) {
@@ -280,9 +282,7 @@ void shutdownVulkanRenderer() {
             }
             if (vkCtx.inFlightFences[i] != VK_NULL_HANDLE) vkDestroyFence(vkCtx.device, vkCtx.inFlightFences[i], nullptr);
         }
-        for (VkSemaphore semaphore : vkCtx.renderFinishedSemaphores) {
-            if (semaphore != VK_NULL_HANDLE) vkDestroySemaphore(vkCtx.device, semaphore, nullptr);
-        }
+        // The pool frees its command buffers.
         if (vkCtx.commandPool != VK_NULL_HANDLE) vkDestroyCommandPool(vkCtx.device, vkCtx.commandPool, nullptr);
         vkDestroyDevice(vkCtx.device, nullptr);
     }

@@ -1,12 +1,16 @@
 #pragma once
-// The Vulkan back end's record of operations (vulkan_device.cpp,
-// vulkan_present.cpp and vulkan_raycast.cpp define them).
+// The Vulkan back end's record of operations, over the one process-wide
+// context record `vkCtx`.
 
 #include <cstdint>
 
 #include "render/renderer_backend.h"
+#include "render/vulkan/vulkan_context.h"
 
 namespace tavrin {
+
+// Default constructed at program start; shutdown returns it to that state.
+extern VulkanContext vkCtx;
 
 void initVulkanRenderer(const PresentTarget& target);
 void renderVulkanFrame(const PresentTarget& target, PresentedFrame frame);

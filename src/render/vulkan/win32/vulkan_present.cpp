@@ -1,7 +1,7 @@
 // Presenting a frame through Vulkan: acquire a swap-chain image for one of the
-// two frames in flight, convert the changed rows of the RGB24 picture into the
-// texture on the GPU, scale the texture into the swap-chain image with black
-// bars, submit and present.
+// two frames in flight, copy the changed rows of the RGB24 picture into the
+// frame's input slice, convert the slice into the texture on the GPU, scale
+// the texture into the swap-chain image with black bars, submit and present.
 
 #include <cstring>
 #include <stdexcept>
@@ -10,7 +10,6 @@
 #include "render/letterbox.h"
 #include "render/vulkan/vulkan_check.h"
 #include "render/vulkan/vulkan_choices.h"
-#include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 
@@ -35,54 +34,56 @@ void imageBarrier(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, V
     vkCmdPipelineBarrier(cmd, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
-void copyRowRun(const RowRun& run) {
+void copyRowRun(VulkanContext& vkCtx, const RowRun& run) {
     const std::uint32_t s = vkCtx.currentFrame;
-    const std::uint64_t rowBytes = std::uint64_t{vkCtx.textureWidth} * 3;
-    auto* destination = static_cast<std::uint8_t*>(vkCtx.mappedRGBInput) + s * vkCtx.rgbInputSliceSize;
+    const std::uint64_t rowBytes = std::uint64_t{vkCtx.texture.width} * 3;
+    auto* destination = static_cast<std::uint8_t*>(vkCtx.rgbInput.mapping) + s * vkCtx.rgbInputSliceSize;
     const std::uint64_t offset = run.first * rowBytes;
     std::memcpy(destination + offset, vkCtx.previousFrames[s].data() + offset, (run.last - run.first + 1) * rowBytes);
 }
 
 }  // namespace
 
-void checkPresentResult(VkResult result) {
+void checkPresentResult(VulkanContext& vkCtx, VkResult result) {
     if (result == VK_SUCCESS) return;
     if (result == VK_SUBOPTIMAL_KHR || result == VK_ERROR_OUT_OF_DATE_KHR) {
-        vkCtx.swapchainOutdated = true;
+        vkCtx.swapchain.outdated = true;
         return;
     }
     throw std::runtime_error(vulkanPresentationFailureText(result));
 }
 
-bool acquireVulkanImage(const PresentTarget& target) {
+bool acquireVulkanImage(VulkanContext& vkCtx, const PresentTarget& target) {
     // Nothing to draw into: no swap chain yet, an empty client area or a
     // minimised window. The frame is skipped, not failed.
-    if (vkCtx.swapchain == VK_NULL_HANDLE || target.clientWidth < 1 || target.clientHeight < 1) return false;
+    if (vkCtx.swapchain.swapchain == VK_NULL_HANDLE || target.clientWidth < 1 || target.clientHeight < 1) return false;
     if (target.window != nullptr && IsIconic(static_cast<HWND>(target.window))) return false;
 
     const std::uint32_t frame = vkCtx.currentFrame;
     TAVRIN_VK_CHECK(vkWaitForFences(vkCtx.device, 1, &vkCtx.inFlightFences[frame], VK_TRUE, UINT64_MAX));
-    const VkResult result = vkAcquireNextImageKHR(vkCtx.device, vkCtx.swapchain, UINT64_MAX,
+    const VkResult result = vkAcquireNextImageKHR(vkCtx.device, vkCtx.swapchain.swapchain, UINT64_MAX,
                                                   vkCtx.imageAvailableSemaphores[frame], VK_NULL_HANDLE,
                                                   &vkCtx.imageIndex);
     if (result == VK_ERROR_OUT_OF_DATE_KHR) {
-        resizeVulkanRenderer(target, clientSize(target.clientWidth), clientSize(target.clientHeight));
+        resizeVulkanRenderer(vkCtx, target, clientSize(target.clientWidth), clientSize(target.clientHeight));
         return false;
     }
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR) {
         throw std::runtime_error(vulkanAcquisitionFailureText(result));
     }
-    if (result == VK_SUBOPTIMAL_KHR) vkCtx.swapchainOutdated = true;
+    if (result == VK_SUBOPTIMAL_KHR) vkCtx.swapchain.outdated = true;
     return true;
 }
 
-void submitVulkanFrame(const PresentTarget& target) {
+void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target) {
     const std::uint32_t frame = vkCtx.currentFrame;
     const std::uint32_t i = vkCtx.imageIndex;
     const VkCommandBuffer cmdBuf = vkCtx.commandBuffers[frame];
-    const VkImage swapchainImage = vkCtx.swapchainImages[i];
-    const std::uint32_t w = vkCtx.textureWidth;
-    const std::uint32_t h = vkCtx.textureHeight;
+    const VkImage swapchainImage = vkCtx.swapchain.images[i];
+    VulkanImage& texture = vkCtx.texture;
+    const VulkanComputeProgram& program = vkCtx.rgbToImage;
+    const std::uint32_t w = texture.width;
+    const std::uint32_t h = texture.height;
 
     TAVRIN_VK_CHECK(vkResetCommandBuffer(cmdBuf, 0));
     VkCommandBufferBeginInfo beginInfo{};
@@ -99,38 +100,25 @@ void submitVulkanFrame(const PresentTarget& target) {
     imageBarrier(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
 
-    // Fill the texture: conversion on the GPU, or a copy from the staging buffer.
-    const VkImageLayout old = vkCtx.textureLayout;
+    // Fill the texture from the frame's input slice, converted on the GPU.
+    const VkImageLayout old = texture.layout;
     const bool afterCopy = old == VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
     const VkAccessFlags srcAccess = afterCopy ? VK_ACCESS_TRANSFER_READ_BIT : 0;
     const VkPipelineStageFlags srcStage = afterCopy ? VK_PIPELINE_STAGE_TRANSFER_BIT : VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
-    if (vkCtx.computeUpload) {
-        imageBarrier(cmdBuf, vkCtx.textureImage, old, VK_IMAGE_LAYOUT_GENERAL, srcAccess, VK_ACCESS_SHADER_WRITE_BIT,
-                     srcStage, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        vkCmdBindPipeline(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, vkCtx.computePipeline);
-        vkCmdBindDescriptorSets(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, vkCtx.computePipelineLayout, 0, 1,
-                                &vkCtx.computeDescSets[frame], 0, nullptr);
-        const std::uint32_t size[2] = {w, h};
-        vkCmdPushConstants(cmdBuf, vkCtx.computePipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(size), size);
-        vkCmdDispatch(cmdBuf, vulkanGroupCount(w), vulkanGroupCount(h), 1);
-        imageBarrier(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                     VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-                     VK_PIPELINE_STAGE_TRANSFER_BIT);
-    } else {
-        imageBarrier(cmdBuf, vkCtx.textureImage, old, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, srcAccess,
-                     VK_ACCESS_TRANSFER_WRITE_BIT, srcStage, VK_PIPELINE_STAGE_TRANSFER_BIT);
-        if (!vkCtx.copyRegions.empty()) {
-            vkCmdCopyBufferToImage(cmdBuf, vkCtx.stagingBuffer, vkCtx.textureImage,
-                                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                   static_cast<std::uint32_t>(vkCtx.copyRegions.size()), vkCtx.copyRegions.data());
-        }
-        imageBarrier(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT,
-                     VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
-    }
-    vkCtx.textureLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    imageBarrier(cmdBuf, texture.image, old, VK_IMAGE_LAYOUT_GENERAL, srcAccess, VK_ACCESS_SHADER_WRITE_BIT, srcStage,
+                 VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    vkCmdBindPipeline(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipeline);
+    vkCmdBindDescriptorSets(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipelineLayout, 0, 1,
+                            &program.descriptorSets[frame], 0, nullptr);
+    const std::uint32_t size[2] = {w, h};
+    vkCmdPushConstants(cmdBuf, program.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(size), size);
+    vkCmdDispatch(cmdBuf, vulkanGroupCount(w), vulkanGroupCount(h), 1);
+    imageBarrier(cmdBuf, texture.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                 VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
+                 VK_PIPELINE_STAGE_TRANSFER_BIT);
+    texture.layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
 
-    const VkExtent2D extent = vkCtx.swapchainExtent;
+    const VkExtent2D extent = vkCtx.swapchain.extent;
     const BlitTarget rect = letterboxTarget(extent.width, extent.height, w, h, target.raycastActive);
     if (rect.clearBars) {
         const VkClearColorValue black{{0.0f, 0.0f, 0.0f, 0.0f}};
@@ -144,12 +132,12 @@ void submitVulkanFrame(const PresentTarget& target) {
                              0, nullptr, 0, nullptr);
     }
     const VkImageSubresourceLayers layers{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    if (!vulkanFrameNeedsBlit(extent, w, h, vkCtx.swapchainFormat)) {
+    if (!vulkanFrameNeedsBlit(extent, w, h, vkCtx.swapchain.format)) {
         VkImageCopy copy{};
         copy.srcSubresource = layers;
         copy.dstSubresource = layers;
         copy.extent = {w, h, 1};
-        vkCmdCopyImage(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
+        vkCmdCopyImage(cmdBuf, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     } else {
         VkImageBlit blit{};
@@ -159,7 +147,7 @@ void submitVulkanFrame(const PresentTarget& target) {
         blit.dstSubresource = layers;
         blit.dstOffsets[0] = {rect.x0, rect.y0, 0};
         blit.dstOffsets[1] = {rect.x1, rect.y1, 1};
-        vkCmdBlitImage(cmdBuf, vkCtx.textureImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
+        vkCmdBlitImage(cmdBuf, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
     }
     imageBarrier(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
@@ -175,38 +163,36 @@ void submitVulkanFrame(const PresentTarget& target) {
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &cmdBuf;
     submit.signalSemaphoreCount = 1;
-    submit.pSignalSemaphores = &vkCtx.renderFinishedSemaphores[i];
+    submit.pSignalSemaphores = &vkCtx.swapchain.renderFinishedSemaphores[i];
     TAVRIN_VK_CHECK(vkResetFences(vkCtx.device, 1, &vkCtx.inFlightFences[frame]));
     TAVRIN_VK_CHECK(vkQueueSubmit(vkCtx.graphicsQueue, 1, &submit, vkCtx.inFlightFences[frame]));
 
     VkPresentInfoKHR presentInfo{};
     presentInfo.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     presentInfo.waitSemaphoreCount = 1;
-    presentInfo.pWaitSemaphores = &vkCtx.renderFinishedSemaphores[i];
+    presentInfo.pWaitSemaphores = &vkCtx.swapchain.renderFinishedSemaphores[i];
     presentInfo.swapchainCount = 1;
-    presentInfo.pSwapchains = &vkCtx.swapchain;
+    presentInfo.pSwapchains = &vkCtx.swapchain.swapchain;
     presentInfo.pImageIndices = &i;
-    checkPresentResult(vkQueuePresentKHR(vkCtx.graphicsQueue, &presentInfo));
+    checkPresentResult(vkCtx, vkQueuePresentKHR(vkCtx.graphicsQueue, &presentInfo));
     vkCtx.currentFrame = (vkCtx.currentFrame + 1) % vulkanFramesInFlight;
-    if (vkCtx.swapchainOutdated) {
-        resizeVulkanRenderer(target, clientSize(target.clientWidth), clientSize(target.clientHeight));
+    if (vkCtx.swapchain.outdated) {
+        resizeVulkanRenderer(vkCtx, target, clientSize(target.clientWidth), clientSize(target.clientHeight));
     }
 }
 
-void renderVulkanFrame(const PresentTarget& target, PresentedFrame picture) {
+void renderVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target, PresentedFrame picture) {
     if (picture.empty()) return;  // no view video, or one without frames
-    if (!acquireVulkanImage(target)) return;  // nothing uploaded: forceFullUpload stays as it was
+    if (!acquireVulkanImage(vkCtx, target)) return;  // nothing uploaded: forceFullUpload stays as it was
     const std::uint32_t s = vkCtx.currentFrame;
     const bool forced = vkCtx.forceFullUpload[s];
-    const auto rows = collectChangedRows(picture, vkCtx.previousFrames[s], static_cast<std::int32_t>(vkCtx.textureWidth),
-                                         static_cast<std::int32_t>(vkCtx.textureHeight), forced);
+    const auto rows = collectChangedRows(picture, vkCtx.previousFrames[s], static_cast<std::int32_t>(vkCtx.texture.width),
+                                         static_cast<std::int32_t>(vkCtx.texture.height), forced);
     vkCtx.forceFullUpload[s] = false;
-    vkCtx.computeUpload = true;
-    vkCtx.copyRegions.clear();
     // Slice s was last written on this slot's previous turn, so it already
     // holds previousFrames[s]: only the rows that differ from it are copied.
-    for (const RowRun& run : groupRowRuns(rows)) copyRowRun(run);
-    submitVulkanFrame(target);
+    for (const RowRun& run : groupRowRuns(rows)) copyRowRun(vkCtx, run);
+    submitVulkanFrame(vkCtx, target);
 }
 
 }  // namespace tavrin
