@@ -1009,13 +1009,15 @@ TEST_F(VulkanBackend, ResourcesAreReleasedWhateverPartOfThemWasBuilt) {
     initVulkanRenderer(testHost);
     const VkDevice device = vkCtx.device;
 
+    // A mapped buffer: written through its mapping, then released mapped.
     VulkanBuffer buffer;
-    createVulkanBuffer(device, vkCtx.memoryProperties, 4096, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer);
+    createMappedVulkanBuffer(device, vkCtx.memoryProperties, 4096, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, "map", buffer);
     EXPECT_NE(buffer.buffer, VK_NULL_HANDLE);
     EXPECT_NE(buffer.memory, VK_NULL_HANDLE);
     EXPECT_EQ(buffer.size, 4096u);
-    ASSERT_EQ(vkMapMemory(device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &buffer.mapping), VK_SUCCESS);
+    ASSERT_NE(buffer.mapping, nullptr);
+    std::memset(buffer.mapping, 0xA5, 4096);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(buffer.mapping)[4095], 0xA5);
     destroyVulkanBuffer(device, buffer);
     EXPECT_EQ(buffer.buffer, VK_NULL_HANDLE);
     EXPECT_EQ(buffer.memory, VK_NULL_HANDLE);
@@ -1078,15 +1080,7 @@ TEST_F(VulkanBackend, ResourcesAreReleasedWhateverPartOfThemWasBuilt) {
     EXPECT_EQ(program.setLayout, VK_NULL_HANDLE);
     destroyVulkanComputeProgram(device, program);
 
-    VkDescriptorSetLayoutBinding bindings[2]{};
-    bindings[0].binding = 0;
-    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    bindings[0].descriptorCount = 1;
-    bindings[0].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
-    bindings[1].binding = 1;
-    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    bindings[1].descriptorCount = 1;
-    bindings[1].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+    const VkDescriptorType bindings[] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE};
     createVulkanComputeProgram(device, bindings, 8, rgbToImageProgram(), vulkanFramesInFlight, program);
     EXPECT_NE(program.pipeline, VK_NULL_HANDLE);
     EXPECT_NE(program.descriptorPool, VK_NULL_HANDLE);

@@ -3,7 +3,8 @@
 // resize and shut-down of the device and swap chain (vulkan_device.cpp), the
 // texture set with its input buffer and conversion program
 // (vulkan_texture_set.cpp), the presentation of a frame (vulkan_present.cpp)
-// and the dungeon view (vulkan_raycast.cpp). The back end's record of
+// and the dungeon view (vulkan_raycast.cpp), whose frames share the recording
+// steps of vulkan_commands.h. The back end's record of
 // operations (vulkan_entry.h) runs them over the process-wide `vkCtx`. Main
 // thread only.
 
@@ -24,6 +25,8 @@ void resizeVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target, std
                           std::uint32_t height);
 void shutdownVulkanRenderer(VulkanContext& vkCtx);
 void createVulkanSwapchain(VulkanContext& vkCtx, std::uint32_t width, std::uint32_t height);
+// A client size as the swap chain and the texture count it: none below 0.
+inline std::uint32_t vulkanClientSize(std::int32_t size) { return size > 0 ? static_cast<std::uint32_t>(size) : 0; }
 std::uint64_t scoreVulkanDevice(const VulkanContext& vkCtx, VkPhysicalDevice physicalDevice);
 
 // Texture set: the texture, the RGB24 input buffer and the conversion

@@ -18,8 +18,6 @@ namespace {
 
 constexpr char applicationName[] = "tavrin " TAVRIN_VERSION_TEXT;
 
-std::uint32_t clientSize(std::int32_t size) { return size > 0 ? static_cast<std::uint32_t>(size) : 0; }
-
 bool familyCanPresent(VkPhysicalDevice device, VkSurfaceKHR surface, std::uint32_t family,
                       const VkQueueFamilyProperties& properties) {
     constexpr VkQueueFlags needed = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
@@ -150,7 +148,7 @@ void initVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target) {
     TAVRIN_VK_CHECK(vkCreateDevice(vkCtx.physicalDevice, &devInfo, nullptr, &vkCtx.device));
     vkGetDeviceQueue(vkCtx.device, vkCtx.queueFamilyIndex, 0, &vkCtx.graphicsQueue);
 
-    createVulkanSwapchain(vkCtx, clientSize(target.clientWidth), clientSize(target.clientHeight));
+    createVulkanSwapchain(vkCtx, vulkanClientSize(target.clientWidth), vulkanClientSize(target.clientHeight));
 
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
@@ -175,7 +173,7 @@ void initVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target) {
     }
 
     if (target.raycastActive) {
-        recreateVulkanTextureSet(vkCtx, clientSize(target.clientWidth), clientSize(target.clientHeight));
+        recreateVulkanTextureSet(vkCtx, vulkanClientSize(target.clientWidth), vulkanClientSize(target.clientHeight));
     } else {
         recreateVulkanTextureSet(vkCtx, 640, 320);
     }

@@ -2,7 +2,6 @@
 // the maze and the ghost block into device buffers, and the frame that runs
 // the program into the texture and blits it over the whole swap-chain image.
 
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -12,52 +11,19 @@
 #include "render/vulkan/vulkan_choices.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
+#include "render/vulkan/win32/vulkan_commands.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 #include "render/vulkan/win32/vulkan_resources.h"
 
 namespace tavrin {
 namespace {
 
-std::uint32_t clientSize(std::int32_t size) { return size > 0 ? static_cast<std::uint32_t>(size) : 0; }
-
 // Binding 0 the maze with its explored flags, binding 1 the texture, binding
 // 2 the ghost block; push constants the RaycastConstants.
 void buildRaycastPipeline(VulkanContext& vkCtx) {
-    VkDescriptorSetLayoutBinding bindings[3]{};
-    const VkDescriptorType types[3] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,
-                                       VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        bindings[i].binding = i;
-        bindings[i].descriptorType = types[i];
-        bindings[i].descriptorCount = 1;
-        bindings[i].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
-    }
+    const VkDescriptorType bindings[] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,
+                                         VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
     createVulkanComputeProgram(vkCtx.device, bindings, sizeof(RaycastConstants), raycastProgram(), 1, vkCtx.raycast);
-}
-
-void bufferBarrier(VkCommandBuffer cmd, VkAccessFlags srcAccess, VkAccessFlags dstAccess,
-                   VkPipelineStageFlags srcStage, VkPipelineStageFlags dstStage) {
-    VkMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-    barrier.srcAccessMask = srcAccess;
-    barrier.dstAccessMask = dstAccess;
-    vkCmdPipelineBarrier(cmd, srcStage, dstStage, 0, 1, &barrier, 0, nullptr, 0, nullptr);
-}
-
-void imageBarrier(VkCommandBuffer cmd, VkImage image, VkImageLayout oldLayout, VkImageLayout newLayout,
-                  VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkPipelineStageFlags srcStage,
-                  VkPipelineStageFlags dstStage) {
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = srcAccess;
-    barrier.dstAccessMask = dstAccess;
-    barrier.oldLayout = oldLayout;
-    barrier.newLayout = newLayout;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(cmd, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
 // The bookkeeping, with the size of a buffer that does not exist (never
@@ -91,13 +57,11 @@ void recreateDeviceBuffer(VulkanContext& vkCtx, VkDeviceSize size, VulkanBuffer&
 
 // Host-visible, coherent and mapped for its whole life.
 void growUploadBuffer(VulkanContext& vkCtx, std::uint64_t sliceSize) {
-    VulkanBuffer& upload = vkCtx.raycastUpload;
-    destroyVulkanBuffer(vkCtx.device, upload);
-    createVulkanBuffer(vkCtx.device, vkCtx.memoryProperties, vulkanFramesInFlight * sliceSize,
-                       VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, upload);
-    checkVulkanCall(vkMapMemory(vkCtx.device, upload.memory, 0, VK_WHOLE_SIZE, 0, &upload.mapping),
-                    "vkMapMemory(vkCtx.device, vkCtx.raycastUploadMemory, 0, VK_WHOLE_SIZE, 0, &vkCtx.mappedRaycastUpload)");
+    destroyVulkanBuffer(vkCtx.device, vkCtx.raycastUpload);
+    createMappedVulkanBuffer(
+        vkCtx.device, vkCtx.memoryProperties, vulkanFramesInFlight * sliceSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+        "vkMapMemory(vkCtx.device, vkCtx.raycastUploadMemory, 0, VK_WHOLE_SIZE, 0, &vkCtx.mappedRaycastUpload)",
+        vkCtx.raycastUpload);
 }
 
 }  // namespace
@@ -137,19 +101,9 @@ void writeRaycastDescriptors(VulkanContext& vkCtx) {
     ghostInfo.buffer = vkCtx.ghost.buffer;
     ghostInfo.offset = 0;
     ghostInfo.range = vkCtx.raycastUploads.ghostBufferSize;
-    VkWriteDescriptorSet writes[3]{};
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[i].dstSet = set;
-        writes[i].dstBinding = i;
-        writes[i].descriptorCount = 1;
-    }
-    writes[0].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    writes[0].pBufferInfo = &tileInfo;
-    writes[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    writes[1].pImageInfo = &imageInfo;
-    writes[2].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    writes[2].pBufferInfo = &ghostInfo;
+    const VkWriteDescriptorSet writes[3] = {vulkanStorageBufferWrite(set, 0, tileInfo),
+                                            vulkanStorageImageWrite(set, 1, imageInfo),
+                                            vulkanStorageBufferWrite(set, 2, ghostInfo)};
     const std::uint32_t count = vkCtx.ghost.buffer != VK_NULL_HANDLE ? 3 : 2;
     vkUpdateDescriptorSets(vkCtx.device, count, writes, 0, nullptr);
 }
@@ -175,16 +129,16 @@ void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkComman
     writeRaycastGhostBlock({slice + raycastTileBlockBytes, plan.ghostBytes}, view.ghostBlock);
 
     // Earlier frames' program runs read the device buffers: they come first.
-    bufferBarrier(cmd, VK_ACCESS_SHADER_READ_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT);
+    recordVulkanMemoryBarrier(cmd, VK_ACCESS_SHADER_READ_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                              VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
     if (plan.uploadTiles) {
         const VkBufferCopy tiles{offset, 0, raycastTileBlockBytes};
         vkCmdCopyBuffer(cmd, vkCtx.raycastUpload.buffer, vkCtx.tileMap.buffer, 1, &tiles);
     }
     const VkBufferCopy ghost{offset + raycastTileBlockBytes, 0, plan.ghostBytes};
     vkCmdCopyBuffer(cmd, vkCtx.raycastUpload.buffer, vkCtx.ghost.buffer, 1, &ghost);
-    bufferBarrier(cmd, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    recordVulkanMemoryBarrier(cmd, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+                              VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
 
     noteRaycastUploads(record, plan, inputs);
     vkCtx.raycastUploads = record;
@@ -201,50 +155,29 @@ void renderVulkanRaycast(VulkanContext& vkCtx, const PresentTarget& target, cons
     constants.screenHeight = vkCtx.texture.height;
     if (!acquireVulkanImage(vkCtx, target)) return;
 
-    const std::uint32_t frame = vkCtx.currentFrame;
-    const std::uint32_t i = vkCtx.imageIndex;
-    const VkCommandBuffer cmdBuf = vkCtx.commandBuffers[frame];
-    const VkImage swapchainImage = vkCtx.swapchain.images[i];
+    const VkImage swapchainImage = vkCtx.swapchain.images[vkCtx.imageIndex];
     VulkanImage& texture = vkCtx.texture;
     const std::uint32_t w = texture.width;
     const std::uint32_t h = texture.height;
 
-    TAVRIN_VK_CHECK(vkResetCommandBuffer(cmdBuf, 0));
-    VkCommandBufferBeginInfo beginInfo{};
-    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    TAVRIN_VK_CHECK(vkBeginCommandBuffer(cmdBuf, &beginInfo));
-
+    const VkCommandBuffer cmdBuf = beginVulkanFrameCommands(vkCtx);
     uploadRaycastInputs(vkCtx, view, cmdBuf);
     if (vkCtx.raycastDescriptorsDirty) {
         writeRaycastDescriptors(vkCtx);
         vkCtx.raycastDescriptorsDirty = false;
     }
 
-    if (texture.layout != VK_IMAGE_LAYOUT_GENERAL) {
-        const bool afterCopy = texture.layout == VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-        imageBarrier(cmdBuf, texture.image, texture.layout, VK_IMAGE_LAYOUT_GENERAL,
-                     afterCopy ? VK_ACCESS_TRANSFER_READ_BIT : 0, VK_ACCESS_SHADER_WRITE_BIT,
-                     afterCopy ? VK_PIPELINE_STAGE_TRANSFER_BIT : VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                     VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
-        texture.layout = VK_IMAGE_LAYOUT_GENERAL;
-    }
+    recordTextureForCompute(cmdBuf, texture);
     vkCmdBindPipeline(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipeline);
     vkCmdBindDescriptorSets(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipelineLayout, 0, 1,
                             &program.descriptorSets[0], 0, nullptr);
     vkCmdPushConstants(cmdBuf, program.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof constants,
                        &constants);
     vkCmdDispatch(cmdBuf, vulkanGroupCount(w), vulkanGroupCount(h), 1);
-    imageBarrier(cmdBuf, texture.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                 VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT,
-                 VK_PIPELINE_STAGE_TRANSFER_BIT);
-    texture.layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    recordTextureForTransfer(cmdBuf, texture);
 
-    // The submission waits for the image-available semaphore at the transfer
-    // stage; the swap-chain image's transition starts at that stage, so it is
-    // chained to the wait and cannot run before the image is released to us.
-    imageBarrier(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
-                 VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    // The whole swap-chain image: the dungeon view fills the client area.
+    recordSwapchainImageForTransfer(vkCtx, cmdBuf);
     const VkExtent2D extent = vkCtx.swapchain.extent;
     VkImageBlit blit{};
     blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -255,35 +188,7 @@ void renderVulkanRaycast(VulkanContext& vkCtx, const PresentTarget& target, cons
     blit.dstOffsets[1] = {static_cast<std::int32_t>(extent.width), static_cast<std::int32_t>(extent.height), 1};
     vkCmdBlitImage(cmdBuf, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
-    imageBarrier(cmdBuf, swapchainImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
-                 VK_ACCESS_TRANSFER_WRITE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
-    TAVRIN_VK_CHECK(vkEndCommandBuffer(cmdBuf));
-
-    const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
-    VkSubmitInfo submitInfo{};
-    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submitInfo.waitSemaphoreCount = 1;
-    submitInfo.pWaitSemaphores = &vkCtx.imageAvailableSemaphores[frame];
-    submitInfo.pWaitDstStageMask = &waitStage;
-    submitInfo.commandBufferCount = 1;
-    submitInfo.pCommandBuffers = &cmdBuf;
-    submitInfo.signalSemaphoreCount = 1;
-    submitInfo.pSignalSemaphores = &vkCtx.swapchain.renderFinishedSemaphores[i];
-    TAVRIN_VK_CHECK(vkResetFences(vkCtx.device, 1, &vkCtx.inFlightFences[frame]));
-    TAVRIN_VK_CHECK(vkQueueSubmit(vkCtx.graphicsQueue, 1, &submitInfo, vkCtx.inFlightFences[frame]));
-
-    VkPresentInfoKHR presentInfo{};
-    presentInfo.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-    presentInfo.waitSemaphoreCount = 1;
-    presentInfo.pWaitSemaphores = &vkCtx.swapchain.renderFinishedSemaphores[i];
-    presentInfo.swapchainCount = 1;
-    presentInfo.pSwapchains = &vkCtx.swapchain.swapchain;
-    presentInfo.pImageIndices = &i;
-    checkPresentResult(vkCtx, vkQueuePresentKHR(vkCtx.graphicsQueue, &presentInfo));
-    vkCtx.currentFrame = (vkCtx.currentFrame + 1) % vulkanFramesInFlight;
-    if (vkCtx.swapchain.outdated) {
-        resizeVulkanRenderer(vkCtx, target, clientSize(target.clientWidth), clientSize(target.clientHeight));
-    }
+    submitAndPresentVulkanFrame(vkCtx, target, cmdBuf);
 }
 
 }  // namespace tavrin

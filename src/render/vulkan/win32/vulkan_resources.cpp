@@ -41,6 +41,13 @@ void createVulkanBuffer(VkDevice device, const VkPhysicalDeviceMemoryProperties&
                     "vkBindBufferMemory(vkCtx.device, buffer, memory, 0)");
 }
 
+void createMappedVulkanBuffer(VkDevice device, const VkPhysicalDeviceMemoryProperties& memory, VkDeviceSize size,
+                              VkBufferUsageFlags usage, std::string_view mapCallText, VulkanBuffer& buffer) {
+    createVulkanBuffer(device, memory, size, usage,
+                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer);
+    checkVulkanCall(vkMapMemory(device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &buffer.mapping), mapCallText);
+}
+
 void destroyVulkanBuffer(VkDevice device, VulkanBuffer& buffer) {
     if (buffer.mapping != nullptr) vkUnmapMemory(device, buffer.memory);
     if (buffer.buffer != VK_NULL_HANDLE) vkDestroyBuffer(device, buffer.buffer, nullptr);
@@ -95,10 +102,17 @@ void destroyVulkanImage(VkDevice device, VulkanImage& image) {
     image = VulkanImage{};
 }
 
-void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorSetLayoutBinding> bindings,
+void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorType> bindingTypes,
                                 std::uint32_t pushConstantBytes, std::span<const std::uint32_t> code,
                                 std::uint32_t setCount, VulkanComputeProgram& program) {
     if (setCount < 1 || setCount > vulkanFramesInFlight) throw std::logic_error("Bad descriptor set count");
+    std::vector<VkDescriptorSetLayoutBinding> bindings(bindingTypes.size());
+    for (std::uint32_t i = 0; i < bindings.size(); ++i) {
+        bindings[i].binding = i;
+        bindings[i].descriptorType = bindingTypes[i];
+        bindings[i].descriptorCount = 1;
+        bindings[i].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+    }
     VkDescriptorSetLayoutCreateInfo dsl{};
     dsl.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     dsl.bindingCount = static_cast<std::uint32_t>(bindings.size());
@@ -139,9 +153,7 @@ void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorSet
     checkVulkanCall(pipelineResult, "pipelineResult");
 
     std::vector<VkDescriptorPoolSize> sizes;
-    for (const VkDescriptorSetLayoutBinding& binding : bindings) {
-        sizes.push_back({binding.descriptorType, binding.descriptorCount * setCount});
-    }
+    for (const VkDescriptorType type : bindingTypes) sizes.push_back({type, setCount});
     VkDescriptorPoolCreateInfo dp{};
     dp.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     dp.maxSets = setCount;
@@ -159,6 +171,30 @@ void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorSet
     ai.pSetLayouts = layouts.data();
     checkVulkanCall(vkAllocateDescriptorSets(device, &ai, program.descriptorSets.data()),
                     "vkAllocateDescriptorSets(vkCtx.device, &ai, vkCtx.computeDescSets)");
+}
+
+VkWriteDescriptorSet vulkanStorageBufferWrite(VkDescriptorSet set, std::uint32_t binding,
+                                              const VkDescriptorBufferInfo& info) {
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    write.pBufferInfo = &info;
+    return write;
+}
+
+VkWriteDescriptorSet vulkanStorageImageWrite(VkDescriptorSet set, std::uint32_t binding,
+                                             const VkDescriptorImageInfo& info) {
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    write.pImageInfo = &info;
+    return write;
 }
 
 void destroyVulkanComputeProgram(VkDevice device, VulkanComputeProgram& program) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "render/vulkan/vulkan_api.h"
 #include "render/vulkan/vulkan_context.h"
@@ -21,6 +22,10 @@ std::uint32_t findVulkanMemoryType(const VkPhysicalDeviceMemoryProperties& memor
 // An exclusive buffer of `size` bytes bound to new memory of the given kind.
 void createVulkanBuffer(VkDevice device, const VkPhysicalDeviceMemoryProperties& memory, VkDeviceSize size,
                         VkBufferUsageFlags usage, VkMemoryPropertyFlags memoryFlags, VulkanBuffer& buffer);
+// The same in host-visible, host-coherent memory mapped whole into `mapping`
+// for the buffer's life; a failed mapping raises with `mapCallText`.
+void createMappedVulkanBuffer(VkDevice device, const VkPhysicalDeviceMemoryProperties& memory, VkDeviceSize size,
+                              VkBufferUsageFlags usage, std::string_view mapCallText, VulkanBuffer& buffer);
 // Unmaps, destroys and frees.
 void destroyVulkanBuffer(VkDevice device, VulkanBuffer& buffer);
 
@@ -34,13 +39,20 @@ void createVulkanImage(VkDevice device, const VkPhysicalDeviceMemoryProperties& 
 // UNDEFINED again.
 void destroyVulkanImage(VkDevice device, VulkanImage& image);
 
-// A compute pipeline running `code`'s "main" over one set of `bindings` (all
-// in the compute stage) with `pushConstantBytes` of push constants, and a pool
-// holding `setCount` sets (1 up to one per frame in flight), allocated into
-// the first entries of descriptorSets. The caller writes the sets.
-void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorSetLayoutBinding> bindings,
+// A compute pipeline running `code`'s "main" over one set whose binding i is
+// one descriptor of bindingTypes[i] (in the compute stage), with
+// `pushConstantBytes` of push constants, and a pool holding `setCount` sets
+// (1 up to one per frame in flight), allocated into the first entries of
+// descriptorSets. The caller writes the sets.
+void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorType> bindingTypes,
                                 std::uint32_t pushConstantBytes, std::span<const std::uint32_t> code,
                                 std::uint32_t setCount, VulkanComputeProgram& program);
+// Writes of one storage-buffer or storage-image descriptor into binding
+// `binding` of `set`; the info must outlive the vkUpdateDescriptorSets call.
+VkWriteDescriptorSet vulkanStorageBufferWrite(VkDescriptorSet set, std::uint32_t binding,
+                                              const VkDescriptorBufferInfo& info);
+VkWriteDescriptorSet vulkanStorageImageWrite(VkDescriptorSet set, std::uint32_t binding,
+                                             const VkDescriptorImageInfo& info);
 // Destroys the pool (which frees the sets), the pipeline and both layouts.
 void destroyVulkanComputeProgram(VkDevice device, VulkanComputeProgram& program);
 

@@ -30,12 +30,10 @@ void createRgbInputBuffer(VulkanContext& vkCtx, std::uint32_t width, std::uint32
     vkCtx.rgbInputSliceSize =
         alignedVulkanSliceSize(vkCtx.rgbInputSize, properties.limits.minStorageBufferOffsetAlignment);
 
-    VulkanBuffer& input = vkCtx.rgbInput;
-    createVulkanBuffer(vkCtx.device, vkCtx.memoryProperties, vulkanFramesInFlight * vkCtx.rgbInputSliceSize,
-                       VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, input);
-    checkVulkanCall(vkMapMemory(vkCtx.device, input.memory, 0, VK_WHOLE_SIZE, 0, &input.mapping),
-                    "vkMapMemory(vkCtx.device, vkCtx.rgbInputBufferMemory, 0, VK_WHOLE_SIZE, 0, &vkCtx.mappedRGBInput)");
+    createMappedVulkanBuffer(
+        vkCtx.device, vkCtx.memoryProperties, vulkanFramesInFlight * vkCtx.rgbInputSliceSize,
+        VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+        "vkMapMemory(vkCtx.device, vkCtx.rgbInputBufferMemory, 0, VK_WHOLE_SIZE, 0, &vkCtx.mappedRGBInput)", vkCtx.rgbInput);
 }
 
 void writeRgbToImageDescriptors(VulkanContext& vkCtx) {
@@ -49,19 +47,8 @@ void writeRgbToImageDescriptors(VulkanContext& vkCtx) {
         VkDescriptorImageInfo imageInfo{};
         imageInfo.imageView = vkCtx.texture.view;
         imageInfo.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-        VkWriteDescriptorSet writes[2]{};
-        writes[0].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[0].dstSet = program.descriptorSets[i];
-        writes[0].dstBinding = 0;
-        writes[0].descriptorCount = 1;
-        writes[0].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-        writes[0].pBufferInfo = &bufferInfo;
-        writes[1].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        writes[1].dstSet = program.descriptorSets[i];
-        writes[1].dstBinding = 1;
-        writes[1].descriptorCount = 1;
-        writes[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-        writes[1].pImageInfo = &imageInfo;
+        const VkWriteDescriptorSet writes[2] = {vulkanStorageBufferWrite(program.descriptorSets[i], 0, bufferInfo),
+                                                vulkanStorageImageWrite(program.descriptorSets[i], 1, imageInfo)};
         vkUpdateDescriptorSets(vkCtx.device, 2, writes, 0, nullptr);
     }
 }
@@ -69,15 +56,7 @@ void writeRgbToImageDescriptors(VulkanContext& vkCtx) {
 // Binding 0 the RGB24 bytes, binding 1 the texture; push constants width and
 // height.
 void createRgbToImageProgram(VulkanContext& vkCtx) {
-    VkDescriptorSetLayoutBinding bindings[2]{};
-    bindings[0].binding = 0;
-    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    bindings[0].descriptorCount = 1;
-    bindings[0].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
-    bindings[1].binding = 1;
-    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    bindings[1].descriptorCount = 1;
-    bindings[1].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+    const VkDescriptorType bindings[] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE};
     createVulkanComputeProgram(vkCtx.device, bindings, 8, rgbToImageProgram(), vulkanFramesInFlight,
                                vkCtx.rgbToImage);
 }
