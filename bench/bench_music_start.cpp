@@ -30,6 +30,9 @@
 #include "support/fake_audio_device.h"
 #include "support/xmi_writer.h"
 
+#include "bench_percentile.h"
+#include "music_bench_song.h"
+
 using namespace tavrin;
 using Clock = std::chrono::steady_clock;
 
@@ -39,48 +42,12 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Eight channels, each a four-note chord every half second held for a
-// second: 64 notes sound at once.
-std::vector<std::uint8_t> busySong(double seconds) {
-    testing::XmiEventWriter song;
-    const int programs[] = {0, 19, 40, 48, 56, 68, 73, 88};
-    for (int channel = 0; channel < 8; ++channel) song.program(channel, programs[channel]);
-    const int chord[] = {0, 4, 7, 12};
-    for (int step = 0; step * 0.5 < seconds; ++step) {
-        for (int channel = 0; channel < 8; ++channel) {
-            for (int note : chord) song.noteOn(channel, 40 + channel * 4 + note + step % 5, 90, 120);
-        }
-        song.delay(60);
-    }
-    song.delay(120).endOfTrack();
-    return testing::xmiEntry(song.bytes());
-}
-
-// The SoundFont the program embeds, held in memory as the resource is.
-EmbeddedResource embeddedFromFile() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::ifstream in(TAVRIN_DEFAULT_SOUNDFONT_FILE, std::ios::binary);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    EmbeddedResource resource;
-    resource.status = bytes.empty() ? EmbeddedResource::Status::missing : EmbeddedResource::Status::found;
-    resource.data = bytes;
-    return resource;
-}
-
 // The worker's own processor time, so that a loaded machine's preemption
 // does not count as filling.
 double threadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
 }
 
 void runMode(const char* mode, double seconds) {

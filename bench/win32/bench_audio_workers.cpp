@@ -22,6 +22,8 @@
 #include "core/config.h"
 #include "support/ogg_writer.h"
 
+#include "../bench_percentile.h"
+
 using namespace tavrin;
 using Clock = std::chrono::steady_clock;
 
@@ -90,13 +92,6 @@ public:
         return systemAudioDevice().raiseWorkerPriority();
     }
 };
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
-}
 
 void report(const char* worker, const Timings& t) {
     std::printf("%-8s stream %u Hz, buffer %u frames (%.1f ms): %zu events\n", worker, t.rate, t.bufferFrames,

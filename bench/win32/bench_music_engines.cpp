@@ -29,6 +29,9 @@
 #include "support/archive_fixtures.h"
 #include "support/xmi_writer.h"
 
+#include "../bench_percentile.h"
+#include "../music_bench_song.h"
+
 using namespace tavrin;
 using Clock = std::chrono::steady_clock;
 
@@ -115,42 +118,6 @@ public:
         return systemAudioDevice().raiseWorkerPriority();
     }
 };
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
-}
-
-// The song: eight channels, each a four-note chord every half second held
-// for a second, so that 64 notes sound at once.
-std::vector<std::uint8_t> busySong(double seconds) {
-    testing::XmiEventWriter song;
-    const int programs[] = {0, 19, 40, 48, 56, 68, 73, 88};
-    for (int channel = 0; channel < 8; ++channel) song.program(channel, programs[channel]);
-    const int chord[] = {0, 4, 7, 12};
-    for (int step = 0; step * 0.5 < seconds; ++step) {
-        for (int channel = 0; channel < 8; ++channel) {
-            for (int note : chord) song.noteOn(channel, 40 + channel * 4 + note + step % 5, 90, 120);
-        }
-        song.delay(60);
-    }
-    song.delay(120).endOfTrack();
-    return testing::xmiEntry(song.bytes());
-}
-
-// The SoundFont the program embeds, held in memory as the resource is.
-EmbeddedResource embeddedFromFile() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::ifstream in(TAVRIN_DEFAULT_SOUNDFONT_FILE, std::ios::binary);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    EmbeddedResource resource;
-    resource.status = bytes.empty() ? EmbeddedResource::Status::missing : EmbeddedResource::Status::found;
-    resource.data = bytes;
-    return resource;
-}
 
 // Runs of exact silence (2 ms or more) between the first and the last
 // sounding frame of the bench's sound sink (48000 Hz float stereo).
