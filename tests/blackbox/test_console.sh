@@ -45,6 +45,19 @@ overlay_shot() {
     text_rows "$dir/$name.bmp"
 }
 
+# The fewest white pixels in the prompt row over four captures 0.3 s apart:
+# the block caret blinks once a second, so at least one capture is without it.
+prompt_without_caret() {
+    local least="" prompt
+    for n in 1 2 3 4; do
+        driver capture "$overlay" "$(winpath "$dir/prompt$n.bmp")" >/dev/null || { fail "capture prompt failed"; return 1; }
+        read -r _ prompt < <(text_rows "$dir/prompt$n.bmp")
+        [[ -z "$least" || "$prompt" -lt "$least" ]] && least="$prompt"
+        sleep 0.3
+    done
+    echo "$least"
+}
+
 driver key "$hwnd" OEM_3 >/dev/null
 if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid"); then
     [[ "${ow}x${oh}" == 1200x600 ]] || fail "overlay $ow x $oh, expected the client area 1200x600"
@@ -57,8 +70,10 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
         extent0="$settled"
     done
     (( extent0 > 8 )) || fail "the open console shows no log rows"
+    prompt0="$(prompt_without_caret)"
     driver text "$hwnd" "abcdef" >/dev/null
-    read -r extent1 prompt1 < <(overlay_shot typed)
+    read -r extent1 _ < <(overlay_shot typed)
+    prompt1="$(prompt_without_caret)"
     (( prompt1 > prompt0 + 20 )) || fail "typed characters did not appear in the prompt row ($prompt0 -> $prompt1)"
     [[ "$extent1" == "$extent0" ]] || fail "typing moved the log ($extent0 -> $extent1)"
     # LIST adds seven rows (echo, count, five names), HELP twenty-five.
