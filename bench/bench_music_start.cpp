@@ -111,18 +111,10 @@ void runMode(const char* mode, double seconds) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    appConfig = nlohmann::json::parse(defaultConfigText);
-    embeddedSoundFontReader = &embeddedFromFile;
-    if (embeddedFromFile().status != EmbeddedResource::Status::found) {
-        std::printf("the default SoundFont %s is missing\n", TAVRIN_DEFAULT_SOUNDFONT_FILE);
-        return 1;
-    }
-    const auto root = std::filesystem::temp_directory_path() / "tavrin-bench-music-start";
-    std::filesystem::create_directories(root);
-    testing::writeHvbPair(root, "XMI", testing::buildHvb({{"busy.xmi", busySong(seconds)}}));
-    setAssetRoot(root);
+    const auto root = prepareBusySongRoot("tavrin-bench-music-start", seconds);
+    if (!root) return 1;
     runMode("wavetable", seconds);
     runMode("opl3", seconds);
-    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(*root);
     return 0;
 }

@@ -3,11 +3,17 @@
 // SoundFont the program embeds, read from the file it is built from.
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "audio/synth_setup.h"
+#include "core/asset_root.h"
+#include "core/config.h"
+#include "support/archive_fixtures.h"
 #include "support/xmi_writer.h"
 
 // Eight channels, each a four-note chord every half second held for a
@@ -38,4 +44,21 @@ inline tavrin::EmbeddedResource embeddedFromFile() {
     resource.status = bytes.empty() ? Status::missing : Status::found;
     resource.data = bytes;
     return resource;
+}
+
+// The default settings, the SoundFont from its file, and a data root in the
+// temporary folder `folder` whose XMI archive holds the busy song; gives that
+// root, or nothing (after saying why) when the SoundFont file is missing.
+inline std::optional<std::filesystem::path> prepareBusySongRoot(const char* folder, double seconds) {
+    tavrin::appConfig = nlohmann::json::parse(tavrin::defaultConfigText);
+    tavrin::embeddedSoundFontReader = &embeddedFromFile;
+    if (embeddedFromFile().status != tavrin::EmbeddedResource::Status::found) {
+        std::printf("the default SoundFont %s is missing\n", TAVRIN_DEFAULT_SOUNDFONT_FILE);
+        return std::nullopt;
+    }
+    const auto root = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::create_directories(root);
+    tavrin::testing::writeHvbPair(root, "XMI", tavrin::testing::buildHvb({{"busy.xmi", busySong(seconds)}}));
+    tavrin::setAssetRoot(root);
+    return root;
 }
