@@ -4,8 +4,8 @@
 # File > Config refuses a MIDI volume of 150 and stays open, Cancel leaves
 # config.json as it was, OK with Fullscreen ticked covers the screen and
 # saves it; a failed save after OK is shown and the game goes on; Tools >
-# Asset Browser opens the tools window, the QSX editor says it is not in this
-# build; File > Exit ends
+# Asset Browser opens the tools window, Tools > QSX Editor the script editor;
+# File > Exit ends
 # with code 0 and saves the window position. After leaving full screen the
 # bar is whole again.
 . "$(dirname "$0")/lib.sh"
@@ -66,8 +66,7 @@ check_about() {
 check_about "at start"
 
 # Tools > Asset Browser by keyboard opens the tools window (the tools
-# window's own test goes further); Tools > QSX Editor is not in this build,
-# and a box says so.
+# window's own test goes further), Tools > QSX Editor the script editor.
 driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
 if read -r tools _ _ < <(driver wait-window tavrinToolsClass 10000 "$pid"); then
     [[ "$(driver title "$tools")" == Tools ]] || fail "Asset Browser: the window is not titled Tools"
@@ -77,8 +76,12 @@ else
     fail "Asset Browser: no tools window"
 fi
 driver input-keys "$hwnd" F10 RIGHT DOWN DOWN RETURN >/dev/null
-text="$(answer_box tavrin)" || fail "QSX Editor: no error box"
-[[ "$text" == "The QSX editor is not part of this build." ]] || fail "QSX Editor box: $text"
+if read -r editor _ _ < <(driver wait-window tavrinQsxEditor 10000 "$pid"); then
+    driver post-close "$editor" >/dev/null
+    window_gone "$editor" || fail "QSX Editor: the editor did not close"
+else
+    fail "QSX Editor: no editor window"
+fi
 
 # File > Config (Load, Save, Config: third item): a MIDI volume of 150 is
 # refused and the dialog stays.

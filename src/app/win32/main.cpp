@@ -29,6 +29,7 @@
 #include "shell/win32/shell_hooks.h"
 #include "tools/assets/command_line_tools.h"
 #include "tools/assets/win32/tools_window.h"
+#include "tools/script/win32/qsx_editor.h"
 #include "update/restart_ack.h"
 #include "update/win32/update_dialog.h"
 #include "update/win32/update_win32.h"
@@ -88,6 +89,8 @@ void connectSubsystems() {
     shellHooks.openToolsWindow = openToolsWindow;
     toolsWindowHooks.destroyToolsWindow = destroyToolsWindow;
     toolsWindowHooks.toolsPreTranslate = toolsPreTranslate;
+    shellHooks.openQsxEditor = openQsxEditor;
+    toolsWindowHooks.destroyQsxEditor = destroyQsxEditor;
     shellHooks.applyMusicSettings = applyMusicSettings;
     shellHooks.stopAllMusic = stopAllMusic;
 

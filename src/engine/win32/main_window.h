@@ -95,6 +95,8 @@ extern ShellWindowHooks shellWindowHooks;
 // in this build.
 struct ToolsWindowHooks {
     void (*destroyToolsWindow)() = nullptr;
+    // The script editor goes with the main window too, after the tools window.
+    void (*destroyQsxEditor)() = nullptr;
     // True when the message was consumed and must not be dispatched.
     bool (*toolsPreTranslate)(MSG* message) = nullptr;
 };

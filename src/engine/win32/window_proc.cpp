@@ -105,7 +105,7 @@ void runCloseSequence() {
 LRESULT onDestroy() {
     if (shellWindowHooks.destroyConsoleOverlay != nullptr) shellWindowHooks.destroyConsoleOverlay();
     if (toolsWindowHooks.destroyToolsWindow != nullptr) toolsWindowHooks.destroyToolsWindow();
-    // The script editor is torn down here once it is part of the build.
+    if (toolsWindowHooks.destroyQsxEditor != nullptr) toolsWindowHooks.destroyQsxEditor();
     // A cursor the dungeon hid is shown again: the display counter is the
     // system's, not the window's.
     if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();

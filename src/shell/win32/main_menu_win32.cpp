@@ -70,7 +70,10 @@ public:
         if (shellHooks.openToolsWindow == nullptr) return notInThisBuild(window_, "The asset browser");
         shellHooks.openToolsWindow(window_);
     }
-    void openQsxEditor() override { notInThisBuild(window_, "The QSX editor"); }
+    void openQsxEditor() override {
+        if (shellHooks.openQsxEditor == nullptr) return notInThisBuild(window_, "The QSX editor");
+        shellHooks.openQsxEditor(window_);
+    }
     bool runConfigDialog() override {
         const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(configDialogId), window_,
                                                configDialogProc, 0);

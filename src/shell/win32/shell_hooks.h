@@ -17,6 +17,9 @@ struct ShellHooks {
     // Tools > Asset Browser...: opens the tools window owned by the main
     // window. Null: an error box.
     void (*openToolsWindow)(HWND parent) = nullptr;
+    // Tools > QSX Editor...: opens the script editor owned by the main
+    // window. Null: an error box.
+    void (*openQsxEditor)(HWND owner) = nullptr;
     // Music: re-reads its settings, stops every player. Null: no music runs
     // in this build, so there is nothing to apply or stop.
     void (*applyMusicSettings)() = nullptr;

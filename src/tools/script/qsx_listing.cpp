@@ -82,28 +82,43 @@ std::string writeQsxListing(const QsxAnalysis& analysis) {
     return text;
 }
 
-void writeQsxListingFile(const QsxAnalysis& analysis, const std::filesystem::path& destination) {
-    const std::string text = writeQsxListing(analysis);
+namespace {
+
+// Writes through "<destination>.tmp" and a replacing move, so that a write
+// that fails half-way never leaves a truncated file behind.
+void writeThroughTemporary(std::string_view content, const std::filesystem::path& destination) {
     const std::string shown = pathToUtf8(destination);
     std::filesystem::path temporary = destination;
     temporary += ".tmp";
+    const auto discard = [&] {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    };
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error("Cannot create " + shown);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.flush();
         if (!out) {
             out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+            discard();
             throw std::runtime_error("Cannot write " + shown);
         }
     }
-    if (!replaceFileWriteThrough(temporary, destination).ok()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+    if (!flushFileToDisk(temporary).ok() || !replaceFileWriteThrough(temporary, destination).ok()) {
+        discard();
         throw std::runtime_error("Cannot write " + shown);
     }
+}
+
+}  // namespace
+
+void writeQsxListingFile(const QsxAnalysis& analysis, const std::filesystem::path& destination) {
+    writeThroughTemporary(writeQsxListing(analysis), destination);
+}
+
+void writeQsxScriptFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& destination) {
+    writeThroughTemporary(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), destination);
 }
 
 std::vector<std::uint8_t> assembleQsxListing(std::string_view text) {

@@ -25,6 +25,11 @@ std::string writeQsxListing(const QsxAnalysis& analysis);
 // "Cannot create " / "Cannot write " followed by the path.
 void writeQsxListingFile(const QsxAnalysis& analysis, const std::filesystem::path& destination);
 
+// Writes assembled script bytes the same way: a ".tmp" file beside the
+// destination, flushed and then moved over it. Throws "Cannot create " /
+// "Cannot write " followed by the path; the destination is then untouched.
+void writeQsxScriptFile(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& destination);
+
 // Assembles listing text (UTF-8) into script bytes. Throws std::runtime_error
 // with the final message on the first bad line; nothing is returned then.
 std::vector<std::uint8_t> assembleQsxListing(std::string_view text);

@@ -135,6 +135,40 @@ TEST(QsxListing, FileThatCannotBeCreatedIsReportedAndNothingIsLeft) {
     EXPECT_FALSE(std::filesystem::exists(dir / "blocked.asm.tmp"));
 }
 
+TEST(QsxScriptFile, ReplacesTheScriptThroughATemporaryFileAndReportsFailures) {
+    testing::TempDir dir("script-file");
+    const auto destination = dir / "ROOM.QSX";
+    testing::writeFileBytes(destination, Bytes(300, 0xEE));
+    const Bytes script{0x09, 0x00, 0x04, 0x0B, 0x13, 0x2A};
+    writeQsxScriptFile(script, destination);
+    EXPECT_EQ(testing::readFileBytes(destination), script);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ROOM.QSX.tmp"));
+
+    // An empty script is written as an empty file.
+    writeQsxScriptFile({}, destination);
+    EXPECT_TRUE(testing::readFileBytes(destination).empty());
+
+    const auto missing = dir / "missing" / "ROOM.QSX";
+    try {
+        writeQsxScriptFile(script, missing);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create " + missing.string());
+    }
+    // The move fails: the old entry stays whole and no temporary is left.
+    const auto blocked = dir / "blocked.qsx";
+    std::filesystem::create_directory(blocked);
+    std::filesystem::create_directory(blocked / "inside");
+    try {
+        writeQsxScriptFile(script, blocked);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + blocked.string());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "blocked.qsx.tmp"));
+}
+
 TEST(QsxAssembler, ReadsAddressAndByteColumnsOnly) {
     struct Case {
         const char* label;
