@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the Vulkan back end's Windows tests with the Khronos validation layer
-# and its synchronisation checks enabled, and fails on any message it prints.
+# Runs the Vulkan back end's Windows tests, and those that run compute programs
+# through the tests' own harness, with the Khronos validation layer and its
+# synchronisation checks enabled, and fails on any message it prints.
 #
 #   run_vulkan_validation.sh TAVRIN_WINTESTS_EXE
 #
@@ -23,8 +24,9 @@ if ! grep -q 'SYNC-HAZARD-WRITE-AFTER-WRITE' "$log"; then
 fi
 
 # Start-up, a few hundred presents, resizes, full screen and back, minimise,
-# shutdown: the tests must pass and the layer must say nothing.
-wine "$exe" --gtest_filter='VulkanBackend.*' >"$log" 2>&1
+# shutdown, and the Direct3D 11 programs run as SPIR-V beside the Vulkan ones:
+# the tests must pass and the layer must say nothing.
+wine "$exe" --gtest_filter='VulkanBackend.*:D3d11ProgramsOnVulkan.*:*/ConversionPictures.*:*/RaycastPictures.*' >"$log" 2>&1
 status=$?
 cat "$log"
 if grep -q -E 'Validation (Error|Warning|Performance Warning)|SYNC-HAZARD' "$log"; then
