@@ -14,6 +14,7 @@
 #include "dungeon/dungeon_platform.h"
 #include "dungeon/explored_map.h"
 #include "dungeon/map_edges.h"
+#include "dungeon/megatexture_cache.h"
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_movement.h"
@@ -97,6 +98,7 @@ protected:
         mapEdges.clear();
         mapEdgeIndex.clear();
         edgeStripLength = 0;
+        clearMegatexture();
         engineClockSource = &DungeonClock::read;
     }
 
