@@ -124,6 +124,49 @@ void playOutQueue(RenderStream& stream, const EngineEvents& events) {
     }
 }
 
+// The start of a pass: the stream is prefilled (a gated first pass with
+// silence, held until its gate opens), started, and a released gated song
+// gets its lead-in. False ends the pass there: the request was abandoned or
+// cut, and `silence` has stopped the notes a cut lead-in left sounding.
+// `more` says whether the song goes on after what was rendered.
+template <class Render, class Silence>
+bool beginPass(EngineControl& engine, RenderStream& stream, const EngineEvents& events, const MusicRequest& request,
+               bool& firstPass, Render render, Silence silence, bool& more) {
+    const std::uint64_t number = request.number;
+    const bool heldAtGate = firstPass && request.gated;
+    const std::uint32_t bufferFrames = stream.bufferFrames();
+    void* prefill = stream.getBuffer(bufferFrames);
+    if (prefill == nullptr) return abandonRequest(engine, number, true);
+    more = heldAtGate || render(prefill, bufferFrames);
+    if (!stream.releaseBuffer(bufferFrames, heldAtGate)) return abandonRequest(engine, number, true);
+
+    if (heldAtGate) {
+        publishPrepared(engine, number);
+        if (!waitAtGate(events)) {
+            publishStarted(engine, number);
+            stream.reset();
+            return false;
+        }
+    }
+    if (!stream.start()) return abandonRequest(engine, number, false);
+    if (heldAtGate) {
+        if (!feedLeadIn(stream, events, [&](void* buffer, std::uint32_t frames) { more = render(buffer, frames); })) {
+            publishStarted(engine, number);
+            silence();
+            stream.stop();
+            stream.reset();
+            return false;
+        }
+    }
+    setPlaying(true);
+    if (firstPass) {
+        publishPrepared(engine, number);
+        publishStarted(engine, number);
+        firstPass = false;
+    }
+    return true;
+}
+
 // One pass of the wavetable engine over the request's song. True: run the
 // next pass of the same request.
 bool wavetablePass(EngineControl& engine, RenderStream& stream, const EngineEvents& events,
@@ -139,37 +182,8 @@ bool wavetablePass(EngineControl& engine, RenderStream& stream, const EngineEven
         return renderSequencer(sequencer, static_cast<float*>(buffer), frames);
     };
 
-    const bool heldAtGate = firstPass && request.gated;
-    const std::uint32_t bufferFrames = stream.bufferFrames();
-    void* prefill = stream.getBuffer(bufferFrames);
-    if (prefill == nullptr) return abandonRequest(engine, number, true);
-    bool more = heldAtGate || render(prefill, bufferFrames);
-    if (!stream.releaseBuffer(bufferFrames, heldAtGate)) return abandonRequest(engine, number, true);
-
-    if (heldAtGate) {
-        publishPrepared(engine, number);
-        if (!waitAtGate(events)) {
-            publishStarted(engine, number);
-            stream.reset();
-            return false;
-        }
-    }
-    if (!stream.start()) return abandonRequest(engine, number, false);
-    if (heldAtGate) {
-        if (!feedLeadIn(stream, events, [&](void* buffer, std::uint32_t frames) { more = render(buffer, frames); })) {
-            publishStarted(engine, number);
-            soundFont->reset();
-            stream.stop();
-            stream.reset();
-            return false;
-        }
-    }
-    setPlaying(true);
-    if (firstPass) {
-        publishPrepared(engine, number);
-        publishStarted(engine, number);
-        firstPass = false;
-    }
+    bool more = false;
+    if (!beginPass(engine, stream, events, request, firstPass, render, [&] { soundFont->reset(); }, more)) return false;
 
     feed(stream, events, more, render);
     const bool cut = interrupted(events);
@@ -215,37 +229,8 @@ bool oplPass(EngineControl& engine, RenderStream& stream, OplMidiPlayer& player,
         return count > 0;
     };
 
-    const bool heldAtGate = firstPass && request.gated;
-    const std::uint32_t bufferFrames = stream.bufferFrames();
-    void* prefill = stream.getBuffer(bufferFrames);
-    if (prefill == nullptr) return abandonRequest(engine, number, true);
-    bool more = heldAtGate || render(prefill, bufferFrames);
-    if (!stream.releaseBuffer(bufferFrames, heldAtGate)) return abandonRequest(engine, number, true);
-
-    if (heldAtGate) {
-        publishPrepared(engine, number);
-        if (!waitAtGate(events)) {
-            publishStarted(engine, number);
-            stream.reset();
-            return false;
-        }
-    }
-    if (!stream.start()) return abandonRequest(engine, number, false);
-    if (heldAtGate) {
-        if (!feedLeadIn(stream, events, [&](void* buffer, std::uint32_t frames) { more = render(buffer, frames); })) {
-            publishStarted(engine, number);
-            player.panic();
-            stream.stop();
-            stream.reset();
-            return false;
-        }
-    }
-    setPlaying(true);
-    if (firstPass) {
-        publishPrepared(engine, number);
-        publishStarted(engine, number);
-        firstPass = false;
-    }
+    bool more = false;
+    if (!beginPass(engine, stream, events, request, firstPass, render, [&] { player.panic(); }, more)) return false;
 
     feed(stream, events, more, render);
     const bool cut = interrupted(events);
