@@ -38,10 +38,6 @@ void applyStreamVolume(std::uint32_t volume) {
     if (generalMidi.stream) generalMidi.stream->setVolume(volume);
 }
 
-std::uint32_t dataBytes(std::uint8_t kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
-
-bool isChannelKind(std::uint8_t kind) { return kind >= 0x80 && kind <= 0xE0; }
-
 // The song's events in blocks of at most 64 KiB, queued in turn in the
 // stream's slots and refilled as each is played.
 class BlockQueue {
@@ -137,34 +133,19 @@ std::uint32_t initialMidiTempo(std::span<const std::uint8_t> song, const MidiTra
         // Only a tempo event at the very start sets the opening tempo; a
         // later one takes effect at its own tick.
         if (tick > 0 || position >= end) return defaultTempo;
-        const std::uint8_t byte = song[position];
-        if (byte == 0xFF) {
-            if (end - position < 2) return defaultTempo;
-            const std::uint8_t type = song[position + 1];
-            position += 2;
-            const std::uint32_t length = readMidiVarLen(song, position, end);
-            if (type == 0x51 && length >= 3 && end - position >= 3) {
-                const std::uint32_t tempo = (std::uint32_t{song[position]} << 16) |
-                                            (std::uint32_t{song[position + 1]} << 8) | song[position + 2];
-                return tempo != 0 ? tempo : defaultTempo;
-            }
-            if (end - position < length) return defaultTempo;
-            position += length;
-        } else if (byte == 0xF0 || byte == 0xF7) {
-            ++position;
-            const std::uint32_t length = readMidiVarLen(song, position, end);
-            if (end - position < length) return defaultTempo;
-            position += length;
-        } else {
-            if (byte >= 0x80) {
-                runningStatus = byte;
-                ++position;
-            }
-            const std::uint8_t kind = runningStatus & 0xF0;
-            if (runningStatus < 0x80 || !isChannelKind(kind) || runningStatus >= 0xF0) return defaultTempo;
-            if (end - position < dataBytes(kind)) return defaultTempo;
-            position += dataBytes(kind);
+        const std::optional<MidiEvent> event = readMidiEvent(song, position, end, runningStatus);
+        if (!event) return defaultTempo;
+        if (event->kind == MidiEvent::Kind::channel) {
+            if (event->status >= 0xF0) return defaultTempo;
+            continue;
         }
+        if (event->kind == MidiEvent::Kind::meta && event->status == 0x51 && event->length >= 3 &&
+            event->data.size() >= 3) {
+            const std::uint32_t tempo = (std::uint32_t{event->data[0]} << 16) |
+                                        (std::uint32_t{event->data[1]} << 8) | event->data[2];
+            return tempo != 0 ? tempo : defaultTempo;
+        }
+        if (event->data.size() < event->length) return defaultTempo;
     }
 }
 
@@ -190,37 +171,21 @@ std::vector<std::uint32_t> buildMidiStreamEvents(std::span<const std::uint8_t> s
     while (position < end) {
         carried += readMidiVarLen(song, position, end);
         if (position >= end) break;
-        const std::uint8_t byte = song[position];
-        if (byte == 0xFF) {
-            ++position;
-            if (position >= end) break;
-            const std::uint8_t type = song[position++];
-            const std::uint32_t length = readMidiVarLen(song, position, end);
-            if (type == 0x2F) break;
-            if (type == 0x51 && length == 3 && end - position >= 3) {
-                queue(midiEventTempo | (std::uint32_t{song[position]} << 16) |
-                      (std::uint32_t{song[position + 1]} << 8) | song[position + 2]);
+        const std::optional<MidiEvent> event = readMidiEvent(song, position, end, runningStatus);
+        if (!event) break;
+        if (event->kind == MidiEvent::Kind::meta) {
+            if (event->status == 0x2F) break;
+            if (event->status == 0x51 && event->length == 3 && event->data.size() >= 3) {
+                queue(midiEventTempo | (std::uint32_t{event->data[0]} << 16) |
+                      (std::uint32_t{event->data[1]} << 8) | event->data[2]);
             }
-            position += std::min<std::size_t>(length, end - position);
             continue;
         }
-        if (byte == 0xF0 || byte == 0xF7) {
-            ++position;
-            const std::uint32_t length = readMidiVarLen(song, position, end);
-            position += std::min<std::size_t>(length, end - position);
-            continue;
-        }
-        if (byte >= 0x80) {
-            runningStatus = byte;
-            ++position;
-        }
+        if (event->kind == MidiEvent::Kind::sysex) continue;
+        if (event->status >= 0xF0) break;
         const std::uint8_t kind = runningStatus & 0xF0;
-        if (runningStatus < 0x80 || runningStatus >= 0xF0 || !isChannelKind(kind)) break;
-        const std::uint32_t count = dataBytes(kind);
-        if (end - position < count) break;
-        const std::uint8_t d1 = song[position];
-        std::uint8_t d2 = count == 2 ? song[position + 1] : 0;
-        position += count;
+        const std::uint8_t d1 = event->data[0];
+        std::uint8_t d2 = event->data.size() == 2 ? event->data[1] : 0;
         if (kind == 0x90 && d2 > 0) {
             d2 = static_cast<std::uint8_t>(std::min<long>(127, std::lround(d2 * 1.1)));
         }

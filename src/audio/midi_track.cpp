@@ -1,5 +1,6 @@
 #include "audio/midi_track.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,41 @@ std::uint32_t readMidiVarLen(std::span<const std::uint8_t> song, std::size_t& po
     }
 }
 
+std::optional<MidiEvent> readMidiEvent(std::span<const std::uint8_t> song, std::size_t& position, std::size_t end,
+                                       std::uint8_t& runningStatus) {
+    if (position >= end) return std::nullopt;
+    MidiEvent event;
+    const std::uint8_t byte = song[position];
+    if (byte == 0xFF || byte == 0xF0 || byte == 0xF7) {
+        ++position;
+        if (byte == 0xFF) {
+            if (position >= end) return std::nullopt;
+            event.kind = MidiEvent::Kind::meta;
+            event.status = song[position++];
+        } else {
+            event.kind = MidiEvent::Kind::sysex;
+            event.status = byte;
+        }
+        event.length = readMidiVarLen(song, position, end);
+        const std::size_t inside = std::min<std::size_t>(event.length, end - position);
+        event.data = song.subspan(position, inside);
+        position += inside;
+        return event;
+    }
+    if (byte >= 0x80) {
+        runningStatus = byte;
+        ++position;
+    }
+    if (runningStatus < 0x80) return std::nullopt;
+    const std::uint8_t kind = runningStatus & 0xF0;
+    const std::size_t count = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    if (end - position < count) return std::nullopt;
+    event.status = runningStatus;
+    event.data = song.subspan(position, count);
+    position += count;
+    return event;
+}
+
 bool detectFullSongLoop(std::span<const std::uint8_t> song) {
     const std::optional<MidiTrackInfo> info = parseMidiHeader(song);
     if (!info) return false;
@@ -53,36 +89,18 @@ bool detectFullSongLoop(std::span<const std::uint8_t> song) {
         if (position >= end) return false;
         tick += readMidiVarLen(song, position, end);
         if (position >= end) return false;
-        const std::uint8_t byte = song[position];
-        if (byte == 0xFF) {
-            ++position;
-            if (position >= end) return false;
-            const std::uint8_t type = song[position++];
-            const std::uint32_t length = readMidiVarLen(song, position, end);
-            if (end - position < length) return false;
-            position += length;
-            if (type == 0x2F) return loopStart == std::uint64_t{0} && loopEnd == tick;
+        const std::optional<MidiEvent> event = readMidiEvent(song, position, end, runningStatus);
+        if (!event) return false;
+        if (event->kind != MidiEvent::Kind::channel) {
+            if (event->data.size() < event->length) return false;
+            if (event->kind == MidiEvent::Kind::meta && event->status == 0x2F) {
+                return loopStart == std::uint64_t{0} && loopEnd == tick;
+            }
             continue;
         }
-        if (byte == 0xF0 || byte == 0xF7) {
-            ++position;
-            const std::uint32_t length = readMidiVarLen(song, position, end);
-            if (end - position < length) return false;
-            position += length;
-            continue;
-        }
-        if (byte >= 0x80) {
-            runningStatus = byte;
-            ++position;
-        }
-        if (runningStatus < 0x80) return false;
-        if (position >= end) return false;
-        const std::uint8_t first = song[position++];
-        const std::uint8_t kind = runningStatus & 0xF0;
-        if (kind == 0xC0 || kind == 0xD0) continue;
-        if (position >= end) return false;
-        const std::uint8_t second = song[position++];
-        if (kind != 0xB0) continue;
+        if ((event->status & 0xF0) != 0xB0) continue;
+        const std::uint8_t first = event->data[0];
+        const std::uint8_t second = event->data[1];
         if (first == 116 && second == 0 && !loopStart) loopStart = tick;
         if (first == 117 && second >= 64 && loopStart) loopEnd = tick;
     }

@@ -26,6 +26,26 @@ std::optional<MidiTrackInfo> parseMidiHeader(std::span<const std::uint8_t> song)
 // `limit` with what was read so far. Longer encodings keep their low 32 bits.
 std::uint32_t readMidiVarLen(std::span<const std::uint8_t> song, std::size_t& position, std::size_t limit);
 
+// One event of a track, read after its delta time.
+struct MidiEvent {
+    enum class Kind { meta, sysex, channel };
+    Kind kind = Kind::channel;
+    std::uint8_t status = 0;  // the meta event's type, or the channel event's status byte
+    std::uint32_t length = 0;  // meta and system exclusive: the length the event gives itself
+    // Meta and system exclusive: as much of that length as lies inside the
+    // track (shorter than `length` when the track is cut short). Channel
+    // events: their one or two data bytes.
+    std::span<const std::uint8_t> data;
+};
+
+// The event at `position`, which moves past it; a running status stands in
+// for a missing status byte and is updated by each new one. Nothing when the
+// track ends inside the event's head or data bytes, or a data byte comes
+// before any status. Status bytes 0xF1-0xFE other than 0xF7 and 0xFF read
+// as channel events with two data bytes: players decide what they mean.
+std::optional<MidiEvent> readMidiEvent(std::span<const std::uint8_t> song, std::size_t& position, std::size_t end,
+                                       std::uint8_t& runningStatus);
+
 // Whether controller 116 value 0 stands at tick 0 and the last controller
 // 117 (value 64 or more) at the tick of the end-of-track event.
 bool detectFullSongLoop(std::span<const std::uint8_t> song);

@@ -192,39 +192,23 @@ void playSoundFontOnce(const MusicSong& song, bool transient, const MusicSetting
         }
         if (!playing()) break;
 
-        const std::uint8_t byte = bytes[position];
-        if (byte == 0xFF) {
-            ++position;
-            if (position >= end) break;
-            const std::uint8_t type = bytes[position++];
-            const std::uint32_t length = readMidiVarLen(bytes, position, end);
-            if (type == 0x2F) break;
-            if (type == 0x51 && length >= 3 && end - position >= 3) {
-                const std::uint32_t tempo = (std::uint32_t{bytes[position]} << 16) |
-                                            (std::uint32_t{bytes[position + 1]} << 8) | bytes[position + 2];
+        const std::optional<MidiEvent> event = readMidiEvent(bytes, position, end, runningStatus);
+        if (!event) break;
+        if (event->kind == MidiEvent::Kind::meta) {
+            if (event->status == 0x2F) break;
+            if (event->status == 0x51 && event->length >= 3 && event->data.size() >= 3) {
+                const std::uint32_t tempo = (std::uint32_t{event->data[0]} << 16) |
+                                            (std::uint32_t{event->data[1]} << 8) | event->data[2];
                 if (tempo != 0) framesPerTick = rate * tempo / (track->division * 1'000'000.0);
             }
-            position += std::min<std::size_t>(length, end - position);
             continue;
         }
-        if (byte == 0xF0 || byte == 0xF7) {
-            ++position;
-            const std::uint32_t length = readMidiVarLen(bytes, position, end);
-            position += std::min<std::size_t>(length, end - position);
-            continue;
-        }
-        if (byte >= 0x80) {
-            runningStatus = byte;
-            ++position;
-        }
-        const std::uint8_t kind = runningStatus & 0xF0;
-        const int channel = runningStatus & 0x0F;
-        if (runningStatus < 0x80 || runningStatus >= 0xF0) break;
-        const std::size_t needed = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-        if (end - position < needed) break;
-        const std::uint8_t d1 = bytes[position];
-        const std::uint8_t d2 = needed == 2 ? bytes[position + 1] : 0;
-        position += needed;
+        if (event->kind == MidiEvent::Kind::sysex) continue;
+        if (event->status >= 0xF0) break;
+        const std::uint8_t kind = event->status & 0xF0;
+        const int channel = event->status & 0x0F;
+        const std::uint8_t d1 = event->data[0];
+        const std::uint8_t d2 = event->data.size() == 2 ? event->data[1] : 0;
         switch (kind) {
         case 0x80: soundFont->channelNoteOff(channel, d1); break;
         case 0x90:

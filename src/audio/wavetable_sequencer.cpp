@@ -126,56 +126,36 @@ void dispatchMidiEvent(WavetableSequencer& sequencer) {
         sequencer.position = position;
         sequencer.finished = true;
     };
-    if (position >= end) return stop();
-    const std::uint8_t byte = song[position];
-
-    if (byte == 0xFF) {
-        ++position;
-        if (position >= end) return stop();
-        const std::uint8_t type = song[position++];
-        const std::uint32_t length = readMidiVarLen(song, position, end);
-        if (end - position < length) return stop();
-        if (type == 0x2F) return stop();
-        if (type == 0x51 && length >= 3) {
-            const std::uint32_t tempo = (std::uint32_t{song[position]} << 16) |
-                                        (std::uint32_t{song[position + 1]} << 8) | song[position + 2];
+    const std::optional<MidiEvent> event = readMidiEvent(song, position, end, sequencer.runningStatus);
+    if (!event) return stop();
+    if (event->kind == MidiEvent::Kind::sysex) {
+        sequencer.position = position;
+        return;
+    }
+    if (event->kind == MidiEvent::Kind::meta) {
+        if (event->data.size() < event->length || event->status == 0x2F) return stop();
+        if (event->status == 0x51 && event->length >= 3) {
+            const std::uint32_t tempo = (std::uint32_t{event->data[0]} << 16) |
+                                        (std::uint32_t{event->data[1]} << 8) | event->data[2];
             if (tempo != 0) {
                 sequencer.tempo = tempo;
                 updateSamplesPerTick(sequencer);
             }
         }
-        sequencer.position = position + length;
+        sequencer.position = position;
         return;
     }
-    if (byte == 0xF0 || byte == 0xF7) {
-        ++position;
-        const std::uint32_t length = readMidiVarLen(song, position, end);
-        sequencer.position = position + std::min<std::size_t>(length, end - position);
-        return;
-    }
-
-    if (byte >= 0x80) {
-        sequencer.runningStatus = byte;
-        ++position;
-    }
-    if (sequencer.runningStatus < 0x80) return stop();
-    const std::uint8_t kind = sequencer.runningStatus & 0xF0;
-    const int channel = sequencer.runningStatus & 0x0F;
-    if (position >= end) return stop();
-    const std::uint8_t d1 = song[position++];
+    sequencer.position = position;
+    const std::uint8_t kind = event->status & 0xF0;
+    const int channel = event->status & 0x0F;
+    const std::uint8_t d1 = event->data[0];
     SoundFont& synth = *sequencer.soundFont;
     if (kind == 0xC0) {
         synth.channelSetPresetNumber(channel, d1, channel == 9);
-        sequencer.position = position;
         return;
     }
-    if (kind == 0xD0) {
-        sequencer.position = position;
-        return;
-    }
-    if (position >= end) return stop();
-    const std::uint8_t d2 = song[position++];
-    sequencer.position = position;
+    if (kind == 0xD0) return;
+    const std::uint8_t d2 = event->data[1];
     switch (kind) {
     case 0x80: synth.channelNoteOff(channel, d1); break;
     case 0x90:

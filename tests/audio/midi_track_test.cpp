@@ -1,8 +1,10 @@
 // The song readers every music player shares: the header and its first
-// track, variable-length quantities and the whole-song loop test.
+// track, variable-length quantities, single events and the whole-song loop
+// test.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,51 @@ TEST(MidiVarLen, ReadsUpToTheLimit) {
         std::size_t position = 0;
         EXPECT_EQ(readMidiVarLen(c.bytes, position, c.limit), c.value);
         EXPECT_EQ(position, c.position);
+    }
+}
+
+TEST(MidiEvent, ReadsEachKindAndStopsInsideATruncatedEvent) {
+    using Kind = MidiEvent::Kind;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::uint8_t runningBefore;
+        bool read;
+        Kind kind;
+        std::uint8_t status;
+        std::uint32_t length;
+        Bytes data;
+        std::size_t position;
+        std::uint8_t runningAfter;
+    };
+    const Case cases[] = {
+        {"note on", {0x91, 0x3C, 0x40}, 0, true, Kind::channel, 0x91, 0, {0x3C, 0x40}, 3, 0x91},
+        {"running status", {0x3C, 0x00}, 0x91, true, Kind::channel, 0x91, 0, {0x3C, 0x00}, 2, 0x91},
+        {"program change has one data byte", {0xC2, 0x05, 0x07}, 0, true, Kind::channel, 0xC2, 0, {0x05}, 2, 0xC2},
+        {"channel pressure has one data byte", {0xD0, 0x10}, 0, true, Kind::channel, 0xD0, 0, {0x10}, 2, 0xD0},
+        {"tempo", {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, 0x90, true, Kind::meta, 0x51, 3, {0x07, 0xA1, 0x20}, 6, 0x90},
+        {"end of track", {0xFF, 0x2F, 0x00}, 0, true, Kind::meta, 0x2F, 0, {}, 3, 0},
+        {"meta longer than the track", {0xFF, 0x01, 0x05, 'a', 'b'}, 0, true, Kind::meta, 0x01, 5, {'a', 'b'}, 5, 0},
+        {"system exclusive", {0xF0, 0x02, 0x7E, 0xF7}, 0x80, true, Kind::sysex, 0xF0, 2, {0x7E, 0xF7}, 4, 0x80},
+        {"escape", {0xF7, 0x01, 0x55}, 0, true, Kind::sysex, 0xF7, 1, {0x55}, 3, 0},
+        {"an odd status reads as two data bytes", {0xF3, 0x01, 0x02}, 0, true, Kind::channel, 0xF3, 0, {0x01, 0x02}, 3, 0xF3},
+        {"data byte before any status", {0x3C, 0x40}, 0, false, Kind::channel, 0, 0, {}, 0, 0},
+        {"note cut after its key", {0x90, 0x3C}, 0, false, Kind::channel, 0, 0, {}, 1, 0x90},
+        {"meta without its type", {0xFF}, 0, false, Kind::channel, 0, 0, {}, 1, 0},
+        {"nothing left", {}, 0x90, false, Kind::channel, 0, 0, {}, 0, 0x90},
+    };
+    for (const Case& c : cases) {
+        std::size_t position = 0;
+        std::uint8_t running = c.runningBefore;
+        const std::optional<MidiEvent> event = readMidiEvent(c.bytes, position, c.bytes.size(), running);
+        ASSERT_EQ(event.has_value(), c.read) << c.what;
+        EXPECT_EQ(running, c.runningAfter) << c.what;
+        if (!c.read) continue;
+        EXPECT_EQ(position, c.position) << c.what;
+        EXPECT_EQ(event->kind, c.kind) << c.what;
+        EXPECT_EQ(event->status, c.status) << c.what;
+        EXPECT_EQ(event->length, c.length) << c.what;
+        EXPECT_EQ(Bytes(event->data.begin(), event->data.end()), c.data) << c.what;
     }
 }
 
