@@ -79,6 +79,11 @@
 //       it performs ACTION once: a key as for key (posted), or CLOSE (posts
 //       WM_CLOSE). Ends early with "MS gone" when the window goes away.
 //   post-close WINDOW       Posts WM_CLOSE and returns at once.
+//   control-items WINDOW ID Prints the items of the list box or combo box ID,
+//                           one a line.
+//   control-selection WINDOW ID
+//                           Prints the selected row of the list box or combo
+//                           box ID (-1 for none).
 //   control-rect WINDOW ID  Prints "X Y WIDTH HEIGHT" of the child control ID
 //                           in the window's client coordinates.
 //   drag WINDOW X1 Y1 X2 Y2 [left|right] [shift] [STEPS]
@@ -892,6 +897,48 @@ int commandPostClose(const std::vector<std::string>& args) {
     return 0;
 }
 
+// A list box's or a combo box's messages for counting, reading and the
+// selection, by the control's class.
+struct ListMessages {
+    UINT count, textLength, text, selection;
+};
+
+ListMessages listMessages(HWND control) {
+    wchar_t name[64] = {};
+    GetClassNameW(control, name, 64);
+    if (_wcsicmp(name, L"ComboBox") == 0) return {CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL};
+    if (_wcsicmp(name, L"ListBox") == 0) return {LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL};
+    throw std::runtime_error("not a list box or combo box");
+}
+
+LRESULT sendTimed(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(control, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result)) {
+        throw std::runtime_error(lastErrorText("SendMessageTimeoutW"));
+    }
+    return static_cast<LRESULT>(result);
+}
+
+int commandControlItems(const std::vector<std::string>& args) {
+    HWND control = dialogControl(args, "control-items");
+    const ListMessages m = listMessages(control);
+    const LRESULT count = sendTimed(control, m.count, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = sendTimed(control, m.textLength, static_cast<WPARAM>(i), 0);
+        std::vector<wchar_t> text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        sendTimed(control, m.text, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        std::printf("%s\n", narrow(text.data()).c_str());
+    }
+    return 0;
+}
+
+int commandControlSelection(const std::vector<std::string>& args) {
+    HWND control = dialogControl(args, "control-selection");
+    const ListMessages m = listMessages(control);
+    std::printf("%ld\n", static_cast<long>(sendTimed(control, m.selection, 0, 0)));
+    return 0;
+}
+
 int commandControlRect(const std::vector<std::string>& args) {
     if (args.size() != 2) throw std::runtime_error("control-rect needs WINDOW and ID");
     HWND control = dialogControl(args, "control-rect");
@@ -1012,6 +1059,8 @@ int main() {
         else if (command == "input-keys") code = commandInputKeys(rest);
         else if (command == "post-close") code = commandPostClose(rest);
         else if (command == "control-rect") code = commandControlRect(rest);
+        else if (command == "control-items") code = commandControlItems(rest);
+        else if (command == "control-selection") code = commandControlSelection(rest);
         else if (command == "drag") code = commandDrag(rest);
         else throw std::runtime_error("unknown command " + command + " (see --help)");
         std::fflush(stdout);

@@ -18,6 +18,14 @@
 //                  per second): the grate's exit into the dungeon view
 //   OUT/shut/      the same child script with variable 0xF8 at 0x30: the
 //                  video plays and stays, the grate does not open
+//   OUT/editor/    scripts for the script editor: SCRIPT.QSX shows N hall
+//                  (12 frames with a second of sound) and waits in an input
+//                  loop with a HOTSPOT_RECT (100,150)-(299,249) and a
+//                  HOTSPOT_RIGHT; alpha.qsx (no input loop), broken.qsx (an
+//                  unknown opcode), Zeta.QSX (1000 NOPs: a listing longer
+//                  than an edit control takes by default) and notes.txt;
+//                  with the N archive and the listings the script tools
+//                  write of SCRIPT.QSX in OUT/expected/SCRIPT.QSX.asm
 //   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
@@ -39,6 +47,9 @@
 #include "support/qsx_script.h"
 #include "support/vdx_writer.h"
 #include "support/xmi_writer.h"
+#include "tools/script/qsx_analyser.h"
+#include "tools/script/qsx_listing.h"
+#include "tools/script/rl_name_table.h"
 
 namespace fs = std::filesystem;
 using namespace tavrin::testing;
@@ -127,6 +138,42 @@ void writeGrateGame(const fs::path& folder, std::string_view setGrateVariable) {
 
 }  // namespace
 
+// A second of a square wave, loud enough to tell from silence in the sink.
+Bytes squareWave() {
+    Bytes samples(22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 50) % 2 ? 0xE0 : 0x20;
+    return samples;
+}
+
+void writeEditorGame(const fs::path& folder, const Palette& palette, const fs::path& expected) {
+    fs::create_directories(folder);
+    const Clip hall{"hall", 12, 60};
+    Bytes video = clipVideo(hall, palette, expected);
+    const Bytes sound = encodeChunk(audioChunk(squareWave()));
+    video.insert(video.end(), sound.begin(), sound.end());
+    writeHvbPair(folder, "N", buildHvb({{"hall.vdx", video}}));
+
+    const Bytes script = qsxScript({
+        "09 00 44                         VIDEOREF N hall",
+        "0B                               INPUTLOOPSTART",
+        "0D 64 00 96 00 2B 01 F9 00 14 00 00   HOTSPOT_RECT (100,150)-(299,249) -> 0x0014",
+        "0F 14 00                         HOTSPOT_RIGHT -> 0x0014",
+        "13                               INPUTLOOPEND",
+        "2A                               ENDSCRIPT",
+    });
+    writeFileBytes(folder / "SCRIPT.QSX", script);
+    writeFileBytes(folder / "alpha.qsx", qsxScript({"00", "2A"}));
+    writeFileBytes(folder / "broken.qsx", Bytes{0x00, 0x7F});
+    Bytes zeta(1000, 0x00);
+    zeta.push_back(0x2A);
+    writeFileBytes(folder / "Zeta.QSX", zeta);
+    writeFileText(folder / "notes.txt", "not a script");
+
+    const tavrin::RlNameIndex names = tavrin::buildRlNameTable(folder);
+    writeFileText(expected / "SCRIPT.QSX.asm",
+                  tavrin::writeQsxListing(tavrin::analyseQsxBytes(script, folder / "SCRIPT.QSX", names, 0)));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_game_fixtures OUT\n");
@@ -158,6 +205,7 @@ int main(int argc, char** argv) {
             fs::create_directories(out / "music-long");
             writeHvbPair(out / "music-long", "XMI", buildHvb({{"gu61.xmi", xmiEntry(song.endOfTrack().bytes())}}));
         }
+        writeEditorGame(out / "editor", palette, expected);
         writeGrateGame(out / "grate", "96 F8 E1   LOADSTRING v[0xF8] 0x31");
         writeGrateGame(out / "shut", "96 F8 E0   LOADSTRING v[0xF8] 0x30");
         writeScript(out / "boot", {
