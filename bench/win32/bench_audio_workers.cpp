@@ -23,75 +23,12 @@
 #include "support/ogg_writer.h"
 
 #include "../bench_percentile.h"
+#include "timed_audio_stream.h"
 
 using namespace tavrin;
-using Clock = std::chrono::steady_clock;
+using namespace tavrin::bench;
 
 namespace {
-
-struct Timings {
-    std::mutex mutex;
-    std::vector<double> gaps;   // ms between buffer events
-    std::vector<double> fills;  // ms from an event to the release
-    std::uint32_t bufferFrames = 0;
-    std::uint32_t rate = 0;
-};
-
-// The real stream, timed.
-class TimedStream final : public RenderStream {
-public:
-    TimedStream(std::unique_ptr<RenderStream> stream, Timings& timings) : stream_(std::move(stream)), timings_(timings) {
-        timings_.bufferFrames = stream_->bufferFrames();
-        timings_.rate = stream_->sampleRate();
-    }
-    std::uint32_t bufferFrames() const override { return stream_->bufferFrames(); }
-    std::uint32_t sampleRate() const override { return stream_->sampleRate(); }
-    StreamSampleFormat sampleFormat() const override { return stream_->sampleFormat(); }
-    std::optional<std::uint32_t> padding() override { return stream_->padding(); }
-    void* getBuffer(std::uint32_t frames) override { return stream_->getBuffer(frames); }
-    bool releaseBuffer(std::uint32_t frames, bool silent) override {
-        const bool released = stream_->releaseBuffer(frames, silent);
-        if (eventAt_ != Clock::time_point{}) {
-            std::lock_guard lock(timings_.mutex);
-            timings_.fills.push_back(std::chrono::duration<double, std::milli>(Clock::now() - eventAt_).count());
-        }
-        return released;
-    }
-    bool start() override { return stream_->start(); }
-    bool stop() override { return stream_->stop(); }
-    bool reset() override { return stream_->reset(); }
-    StreamWait waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
-                                     int* which) override {
-        const StreamWait wait = stream_->waitForBufferOrEvents(events, milliseconds, which);
-        if (wait == StreamWait::buffer) {
-            const Clock::time_point now = Clock::now();
-            if (eventAt_ != Clock::time_point{}) {
-                std::lock_guard lock(timings_.mutex);
-                timings_.gaps.push_back(std::chrono::duration<double, std::milli>(now - eventAt_).count());
-            }
-            eventAt_ = now;
-        }
-        return wait;
-    }
-
-private:
-    std::unique_ptr<RenderStream> stream_;
-    Timings& timings_;
-    Clock::time_point eventAt_{};
-};
-
-class TimedDevice final : public AudioDevice {
-public:
-    Timings timings;
-    std::unique_ptr<RenderStream> openStream(const StreamRequest& request) override {
-        auto stream = systemAudioDevice().openStream(request);
-        if (!stream) return nullptr;
-        return std::make_unique<TimedStream>(std::move(stream), timings);
-    }
-    std::unique_ptr<ThreadPriorityScope> raiseWorkerPriority() override {
-        return systemAudioDevice().raiseWorkerPriority();
-    }
-};
 
 void report(const char* worker, const Timings& t) {
     std::printf("%-8s stream %u Hz, buffer %u frames (%.1f ms): %zu events\n", worker, t.rate, t.bufferFrames,
