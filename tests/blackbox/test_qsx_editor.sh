@@ -8,8 +8,8 @@
 # script tools write; Assemble As... writes the script unchanged, refuses a
 # broken listing with a box and no dialog, and writes a byte typed into a long
 # listing; the keyboard's context menu leaves the selection alone; a script
-# that does not decode says why. The file dialogs are driven by typing the
-# path and Enter.
+# that does not decode says why; the game closes with the editor open. The
+# file dialogs are driven by typing the path and Enter.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -222,8 +222,7 @@ status="$(driver control-text "$editor" 5111)"
 [[ "$(driver control-text "$editor" 5101)" == "; Decode failed: $status" ]] ||
     fail "decode failure pane: $(driver control-text "$editor" 5101 | head -1)"
 
-driver post-close "$editor" >/dev/null
-window_gone "$editor" || fail "the editor did not close"
+# The game closes with the editor open: the editor goes with its window.
 code="$(driver close "$hwnd" 20000)" || fail "the game did not close"
 [[ "$code" == 0 ]] || fail "the game ended with $code"
 finish

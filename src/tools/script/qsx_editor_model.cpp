@@ -1,6 +1,7 @@
 #include "tools/script/qsx_editor_model.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -40,6 +41,17 @@ QsxFileList listQsxFiles(const fs::path& folder) {
         if (lowerName(list.files[i]) == "script.qsx") list.selected = i;
     }
     return list;
+}
+
+QsxNameIndexLoad loadQsxNameIndex(const fs::path& folder) {
+    QsxNameIndexLoad load;
+    try {
+        load.names = buildRlNameTable(folder);
+    } catch (const std::exception& error) {
+        load.names.clear();
+        load.error = error.what();
+    }
+    return load;
 }
 
 QsxEditorLayout qsxEditorLayout(int width, int height) {

@@ -24,6 +24,15 @@ struct QsxFileList {
 };
 QsxFileList listQsxFiles(const std::filesystem::path& folder);
 
+// The name index of the data folder; when it cannot be built (index files
+// whose names differ by case alone) an empty index and the reason, which the
+// editor shows instead of failing.
+struct QsxNameIndexLoad {
+    RlNameIndex names;
+    std::optional<std::string> error;
+};
+QsxNameIndexLoad loadQsxNameIndex(const std::filesystem::path& folder);
+
 struct QsxControlRect {
     int x = 0;
     int y = 0;

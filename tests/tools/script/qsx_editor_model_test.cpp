@@ -45,6 +45,21 @@ TEST(QsxEditorFiles, SelectsTheFirstWithoutAMainScriptAndNothingInAMissingFolder
     EXPECT_EQ(none.selected, 0u);
 }
 
+TEST(QsxEditorNames, AnAmbiguousIndexLeavesAnEmptyIndexAndSaysWhy) {
+    TempDir dir("tavrin-qsx-names");
+    testing::writeRlIndex(dir / "FH.RL", {RlEntry{"hall.vdx", 0, 4}});
+    const QsxNameIndexLoad good = loadQsxNameIndex(dir.path());
+    EXPECT_FALSE(good.error);
+    EXPECT_EQ(good.names.at(5 << 10), "FH[0]=hall.vdx");
+
+    testing::writeRlIndex(dir / "b.Rl", {RlEntry{"x.vdx", 0, 4}});
+    testing::writeRlIndex(dir / "B.rL", {RlEntry{"y.vdx", 0, 4}});
+    const QsxNameIndexLoad bad = loadQsxNameIndex(dir.path());
+    ASSERT_TRUE(bad.error);
+    EXPECT_EQ(*bad.error, "Ambiguous RL filename in " + pathToUtf8(dir.path()) + ": B.RL");
+    EXPECT_TRUE(bad.names.empty());
+}
+
 TEST(QsxEditorLayout, PlacesEveryControlFromTheClientSize) {
     struct Case {
         int width, height;

@@ -196,13 +196,9 @@ void refreshQsxFileList() {
 // Builds the name index; a failure (ambiguous index file names) leaves it
 // empty and is returned for the status line.
 std::optional<std::string> rebuildNameIndex() {
-    try {
-        state.preview_.names = buildRlNameTable(getAssetRoot());
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        state.preview_.names.clear();
-        return std::string(error.what());
-    }
+    QsxNameIndexLoad load = loadQsxNameIndex(getAssetRoot());
+    state.preview_.names = std::move(load.names);
+    return load.error;
 }
 
 void reloadScripts() {
