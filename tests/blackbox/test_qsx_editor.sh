@@ -206,6 +206,8 @@ read -r tx ty tw th < <(driver control-rect "$editor" 5101)
 driver click "$editor" $((tx + 40)) $((ty + 40)) left input >/dev/null
 driver input-keys "$editor" 0x11+END UP HOME RIGHT RIGHT RIGHT RIGHT RIGHT RIGHT DELETE DELETE 1 3 >/dev/null
 save_as 5106 "Assemble QSX As" "$dir/out/zeta.qsx"
+driver wait-control-text "$editor" 5111 "Assembled 1001 bytes to " 5000 >/dev/null ||
+    fail "assembling the edited listing: $(driver control-text "$editor" 5111)"
 python3 - "$dir/out/zeta.qsx" "$data/Zeta.QSX" <<'PY' || fail "the typed byte is not in the assembled script"
 import sys
 got, old = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
@@ -221,6 +223,31 @@ status="$(driver control-text "$editor" 5111)"
 [[ "$status" == "Unknown opcode 0x7F at 0x0001" ]] || fail "decode failure status: $status"
 [[ "$(driver control-text "$editor" 5101)" == "; Decode failed: $status" ]] ||
     fail "decode failure pane: $(driver control-text "$editor" 5101 | head -1)"
+
+# A right click on a script selects and decodes it before the menu shows; a
+# right click below the scripts keeps the selection, and the menu's
+# Decompile... lists that script.
+driver click "$editor" $((lx + 40)) $((ly + 6)) right input >/dev/null
+sleep 0.5
+driver input-keys "$editor" ESCAPE >/dev/null
+[[ "$(driver control-selection "$editor" 5100)" == 0 ]] || fail "a right click on alpha.qsx did not select it"
+driver wait-control-text "$editor" 5111 "alpha.qsx — 2 instructions — no input loops" 5000 >/dev/null ||
+    fail "right click: status $(driver control-text "$editor" 5111)"
+driver click "$editor" $((lx + 40)) $((ly + lh - 20)) right input >/dev/null
+sleep 0.5
+driver input-keys "$editor" DOWN RETURN >/dev/null
+if dialog="$(driver wait-dialog "Decompile QSX As" 10000 "$pid")"; then
+    [[ "$(driver control-text "$dialog" 1152 2>/dev/null || driver control-text "$dialog" 1148)" == alpha.qsx.asm ]] ||
+        fail "the menu's Decompile... suggests $(driver control-text "$dialog" 1152)"
+    type_file_name "$dialog" "$(winpath "$dir/out/alpha.qsx.asm")"
+    driver input-keys "$dialog" RETURN >/dev/null
+    window_gone "$dialog" || fail "the menu's Decompile...: the file dialog stayed"
+    driver wait-control-text "$editor" 5111 "Decompiled to " 5000 >/dev/null || fail "the menu's Decompile... did not finish"
+    [[ "$(head -1 "$dir/out/alpha.qsx.asm" | tr -d '\r')" == "; alpha.qsx" ]] || fail "the menu's Decompile... wrote another script"
+else
+    fail "the list's menu offered no Decompile..."
+fi
+[[ "$(driver control-selection "$editor" 5100)" == 0 ]] || fail "a right click below the scripts changed the selection"
 
 # The game closes with the editor open: the editor goes with its window.
 code="$(driver close "$hwnd" 20000)" || fail "the game did not close"
