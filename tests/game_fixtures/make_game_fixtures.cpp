@@ -26,6 +26,17 @@
 //                  than an edit control takes by default) and notes.txt;
 //                  with the N archive and the listings the script tools
 //                  write of SCRIPT.QSX in OUT/expected/SCRIPT.QSX.asm
+//   OUT/session/   SCRIPT.QSX laid out as the game's: a main menu (FH menu) with
+//                  a new-game hotspot (left half of the band, to 0x03E8) and a
+//                  room hotspot (right half) to room B (FH roomb, 8 frames at 4 per
+//                  second; its top bar
+//                  leads to 0x17AB, a hotspot anywhere to room C, FH roomc);
+//                  the game menu at 0x17AB (FH gmenu) with its loop at 0x17D4:
+//                  Save (band rows 80-179), Load (180-279), both of slot 3,
+//                  and Resume (280-399) to 0x1C55, which goes back to the room
+//                  variable 0x30 names ('b' or 'c'; Load goes there too); the
+//                  new game at 0x03E8 plays FH in1, in2, in3 (4 frames each at
+//                  8 per second), then the first room's still f_1bc
 //   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
@@ -43,6 +54,7 @@
 
 #include <fmt/format.h>
 
+#include "script/qsx_test_scripts.h"
 #include "support/archive_fixtures.h"
 #include "support/qsx_script.h"
 #include "support/vdx_writer.h"
@@ -53,6 +65,7 @@
 
 namespace fs = std::filesystem;
 using namespace tavrin::testing;
+using tavrin::qsxtest::Script;
 
 namespace {
 
@@ -64,7 +77,10 @@ struct Clip {
 
 // Archive FH: entries in this order give the references 0x1400, 0x1401, ...
 const Clip roomClips[] = {{"room1", 8, 1},   {"clipa", 4, 10},  {"clipb", 4, 15},
-                          {"long", 100, 20}, {"f_1bc", 1, 130}, {"f_1fb", 1, 125}};
+                          {"long", 100, 20}, {"f_1bc", 1, 130}, {"f_1fb", 1, 125},
+                          {"menu", 2, 224},  {"roomb", 8, 226}, {"gmenu", 2, 234},
+                          {"roomc", 4, 236}, {"in1", 4, 240},   {"in2", 4, 244},
+                          {"in3", 4, 248}};
 const Clip introClips[] = {{"davedi", 80, 140}, {"rolmid", 2, 190}, {"genmid", 2, 195}};
 // Archive MC: mg_thru is its first entry, reference 0x3C00.
 const Clip grateClips[] = {{"mg_thru", 4, 220}};
@@ -136,6 +152,55 @@ void writeGrateGame(const fs::path& folder, std::string_view setGrateVariable) {
                                          }));
 }
 
+// References of the session's clips in FH (their entry indices above).
+constexpr std::uint16_t fhStill = 0x1404, fhMenu = 0x1406, fhRoomB = 0x1407, fhGameMenu = 0x1408, fhRoomC = 0x1409,
+                        fhIntro1 = 0x140A, fhIntro2 = 0x140B, fhIntro3 = 0x140C;
+constexpr std::uint8_t roomVariable = 0x30, slotVariable = 0x31;
+
+Script& padTo(Script& s, std::uint16_t address) {
+    if (s.here() > address) throw std::runtime_error(fmt::format("script runs past 0x{:04X}", address));
+    while (s.here() < address) s.nop();
+    return s;
+}
+
+// LOADSTRING v[variable] with one value (the character less '0').
+Script& loadValue(Script& s, std::uint8_t variable, char value) {
+    return s.b(0x96).b(variable).b(static_cast<std::uint8_t>(value | 0x80));
+}
+
+Script& play(Script& s, std::uint8_t rate, std::uint16_t reference) {
+    return s.b(0x48).b(rate).videoRef(reference);
+}
+
+// A room: remembers itself for Resume and Load, offers the game menu on the
+// top bar and plays its video.
+Script& room(Script& s, char name, std::uint16_t reference) {
+    loadValue(s, roomVariable, name).setEdgeTop("showMenu", 0);
+    return play(s, 4, reference);
+}
+
+std::vector<std::uint8_t> sessionScript() {
+    Script s;
+    play(s, 4, fhMenu).loopStart();
+    s.hotspotRect(0, 80, 319, 399, "newGame", 2).hotspotRect(320, 80, 639, 399, "roomB", 3).loopEnd();
+    room(s.label("roomB"), 'b', fhRoomB).loopStart().hotspotRect(0, 80, 639, 399, "roomC", 3).loopEnd();
+    room(s.label("roomC"), 'c', fhRoomC).loopStart().loopEnd();
+    s.label("back").strcmpJmp(true, roomVariable, "b", "roomB").jmp("roomC");
+    s.label("save");
+    loadValue(s, slotVariable, '3').saveGame(slotVariable).jmp("menuLoop");
+    s.label("load");
+    loadValue(s, slotVariable, '3').loadGame(slotVariable).jmp("back");
+    padTo(s, 0x03E8).label("newGame");
+    play(play(play(s, 8, fhIntro1), 8, fhIntro2), 8, fhIntro3).videoRef(fhStill).loopStart().loopEnd();
+    padTo(s, 0x17AB).label("showMenu");
+    play(s, 4, fhGameMenu).jmp("menuLoop");
+    padTo(s, 0x17D4).label("menuLoop").loopStart();
+    s.hotspotRect(0, 80, 639, 179, "save", 1).hotspotRect(0, 180, 639, 279, "load", 1);
+    s.hotspotRect(0, 280, 639, 399, "resume", 1).loopEnd();
+    padTo(s, 0x1C55).label("resume").jmp("back");
+    return s.finish();
+}
+
 }  // namespace
 
 // A second of a square wave, loud enough to tell from silence in the sink.
@@ -195,7 +260,7 @@ int main(int argc, char** argv) {
             archives.grate.push_back({std::string(clip.name) + ".vdx", clipVideo(clip, palette, expected)});
         }
 
-        for (const char* game : {"boot", "two", "long", "intro", "grate", "shut"}) writeArchives(out / game, archives);
+        for (const char* game : {"boot", "two", "long", "intro", "grate", "shut", "session"}) writeArchives(out / game, archives);
         fs::create_directories(out / "music");
         writeHvbPair(out / "music", "XMI", buildHvb({{"gu61.xmi", xmiEntry(fourNoteXmiEvents())}}));
         {
@@ -206,6 +271,7 @@ int main(int argc, char** argv) {
             writeHvbPair(out / "music-long", "XMI", buildHvb({{"gu61.xmi", xmiEntry(song.endOfTrack().bytes())}}));
         }
         writeEditorGame(out / "editor", palette, expected);
+        writeFileBytes(out / "session" / "SCRIPT.QSX", sessionScript());
         writeGrateGame(out / "grate", "96 F8 E1   LOADSTRING v[0xF8] 0x31");
         writeGrateGame(out / "shut", "96 F8 E0   LOADSTRING v[0xF8] 0x30");
         writeScript(out / "boot", {
