@@ -55,7 +55,7 @@ struct QsxEditorState {
     HWND statusBar = nullptr;
     HFONT font = nullptr;
     std::vector<fs::path> scriptFiles;
-    QsxPreviewState preview_;
+    QsxPreviewState model;  // what the lists and the preview show
 };
 
 QsxEditorState state;
@@ -123,7 +123,7 @@ void addComboItem(HWND combo, const std::string& text) {
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(text).c_str()));
 }
 
-std::string scriptName() { return state.preview_.analysis ? pathToUtf8(state.preview_.analysis->path.filename()) : ""; }
+std::string scriptName() { return state.model.analysis ? pathToUtf8(state.model.analysis->path.filename()) : ""; }
 
 void showPreviewStatus(const std::optional<std::string>& status) {
     if (status) setEditorStatus(*status);
@@ -131,7 +131,7 @@ void showPreviewStatus(const std::optional<std::string>& status) {
 
 void fillSceneCandidates() {
     SendMessageW(state.sceneList, CB_RESETCONTENT, 0, 0);
-    QsxPreviewState& p = state.preview_;
+    QsxPreviewState& p = state.model;
     if (!p.analysis || p.selectedLoop >= p.analysis->inputLoops.size()) return;
     const QsxSceneList list = qsxSceneCandidates(p.analysis->inputLoops[p.selectedLoop], p.names);
     for (const std::string& item : list.items) addComboItem(state.sceneList, item);
@@ -142,7 +142,7 @@ void fillSceneCandidates() {
 void fillInputLoopList() {
     SendMessageW(state.loopList, CB_RESETCONTENT, 0, 0);
     SendMessageW(state.sceneList, CB_RESETCONTENT, 0, 0);
-    QsxPreviewState& p = state.preview_;
+    QsxPreviewState& p = state.model;
     if (!p.analysis) return;
     for (std::size_t i = 0; i < p.analysis->inputLoops.size(); ++i) {
         addComboItem(state.loopList, qsxInputLoopItem(i, p.analysis->inputLoops[i], p.names));
@@ -157,7 +157,7 @@ void fillInputLoopList() {
 void decodeSelectedQsx() {
     const LRESULT selection = SendMessageW(state.scriptList, LB_GETCURSEL, 0, 0);
     if (selection == LB_ERR || static_cast<std::size_t>(selection) >= state.scriptFiles.size()) return;
-    QsxPreviewState& p = state.preview_;
+    QsxPreviewState& p = state.model;
     stopPreviewPlayback(p, previewHost, true);
     const fs::path& path = state.scriptFiles[static_cast<std::size_t>(selection)];
     try {
@@ -197,7 +197,7 @@ void refreshQsxFileList() {
 // empty and is returned for the status line.
 std::optional<std::string> rebuildNameIndex() {
     QsxNameIndexLoad load = loadQsxNameIndex(getAssetRoot());
-    state.preview_.names = std::move(load.names);
+    state.model.names = std::move(load.names);
     return load.error;
 }
 
@@ -232,13 +232,13 @@ void errorBox(const std::string& text, const wchar_t* caption) {
 }
 
 void decompileQsxAs() {
-    if (!state.preview_.analysis) return;
+    if (!state.model.analysis) return;
     try {
         const std::optional<fs::path> path =
             showSaveDialog(L"Decompile QSX As", scriptName() + ".asm",
                            L"QSX assembly (*.qsx.asm)\0*.qsx.asm\0All files\0*.*\0", L"asm");
         if (!path) return;
-        writeQsxListingFile(*state.preview_.analysis, *path);
+        writeQsxListingFile(*state.model.analysis, *path);
         setEditorStatus("Decompiled to " + pathToUtf8(*path));
     } catch (const std::exception& error) {
         errorBox(error.what(), L"QSX decompile failed");
@@ -256,7 +256,7 @@ std::string paneText() {
 void assembleQsxAs() {
     try {
         const std::vector<std::uint8_t> bytes = assembleQsxListing(paneText());
-        const std::string defaultName = state.preview_.analysis ? scriptName() : std::string("SCRIPT.QSX");
+        const std::string defaultName = state.model.analysis ? scriptName() : std::string("SCRIPT.QSX");
         const std::optional<fs::path> path = showSaveDialog(
             L"Assemble QSX As", defaultName, L"Quassix scripts (*.qsx)\0*.qsx\0All files\0*.*\0", L"qsx");
         if (!path) return;
@@ -329,17 +329,17 @@ void onCreate(HWND window) {
 }
 
 void onDestroy() {
-    stopPreviewPlayback(state.preview_, previewHost, false);
+    stopPreviewPlayback(state.model, previewHost, false);
     if (state.font != nullptr) DeleteObject(state.font);
     state.font = nullptr;
     state.window = state.scriptList = state.textPane = state.loopList = state.sceneList = nullptr;
     state.preview = state.playButton = state.statusBar = nullptr;
-    state.preview_.analysis.reset();
-    state.preview_.video.reset();
+    state.model.analysis.reset();
+    state.model.video.reset();
 }
 
 void onCommand(int id, int code) {
-    QsxPreviewState& p = state.preview_;
+    QsxPreviewState& p = state.model;
     switch (id) {
         case scriptListId:
             if (code == LBN_SELCHANGE) decodeSelectedQsx();
@@ -411,7 +411,7 @@ LRESULT editorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             onCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_TIMER:
-            if (wParam == qsxPreviewTimer && previewTick(state.preview_, previewHost)) return 0;
+            if (wParam == qsxPreviewTimer && previewTick(state.model, previewHost)) return 0;
             break;
         default:
             break;
@@ -424,6 +424,9 @@ LRESULT CALLBACK qsxEditorWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         return editorMessage(window, message, wParam, lParam);
     } catch (const std::exception& error) {
         setEditorStatus(error.what());
+        return 0;
+    } catch (...) {
+        setEditorStatus("Unexpected error in the QSX editor");
         return 0;
     }
 }
@@ -447,7 +450,7 @@ std::vector<std::uint8_t> frameToDib(const std::vector<std::uint8_t>& rgb, int w
 }
 
 void drawFrame(HDC dc, const QsxPaneRect& fitted) {
-    const QsxPreviewState& p = state.preview_;
+    const QsxPreviewState& p = state.model;
     if (!p.video || p.frame >= p.video->rgbFrames.size()) return;
     const auto& frame = p.video->rgbFrames[p.frame];
     if (!frame || frame->empty() || p.video->width <= 0 || p.video->height <= 0) return;
@@ -474,7 +477,7 @@ void drawText(HDC dc, int x, int y, const std::string& text) {
 }
 
 void drawHotspots(HDC dc, const QsxPaneRect& fitted) {
-    const QsxPreviewState& p = state.preview_;
+    const QsxPreviewState& p = state.model;
     if (!p.analysis || p.selectedLoop >= p.analysis->inputLoops.size()) return;
     const HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 64, 64));
     const HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(190, 32, 48));
@@ -502,7 +505,7 @@ void paintQsxPreview(HWND window, HDC dc) {
     FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     drawFrame(dc, fitted);
     drawHotspots(dc, fitted);
-    const QsxPreviewState& p = state.preview_;
+    const QsxPreviewState& p = state.model;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(220, 220, 220));
     drawText(dc, fitted.left + 8, fitted.bottom - 22,
@@ -517,6 +520,8 @@ LRESULT CALLBACK qsxPreviewWndProc(HWND window, UINT message, WPARAM wParam, LPA
         paintQsxPreview(window, dc);
     } catch (const std::exception& error) {
         setEditorStatus(error.what());
+    } catch (...) {
+        setEditorStatus("Unexpected error in the QSX editor");
     }
     EndPaint(window, &paint);
     return 0;
