@@ -37,14 +37,24 @@
 //                  variable 0x30 names ('b' or 'c'; Load goes there too); the
 //                  new game at 0x03E8 plays FH in1, in2, in3 (4 frames each at
 //                  8 per second), then the first room's still f_1bc
+//   OUT/ghost/     the grate game whose child script, after mg_thru, gives
+//                  reference 0x3C57: the ghost is prepared and hunts the
+//                  player. Its MC archive also holds m_death (0x3C53, 20
+//                  frames at 15 per second, all of one colour) and m_ghostb
+//                  (a grey room, a magenta figure moving in from frame 3,
+//                  and a 660 Hz tone of 20 seconds); the other entries up to
+//                  0x3C57 are 8 x 8 fillers
 //   OUT/expected/  NAME.frames: one line per frame of video NAME, the colour
 //                  its whole picture shows as six hexadecimal digits (RRGGBB)
 //
 // Every folder holds the same FH, INTRO and MC archives (FH also holds the
-// first room's still views f_1bc and f_1fb). Each frame of every video is one colour of
+// first room's still views f_1bc and f_1fb; the ghost game has an MC of its
+// own). Each frame of every video is one colour of
 // its own, from a palette shared by all videos; the expected colours come
 // from the pictures and the palette, never from the decoder.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -134,22 +144,77 @@ void writeScript(const fs::path& folder, std::initializer_list<std::string_view>
 
 // The main script hands over to the child script at once; the child sets the
 // grate's variable (a value list stores each byte less '0': 'a' is 0x31, '`'
-// is 0x30) and plays the exit video.
-void writeGrateGame(const fs::path& folder, std::string_view setGrateVariable) {
+// is 0x30) and plays the exit video. With `chase` it then gives the ghost's
+// reference 0x3C57, which the dungeon takes over once it is shown.
+void writeGrateGame(const fs::path& folder, std::string_view setGrateVariable, bool chase = false) {
     writeScript(folder, {
                             "3F 67 72 61 74 65 2E 71 73 78 00   LOADSCRIPT grate.qsx",
                             "0B         INPUTLOOPSTART",
                             "13         INPUTLOOPEND",
                             "2A         ENDSCRIPT",
                         });
-    writeFileBytes(folder / "grate.qsx", qsxScript({
-                                             setGrateVariable,
-                                             "48 08      SET_VDX_RATE_OVERRIDE 8",
-                                             "09 00 3C   VIDEOREF MC mg_thru",
-                                             "0B         INPUTLOOPSTART",
-                                             "13         INPUTLOOPEND",
-                                             "2A         ENDSCRIPT",
-                                         }));
+    const std::string_view rate = "48 08      SET_VDX_RATE_OVERRIDE 8";
+    const std::string_view exit = "09 00 3C   VIDEOREF MC mg_thru";
+    const std::string_view loop = "0B         INPUTLOOPSTART";
+    const std::string_view loopEnd = "13         INPUTLOOPEND";
+    const std::string_view end = "2A         ENDSCRIPT";
+    writeFileBytes(folder / "grate.qsx",
+                   chase ? qsxScript({setGrateVariable, rate, exit, "09 57 3C   VIDEOREF MC 0x3C57", loop, loopEnd, end})
+                         : qsxScript({setGrateVariable, rate, exit, loop, loopEnd, end}));
+}
+
+// The ghost's clip: frame 0 a plain grey room (the plate), a magenta figure
+// (a body of 80 x 200 pixels under a head of 40 x 40, one region) walking in from the
+// left from frame 3 on, its feet on row 300; a 660 Hz tone of 20 seconds
+// (8-bit unsigned, 22050 Hz, mono).
+Bytes ghostVideo(int frames) {
+    Palette palette{};
+    palette[3] = 96;  // index 1: the room
+    palette[4] = 96;
+    palette[5] = 96;
+    palette[6] = 255;  // index 2: the figure
+    palette[7] = 0;
+    palette[8] = 255;
+    const Picture plate = solid(1);
+    std::vector<ChunkSpec> chunks{bitmapChunk(plate, palette, true)};
+    Bytes tone(22050 * 20);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::uint8_t>(128.0 + 100.0 * std::sin(2.0 * 3.14159265358979 * 660.0 * i / 22050.0));
+    }
+    chunks.push_back(audioChunk(tone));
+    Picture previous = plate;
+    for (int frame = 1; frame < frames; ++frame) {
+        Picture next = plate;
+        if (frame >= 3) {
+            const int left = std::min(120 + 16 * frame, 280);
+            for (int y = 100; y < 300; ++y) {
+                for (int x = left; x < left + 80; ++x) next.at(x, y) = 2;
+            }
+            for (int y = 60; y < 100; ++y) {
+                for (int x = left + 20; x < left + 60; ++x) next.at(x, y) = 2;
+            }
+        }
+        chunks.push_back(deltaChunk(encodeDelta(previous, next), true));
+        previous = next;
+    }
+    return buildVdx(chunks, 15);
+}
+
+// The ghost game's MC archive: mg_thru, fillers, m_death at 0x53, m_ghostb at
+// 0x54, fillers up to 0x57.
+std::vector<HvbMember> ghostGameArchive(const std::vector<HvbMember>& grate, const Palette& palette,
+                                        const fs::path& expected) {
+    std::vector<HvbMember> members = grate;
+    const Bytes filler = buildVdx({bitmapChunk(Picture{8, 8, Bytes(64, 5)}, palette)}, 15);
+    while (members.size() < 0x53) members.push_back({fmt::format("fill{:02x}.vdx", members.size()), filler});
+    std::vector<ChunkSpec> death;
+    for (int n = 0; n < 20; ++n) death.push_back(bitmapChunk(solid(235), palette, true));
+    const Bytes rgb = pictureToRgb(solid(235), palette);
+    writeFileText(expected / "m_death.colour", fmt::format("{:02x}{:02x}{:02x}\n", rgb[0], rgb[1], rgb[2]));
+    members.push_back({"m_death.vdx", buildVdx(death, 15)});
+    members.push_back({"m_ghostb.vdx", ghostVideo(30)});
+    while (members.size() < 0x58) members.push_back({fmt::format("fill{:02x}.vdx", members.size()), filler});
+    return members;
 }
 
 // References of the session's clips in FH (their entry indices above).
@@ -274,6 +339,9 @@ int main(int argc, char** argv) {
         writeFileBytes(out / "session" / "SCRIPT.QSX", sessionScript());
         writeGrateGame(out / "grate", "96 F8 E1   LOADSTRING v[0xF8] 0x31");
         writeGrateGame(out / "shut", "96 F8 E0   LOADSTRING v[0xF8] 0x30");
+        writeArchives(out / "ghost", archives);
+        writeHvbPair(out / "ghost", "MC", buildHvb(ghostGameArchive(archives.grate, palette, expected)));
+        writeGrateGame(out / "ghost", "96 F8 E1   LOADSTRING v[0xF8] 0x31", true);
         writeScript(out / "boot", {
                                       "48 04      SET_VDX_RATE_OVERRIDE 4",
                                       "09 00 14   VIDEOREF FH room1",

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The ghost of the dungeon in a forged game: after the grate's exit video the
+# child script gives reference 0x3C57, which prepares the ghost from MC
+# m_ghostb (a grey room, a magenta figure walking in, a 660 Hz tone) and arms
+# the chase. Standing still at the start, the player is caught: the death
+# clip's one colour fills the window, then the maze starts again. From that
+# restart (the moment the chase is armed again) the player walks north up the
+# start corridor (W held for four and a half seconds); a second after the restart the
+# ghost comes out behind him and its tone starts in the sound sink. After a
+# turn of 180 degrees the captures show the magenta figure standing on the
+# floor, its feet 0.82 times its visible height below the middle row (the
+# floor line at its distance), and growing as it comes. It catches the player
+# again: the death clip, then the start pose. The Vulkan validation layer
+# stays silent; closing ends the program with exit code 0.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+checker="$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_raycast_check.exe"
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+: "${TAVRIN_SOUND_FILE:?}"
+
+mkdir -p "$dir/app"
+cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
+if [[ "$run_code" != 0 ]]; then
+    fail "game fixtures: $(cat "$dir/err.txt")"
+    finish
+fi
+game="$dir/games/ghost"
+death_colour="$(cat "$dir/games/expected/m_death.colour")"
+start_pose="29.5,107.5,4.712389"
+
+# Captures the window into FILE and checks it against POSES (no darkening,
+# one sample per pixel, as configured below).
+check_capture() {
+    local file="$1"
+    shift
+    driver capture "$hwnd" "$(winpath "$file")" screen >/dev/null || return 1
+    wine "$checker" "$(winpath "$file")" 0 "$@" </dev/null | tr -d '\r'
+}
+
+# Captures until the picture fits POSE (at most SECONDS).
+wait_for_pose() {
+    local seconds="$1" file="$2" pose="$3" deadline=$((SECONDS + $1))
+    while ((SECONDS < deadline)); do
+        grep -q "^$pose fits " <<<"$(check_capture "$file" "$pose" || true)" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The strongest of 330, 660 and 990 Hz in the last 0.2 s of the sink, and
+# the level there in dB; "silent" when nothing sounds.
+sink_tone() {
+    python3 - "$TAVRIN_SOUND_FILE" <<'PY'
+import math, os, struct, sys
+rate = 48000
+try:
+    data = open(sys.argv[1], 'rb').read()
+except OSError:
+    data = b''
+n = len(data) // 8
+part = struct.unpack('<%df' % (2 * n), data[:8 * n])[0::2][-rate // 5:]
+rms = math.sqrt(sum(x * x for x in part) / len(part)) if part else 0.0
+if rms < 1e-4:
+    print('silent')
+    sys.exit()
+def power(hz):
+    w = 2 * math.cos(2 * math.pi * hz / rate)
+    s1 = s2 = 0.0
+    for x in part:
+        s1, s2 = x + w * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - w * s1 * s2
+print(max((330, 660, 990), key=power), '%.1f' % (20 * math.log10(rms)))
+PY
+}
+
+# For each capture FILE: "FILE TOP BOTTOM PIXELS" of its magenta pixels (red
+# and blue well above green), or "FILE none".
+magenta_bounds() {
+    python3 - "$@" <<'PY'
+import struct, sys
+for name in sys.argv[1:]:
+    data = open(name, 'rb').read()
+    offset = struct.unpack_from('<I', data, 10)[0]
+    width, height = struct.unpack_from('<ii', data, 18)
+    rows, stride = abs(height), (width * 3 + 3) & ~3
+    top, bottom, count = None, None, 0
+    for r in range(rows):
+        y = rows - 1 - r if height > 0 else r
+        line = data[offset + r * stride: offset + r * stride + width * 3]
+        hits = sum(1 for x in range(0, width * 3, 3)
+                   if line[x + 2] - line[x + 1] > 80 and line[x] - line[x + 1] > 80)
+        if hits:
+            count += hits
+            top = y if top is None else min(top, y)
+            bottom = y if bottom is None else max(bottom, y)
+    print(name, *(['none'] if top is None else [top, bottom + 1, count]))
+PY
+}
+
+printf '{"width": 640, "raycastFalloffMul": 0, "raycastSupersample": 1, "mlookSensitivity": 200}' >"$dir/app/config.json"
+rm -f "$TAVRIN_SOUND_FILE"
+pid="$(start_program "$game" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
+read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
+    { fail "no window"; driver kill "$pid" >/dev/null || true; finish; }
+[[ "${width}x${height}" == 640x320 ]] || fail "client area ${width}x${height}"
+
+# The lines of the background watch (see below) from line FROM on; waits
+# (at most SECONDS) for one that shows COLOUR (or, with "not COLOUR", any
+# other picture) and prints its number.
+watch_line() {
+    local from="$1" seconds="$2" want="$3" deadline=$(($SECONDS + $2)) found
+    while ((SECONDS < deadline)); do
+        found="$(tr -d '\r' <"$dir/watch.txt" | awk -v from="$from" -v want="$want" '
+            NR >= from && (want ~ /^not / ? $2 != substr(want, 5) : $2 == want) { print NR; exit }')"
+        [[ -n "$found" ]] && { echo "$found"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+if ! wait_for_pose 90 "$dir/start.bmp" "$start_pose"; then
+    fail "the dungeon view from the start pose did not show"
+fi
+# From here the window is watched (until it closes) for the death clip.
+driver watch "$hwnd" 300000 >"$dir/watch.txt" &
+watcher=$!
+
+# Standing still, the player is caught: the ghost comes out a second after
+# its reference and its tone starts in the sink; the death clip fills the
+# window with its colour; then the maze starts again from the start pose.
+if ! death="$(watch_line 1 60 "$death_colour")"; then
+    fail "the death clip's colour $death_colour never filled the window: $(tr '\r\n' '  ' <"$dir/watch.txt")"
+elif ! restart="$(watch_line "$death" 30 "not $death_colour")"; then
+    fail "the death clip stayed"
+else
+    # The chase starts again with the maze: a second from now the ghost comes
+    # out behind the player, who walks north up the corridor meanwhile, for
+    # four and a half seconds, to be far ahead of it when he turns. The sink
+    # is emptied and listened to in the background for the ghost's tone.
+    rm -f "$TAVRIN_SOUND_FILE"
+    (
+        deadline=$((SECONDS + 20))
+        tone=silent
+        while ((SECONDS < deadline)); do
+            tone="$(sink_tone)"
+            [[ "$tone" == silent ]] || break
+            sleep 0.2
+        done
+        echo "$tone"
+    ) >"$dir/tone.txt" &
+    listener=$!
+    driver hold "$hwnd" W 4500 input >/dev/null || fail "walk: hold failed"
+
+    # Half a turn at the highest mouse sensitivity (0.01 radians a count).
+    driver mouse-move "$hwnd" 314 0 >/dev/null || fail "turn: mouse-move failed"
+    captures=()
+    for i in $(seq -w 0 29); do
+        driver capture "$hwnd" "$(winpath "$dir/ghost-$i.bmp")" screen >/dev/null || break
+        captures+=("$dir/ghost-$i.bmp")
+        sleep 0.1
+    done
+    wait "$listener" || true
+    echo "sink: $(cat "$dir/tone.txt")"
+    grep -q '^660 ' "$dir/tone.txt" || fail "the ghost's 660 Hz tone is not in the sink: $(cat "$dir/tone.txt")"
+    magenta_bounds "${captures[@]}" >"$dir/ghost-bounds.txt"
+    # The captures that show the whole figure: its feet below the middle row
+    # by 0.82 of its height (1 / 1.225: the sprite stands 1.4 wall heights
+    # tall, the figure 224 of its 256 rows, its feet on the floor line), each
+    # taller than the one before.
+    python3 - "$dir/ghost-bounds.txt" <<'PY' || fail "the ghost as seen: $(awk '{$1 = ""; print}' "$dir/ghost-bounds.txt" | tr '\n' ';')"
+import sys
+seen = [tuple(map(int, line.split()[1:4])) for line in open(sys.argv[1]) if 'none' not in line]
+whole = [(top, bottom) for top, bottom, pixels in seen if top > 0 and bottom < 320]
+errors = []
+if len(whole) < 3:
+    errors.append('the whole figure is in %d captures, expected 3 or more' % len(whole))
+for top, bottom in whole:
+    ratio = (bottom - 160) / (bottom - top)
+    # Within 0.03, or a pixel and a half for a far, small figure.
+    if abs(ratio - 1 / 1.225) > max(0.03, 1.5 / (bottom - top)):
+        errors.append('rows %d-%d: feet %.3f of the height below the middle' % (top, bottom, ratio))
+heights = [bottom - top for top, bottom in whole]
+if any(b < a for a, b in zip(heights, heights[1:])) or (heights and heights[-1] < 1.3 * heights[0]):
+    errors.append('the figure does not grow as it comes: heights %s' % heights)
+if errors:
+    sys.exit('; '.join(errors))
+PY
+
+    # Caught again, far from the start (far north, turned): the death
+    # clip, then the start pose once more.
+    if ! death="$(watch_line "$restart" 60 "$death_colour")"; then
+        fail "the second death clip did not show"
+    elif ! watch_line "$death" 30 "not $death_colour" >/dev/null; then
+        fail "the second death clip stayed"
+    else
+        wait_for_pose 30 "$dir/restart.bmp" "$start_pose" || fail "the maze did not start again from the start pose"
+    fi
+fi
+
+code="$(driver close "$hwnd" 30000 | tr -d '\r')" || fail "close failed"
+[[ "$code" == 0 ]] || fail "exit code $code after closing"
+wait "$watcher" || true
+for file in "$game/stdout.txt" "$game/stderr.txt" "$game/start.err"; do
+    if [[ -f "$file" ]] && grep -q -E 'Validation (Error|Warning|Performance Warning)|SYNC-HAZARD' "$file"; then
+        fail "the validation layer reported: $(grep -m 3 -E 'Validation|SYNC-HAZARD' "$file")"
+    fi
+done
+finish
