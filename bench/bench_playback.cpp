@@ -3,7 +3,7 @@
 //  - one fade picture (640x320 RGB), aim <= 0.3 ms, and a whole colour fade,
 //    aim 1,056 ms within one display period;
 //  - a script video command to its first frame presented, less the video's
-//    decode, aim <= 5 ms (60 frames of 640x320);
+//    decode (timed inside the command), aim <= 5 ms (60 frames of 640x320);
 //  - pacing at 15 and 26 frames per second over 300 frames at a 60 Hz display:
 //    how late each frame is first shown after start + n x interval (p50, p99,
 //    worst), and frames skipped or shown twice in a row.
@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/asset_root.h"
+#include "core/log.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -90,6 +93,21 @@ void benchFadePicture() {
                 ms(Clock::now() - t0), presents.size());
 }
 
+// When each log line of the command was added: the command logs its request
+// just before the decode and "QSX video decoded" just after it, so the decode
+// is timed inside the command itself, on the frame buffers it really gets.
+std::vector<Clock::time_point> logTimes;
+
+void noteLogTime() { logTimes.push_back(Clock::now()); }
+
+// The time of the line that starts with `text` after its prefix, if any.
+std::optional<Clock::time_point> loggedAt(const std::vector<std::string>& lines, const char* text) {
+    for (std::size_t i = 0; i < lines.size() && i < logTimes.size(); ++i) {
+        if (lines[i].find(text) != std::string::npos) return logTimes[i];
+    }
+    return std::nullopt;
+}
+
 void benchVideoCommand() {
     tavrin::testing::TempDir dir("tavrin-bench-playback");
     const tavrin::testing::Bytes bytes = clip(60, 15);
@@ -103,25 +121,44 @@ void benchVideoCommand() {
     }
     qsxRuntime.emplace(std::move(runtime).value());
 
-    std::vector<double> decodes, firsts;
-    for (int i = 0; i < 15; ++i) {
-        VdxVideo copy = parseVdxFromSpan("room", bytes);
-        const auto d0 = Clock::now();
-        decodeVdxFrames(copy);
-        decodes.push_back(ms(Clock::now() - d0));
-
+    // The first command decodes into new memory; later ones into the frames
+    // the view before last gave back, as one room follows another in a game.
+    std::vector<double> totals, decodes, rests;
+    double firstTotal = 0.0, firstDecode = 0.0;
+    logTimes.reserve(64);
+    setLogListener(noteLogTime);
+    for (int i = 0; i < 16; ++i) {
         presents.clear();
         quitRequested = false;
+        clearLog();
+        logTimes.clear();
         // Ends the playback at its first pump, after the first frame is up.
         enginePlatform.pumpMessages = [] { return false; };
         const auto t0 = Clock::now();
         playQsxVideo(QsxVideoCommand{0x1400, 0, 0}, false, nullptr);
-        if (!presents.empty()) firsts.push_back(ms(presents.front().first - t0));
+        const std::vector<std::string> lines = logSnapshot();
+        const auto requested = loggedAt(lines, "QSX video request");
+        const auto decoded = loggedAt(lines, "QSX video decoded");
+        if (presents.empty() || !requested || !decoded || lines.size() != logTimes.size()) {
+            std::fprintf(stderr, "bench_playback: the video command showed no frame or logged other lines\n");
+            std::exit(1);
+        }
+        const double total = ms(presents.front().first - t0);
+        const double decode = ms(*decoded - *requested);
+        if (i == 0) {
+            firstTotal = total;
+            firstDecode = decode;
+            continue;
+        }
+        totals.push_back(total);
+        decodes.push_back(decode);
+        rests.push_back(total - decode);
     }
-    const double decode = percentile(decodes, 0.5);
-    const double first = percentile(firsts, 0.5);
-    std::printf("video command to first frame: %.2f ms, decode %.2f ms, difference %.2f ms (aim <= 5 ms)\n", first,
-                decode, first - decode);
+    setLogListener(nullptr);
+    std::printf("video command to first frame: first command %.2f ms, decode %.2f ms, difference %.2f ms; "
+                "next %zu: p50 %.2f ms, decode p50 %.2f ms, difference p50 %.3f ms, worst %.3f ms (aim <= 5 ms)\n",
+                firstTotal, firstDecode, firstTotal - firstDecode, totals.size(), percentile(totals, 0.5),
+                percentile(decodes, 0.5), percentile(rests, 0.5), *std::max_element(rests.begin(), rests.end()));
     enginePlatform.pumpMessages = nullptr;
     qsxRuntime.reset();
 }
