@@ -128,6 +128,46 @@ TEST_F(VideoCommandTest, RateOverrideOfTheCommandPacesThePlayback) {
     EXPECT_TRUE(logHas("play configured 'room1.vdx' frames=4 fps=10.000"));
 }
 
+// The command's first picture goes up as soon as the video is decoded: no
+// pump, sleep or wait for the display's next period comes before it, even
+// when a picture was presented a moment ago, and none of the fake clock has
+// passed. Later frames are paced as usual.
+TEST_F(VideoCommandTest, FirstFrameIsPresentedBeforeAnyPumpOrWait) {
+    for (const bool presentedJustBefore : {false, true}) {
+        Seams::install();
+        RecordingBackend::reset();
+        presentWait = [](std::uint32_t ms) {
+            Seams::note("wait");
+            FakeClock::advance(std::chrono::milliseconds(ms));
+        };
+        const EngineTime commandTime = FakeClock::now;
+        if (presentedJustBefore) {
+            engineState.lastPresent = commandTime;
+            engineState.redraw = false;
+        }
+        std::vector<EngineTime> frameTimes;
+        RecordingBackend::onFrame = [&](PresentedFrame frame) {
+            Seams::note("frame " + std::to_string(shownFrame(frame)));
+            frameTimes.push_back(FakeClock::now);
+        };
+        Seams::onPump = [](int) { Seams::note("pump"); };
+
+        ASSERT_TRUE(play(room1Ref)) << presentedJustBefore;
+        ASSERT_FALSE(Seams::events.empty());
+        EXPECT_EQ(Seams::events.front(), "frame 0") << presentedJustBefore;
+        ASSERT_FALSE(frameTimes.empty());
+        EXPECT_EQ(frameTimes.front(), commandTime) << presentedJustBefore;
+        EXPECT_EQ(Seams::sleeps, 0);
+        EXPECT_GT(Seams::count("wait") + Seams::count("pump"), 0) << "later frames are paced";
+        std::vector<std::string> shown;
+        for (const std::string& event : Seams::events) {
+            if (event.rfind("frame ", 0) == 0 && (shown.empty() || shown.back() != event)) shown.push_back(event);
+        }
+        EXPECT_EQ(shown, (std::vector<std::string>{"frame 0", "frame 1", "frame 2", "frame 3"}));
+        presentWait = nullptr;
+    }
+}
+
 TEST_F(VideoCommandTest, FailuresWarnAndLeaveThePreviousView) {
     ASSERT_TRUE(play(room2Ref));
     VdxVideo* previous = engineState.viewVideo.get();
