@@ -23,9 +23,9 @@ std::filesystem::path defaultAssetRoot() {
     return current;
 }
 
-std::filesystem::path assetRootDir = defaultAssetRoot();
+GuardedPath assetRootDir(defaultAssetRoot());
 
-const std::filesystem::path& getAssetRoot() { return assetRootDir; }
+std::filesystem::path getAssetRoot() { return assetRootDir.load(); }
 
 void setAssetRoot(const std::filesystem::path& path) {
     std::error_code ec;
@@ -34,7 +34,7 @@ void setAssetRoot(const std::filesystem::path& path) {
     }
     fs::path absolute = fs::absolute(path, ec);
     if (ec) throw std::runtime_error("Asset root is not a directory: " + pathToUtf8(path));
-    assetRootDir = std::move(absolute);
+    assetRootDir.store(std::move(absolute));
 }
 
 namespace {
@@ -59,7 +59,9 @@ bool staysInside(const fs::path& name) {
 
 Result<std::filesystem::path> resolveAssetPath(const std::filesystem::path& name) {
     if (name.is_absolute()) return name;
-    const fs::path& root = assetRootDir;
+    // One copy for the whole lookup: a root replaced meanwhile does not mix
+    // two folders into one answer.
+    const fs::path root = assetRootDir.load();
     if (!staysInside(name)) {
         return makeError("Data file name leaves the data root: " + pathToUtf8(name));
     }

@@ -3,6 +3,7 @@
 // the case-tolerant lookup of a file name inside it.
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +17,45 @@ namespace tavrin {
 inline constexpr std::string_view mainScriptFileName = "SCRIPT.QSX";
 inline constexpr std::string_view dataSubfolderName = "ZKW";
 
+// A path that one thread may replace while others read it: every read
+// takes a copy under the lock, so a reader never sees a half-assigned path.
+class GuardedPath {
+public:
+    explicit GuardedPath(std::filesystem::path value) : value_(std::move(value)) {}
+    GuardedPath(const GuardedPath&) = delete;
+    GuardedPath& operator=(const GuardedPath&) = delete;
+
+    std::filesystem::path load() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void store(std::filesystem::path value) {
+        std::lock_guard lock(mutex_);
+        value_.swap(value);
+    }
+    GuardedPath& operator=(std::filesystem::path value) {
+        store(std::move(value));
+        return *this;
+    }
+    operator std::filesystem::path() const { return load(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::filesystem::path value_;
+};
+
 // The process-wide data root, set before main from the working directory.
-extern std::filesystem::path assetRootDir;
+// The tools window replaces it on the main thread while the intro predecode
+// task may be resolving names through it on its own thread.
+extern GuardedPath assetRootDir;
 
 // The working directory, or its "ZKW" subfolder when the working directory
 // holds no "SCRIPT.QSX". Never throws ("." when the working directory cannot
 // be read).
 std::filesystem::path defaultAssetRoot();
 
-const std::filesystem::path& getAssetRoot();
+// A copy of the root at the time of the call; any thread.
+std::filesystem::path getAssetRoot();
 
 // Makes the absolute form of `path` the data root. Throws
 // "Asset root is not a directory: " + path and leaves the root unchanged when
