@@ -5,11 +5,39 @@
 // every lookup gives 0, so the walls are shaded procedurally.
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dungeon/map_edges.h"
 
 namespace tavrin {
+
+// Leaves new bytes uninitialised: the loader writes every byte of the cache
+// before it is installed, and clearing gigabytes first would cost as much as
+// inflating them.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using MegatextureBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 struct MegatextureCache {
     // Size of one tile as it sits in the cache.
@@ -20,7 +48,7 @@ struct MegatextureCache {
     std::int32_t sourceHeight = 0;
     // All tiles back to back, tile i at i * bytesPerTile, RGBA rows top to
     // bottom.
-    std::vector<std::uint8_t> bytes;
+    MegatextureBytes bytes;
     std::uint64_t tileCount = 0;
     // residentWidth * residentHeight * 4.
     std::uint64_t bytesPerTile = 0;

@@ -176,6 +176,11 @@ bool readMtxHeader(std::istream& in, const std::string& path, MtxReader& reader)
 
 bool readMtxTile(std::istream& in, const MtxReader& reader, std::uint64_t index, std::vector<std::uint8_t>& scratch,
                  std::vector<std::uint8_t>& output) {
+    return readMtxTileInto(in, reader, index, scratch, output);
+}
+
+bool readMtxTileInto(std::istream& in, const MtxReader& reader, std::uint64_t index,
+                     std::vector<std::uint8_t>& scratch, std::span<std::uint8_t> output) {
     if (index >= reader.offsets.size()) return false;
     const std::uint64_t offset = reader.offsets[index];
     if (offset > reader.fileSize || reader.fileSize - offset < 4) return false;

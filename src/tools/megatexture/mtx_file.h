@@ -56,6 +56,9 @@ bool readMtxHeader(std::istream& in, const std::string& path, MtxReader& reader)
 // false on any failure.
 bool readMtxTile(std::istream& in, const MtxReader& reader, std::uint64_t index, std::vector<std::uint8_t>& scratch,
                  std::vector<std::uint8_t>& output);
+// The same into any bytes, such as a tile's slot in the cache.
+bool readMtxTileInto(std::istream& in, const MtxReader& reader, std::uint64_t index,
+                     std::vector<std::uint8_t>& scratch, std::span<std::uint8_t> output);
 
 // zlib at level 6; the compressed size, 0 for empty input or a failure.
 std::size_t compressMtxTile(std::span<const std::uint8_t> rgba, std::vector<std::uint8_t>& output);

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include <fmt/format.h>
@@ -42,21 +43,24 @@ void decompressMtxTiles(MtxLoadJob& job) {
             job.failed.store(true, std::memory_order_relaxed);
             return;
         }
-        std::vector<std::uint8_t> scratch;
-        std::vector<std::uint8_t> tile(std::size_t{reader.tileWidth} * reader.tileHeight * 4);
         const bool fullSize = static_cast<std::uint32_t>(job.residentWidth) == reader.tileWidth &&
                               static_cast<std::uint32_t>(job.residentHeight) == reader.tileHeight;
+        std::vector<std::uint8_t> scratch;
+        // A full-size tile inflates straight into its slot; only a reduced one
+        // needs the whole source tile first.
+        std::vector<std::uint8_t> tile(fullSize ? 0 : std::size_t{reader.tileWidth} * reader.tileHeight * 4);
         while (!job.failed.load(std::memory_order_relaxed)) {
             const std::uint32_t index = job.nextTile.fetch_add(1, std::memory_order_relaxed);
             if (index >= reader.header.tileCount) return;
-            if (!readMtxTile(in, reader, index, scratch, tile)) {
+            std::uint8_t* destination = job.cache + std::uint64_t{index} * job.bytesPerTile;
+            const bool read = fullSize ? readMtxTileInto(in, reader, index, scratch,
+                                                         std::span<std::uint8_t>(destination, job.bytesPerTile))
+                                       : readMtxTile(in, reader, index, scratch, tile);
+            if (!read) {
                 job.failed.store(true, std::memory_order_relaxed);
                 return;
             }
-            std::uint8_t* destination = job.cache + std::uint64_t{index} * job.bytesPerTile;
-            if (fullSize) {
-                std::copy(tile.begin(), tile.end(), destination);
-            } else {
+            if (!fullSize) {
                 reduceMtxTileByAlpha(tile.data(), reader.tileWidth, reader.tileHeight, destination, job.residentWidth,
                                      job.residentHeight);
             }

@@ -212,7 +212,7 @@ TEST_F(MtxLoad, OneWorkerAndEightFillTheSameCache) {
     appConfig["raycastMegatextureResidentHeight"] = 128;
     StreamCapture capture;
     ASSERT_TRUE(loadMtxMegatexture(path, 1));
-    const std::vector<std::uint8_t> one = megatextureCache.bytes;
+    const MegatextureBytes one = megatextureCache.bytes;
     ASSERT_TRUE(loadMtxMegatexture(path, 8));
     EXPECT_TRUE(one == megatextureCache.bytes);
     EXPECT_NE(capture.out().find("Parallel decompression with 1 threads...\n"), std::string::npos);
@@ -227,7 +227,7 @@ TEST_F(MtxLoad, AFailedLoadLeavesTheCacheAsItWas) {
         StreamCapture quiet;
         ASSERT_TRUE(loadMtxMegatexture(good, 8));
     }
-    const std::vector<std::uint8_t> before = megatextureCache.bytes;
+    const MegatextureBytes before = megatextureCache.bytes;
 
     const Bytes goodBytes = testing::readFileBytes(good);
     const std::size_t secondRecord = static_cast<std::size_t>(goodBytes[67 + 8]) | std::size_t{goodBytes[67 + 9]} << 8;
