@@ -1,8 +1,10 @@
 #include "dungeon/ghost_asset.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "video/vdx_archive.h"
@@ -61,62 +63,109 @@ void floodRegion(std::span<const std::uint8_t> plane, std::span<const std::uint8
     }
 }
 
-// The frame's best region: the largest, the first seeded among equals.
+// The bounds of the pixels `queue` holds.
+GhostPart boundsOf(const std::vector<std::size_t>& queue, int width, int height) {
+    GhostPart part;
+    part.minX = width;
+    part.minY = height;
+    for (const std::size_t index : queue) {
+        const auto x = static_cast<std::int32_t>(index % static_cast<std::size_t>(width));
+        const auto y = static_cast<std::int32_t>(index / static_cast<std::size_t>(width));
+        part.minX = std::min(part.minX, x);
+        part.minY = std::min(part.minY, y);
+        part.maxX = std::max(part.maxX, x);
+        part.maxY = std::max(part.maxY, y);
+    }
+    return part;
+}
+
+// The first index from `index` on where the plane differs from the plate (or
+// `count`). Runs of equal pixels, most of a frame, are passed eight at a time.
+std::size_t nextDifference(const std::uint8_t* plane, const std::uint8_t* plate, std::size_t index, std::size_t count) {
+    while (index + 8 <= count) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, plane + index, 8);
+        std::memcpy(&b, plate + index, 8);
+        if (a != b) break;
+        index += 8;
+    }
+    while (index < count && plane[index] == plate[index]) ++index;
+    return index;
+}
+
+// The frame's best region: the largest, the first seeded among equals. Its
+// bounds are taken from the flood that found it.
 GhostRegion findLargestRegion(std::span<const std::uint8_t> plane, std::span<const std::uint8_t> plate, int width,
                               int height, std::vector<std::uint8_t>& visited, std::vector<std::size_t>& queue) {
     std::fill(visited.begin(), visited.end(), std::uint8_t{0});
     GhostRegion best;
     const std::size_t count = plane.size();
-    for (std::size_t index = 0; index < count; ++index) {
-        if (visited[index] != 0 || plane[index] == plate[index]) continue;
+    for (std::size_t index = nextDifference(plane.data(), plate.data(), 0, count); index < count;
+         index = nextDifference(plane.data(), plate.data(), index + 1, count)) {
+        if (visited[index] != 0) continue;
         floodRegion(plane, plate, width, height, index, visited, queue);
         if (queue.size() > best.size) {
             best.size = queue.size();
             best.seed = index;
+            best.part = boundsOf(queue, width, height);
         }
     }
     if (best.size < ghostMinimumRegionPixels) return GhostRegion{};
-    // The bounds, from the region's pixels found once more.
-    std::fill(visited.begin(), visited.end(), std::uint8_t{0});
-    floodRegion(plane, plate, width, height, best.seed, visited, queue);
     best.kept = true;
-    best.part.minX = width;
-    best.part.minY = height;
-    for (const std::size_t index : queue) {
-        const auto x = static_cast<std::int32_t>(index % static_cast<std::size_t>(width));
-        const auto y = static_cast<std::int32_t>(index / static_cast<std::size_t>(width));
-        best.part.minX = std::min(best.part.minX, x);
-        best.part.minY = std::min(best.part.minY, y);
-        best.part.maxX = std::max(best.part.maxX, x);
-        best.part.maxY = std::max(best.part.maxY, y);
-    }
     return best;
 }
 
 std::uint8_t roundedByte(float value) {
-    // Rounded half away from zero, then kept to a byte.
-    return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+    // Rounded half away from zero, then kept to a byte. The fraction of a
+    // value below 255 is exact in a float, so this rounds as std::round does
+    // without its library call.
+    if (!(value > 0.0f)) return 0;
+    if (value >= 255.0f) return 255;
+    auto whole = static_cast<int>(value);
+    if (value - static_cast<float>(whole) >= 0.5f) ++whole;
+    return static_cast<std::uint8_t>(whole);
+}
+
+// Where one sprite row or column samples the source: the first of its two
+// source lines, the weight of the second, and whether the pair lies wholly
+// outside the region's bounds (then it holds no marked pixel).
+struct SourceLine {
+    float first = 0.0f;
+    float fraction = 0.0f;
+    bool outside = true;
+};
+
+std::array<SourceLine, ghostSpriteSide> sourceLines(float origin, float spriteCentre, float scale, std::int32_t low,
+                                                    std::int32_t high) {
+    std::array<SourceLine, ghostSpriteSide> lines;
+    for (int k = 0; k < ghostSpriteSide; ++k) {
+        const float source = origin + (static_cast<float>(k) + 0.5f - spriteCentre) / scale - 0.5f;
+        SourceLine& line = lines[static_cast<std::size_t>(k)];
+        line.first = std::floor(source);
+        line.fraction = source - line.first;
+        line.outside = line.first + 1.0f < static_cast<float>(low) || line.first > static_cast<float>(high);
+    }
+    return lines;
 }
 
 // Resamples the marked pixels of one RGB frame into a sprite.
 void resampleSprite(std::span<const std::uint8_t> rgb, const std::vector<std::uint8_t>& mask, int width, int height,
                     const GhostPart& bounds, float centreX, float bottom, float spriteHeight,
                     std::vector<std::uint8_t>& out) {
-    // A footprint wholly outside the region's bounds holds no marked pixel.
-    const auto outside = [](float first, std::int32_t low, std::int32_t high) {
-        return first + 1.0f < static_cast<float>(low) || first > static_cast<float>(high);
-    };
     const float scale = ghostSpriteRows / spriteHeight;
+    const auto rows = sourceLines(bottom, ghostBottomRow, scale, bounds.minY, bounds.maxY);
+    const auto columns = sourceLines(centreX, ghostCentreColumn, scale, bounds.minX, bounds.maxX);
     for (int v = 0; v < ghostSpriteSide; ++v) {
-        const float sourceY = bottom + (static_cast<float>(v) + 0.5f - ghostBottomRow) / scale - 0.5f;
-        const float y0f = std::floor(sourceY);
-        const float fy = sourceY - y0f;
-        if (outside(y0f, bounds.minY, bounds.maxY)) continue;
+        const SourceLine& row = rows[static_cast<std::size_t>(v)];
+        if (row.outside) continue;
+        const float y0f = row.first;
+        const float fy = row.fraction;
         for (int u = 0; u < ghostSpriteSide; ++u) {
-            const float sourceX = centreX + (static_cast<float>(u) + 0.5f - ghostCentreColumn) / scale - 0.5f;
-            const float x0f = std::floor(sourceX);
-            if (outside(x0f, bounds.minX, bounds.maxX)) continue;
-            const float fx = sourceX - x0f;
+            const SourceLine& column = columns[static_cast<std::size_t>(u)];
+            if (column.outside) continue;
+            const float x0f = column.first;
+            const float fx = column.fraction;
             float weightSum = 0.0f;
             float red = 0.0f;
             float green = 0.0f;

@@ -55,13 +55,34 @@ void copyGhostFrameWords(const GhostFrame& frame, std::uint32_t* words) {
     }
 }
 
-void accumulateGhostSample(const GhostFrame& frame, std::size_t texel, float weight, float& coverage,
-                           float (&colour)[3]) {
-    if (frame.rgba.size() < ghostSpriteBytes) return;
-    const std::uint8_t* bytes = frame.rgba.data() + texel * 4;
+// A frame's texels, or none when it holds no whole sprite.
+const std::uint8_t* spriteTexels(const GhostFrame& frame) {
+    return frame.rgba.size() < ghostSpriteBytes ? nullptr : frame.rgba.data();
+}
+
+// A pixel's share of the sprite: coverage and colour (R, G, B) summed over
+// the two frames.
+struct GhostSample {
+    float coverage = 0.0f;
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+};
+
+// Adds one frame's texel, weighted. A clear texel adds nothing.
+inline void accumulateGhostSample(const std::uint8_t* texels, std::size_t texel, float weight, GhostSample& sample) {
+    if (texels == nullptr) return;
+    const std::uint8_t* bytes = texels + texel * 4;
+    if (bytes[3] == 0) return;
     const float k = static_cast<float>(bytes[3]) / 255.0f * weight;
-    coverage += k;
-    for (int channel = 0; channel < 3; ++channel) colour[channel] += static_cast<float>(bytes[channel]) * k;
+    sample.coverage += k;
+    sample.red += static_cast<float>(bytes[0]) * k;
+    sample.green += static_cast<float>(bytes[1]) * k;
+    sample.blue += static_cast<float>(bytes[2]) * k;
+}
+
+inline std::uint8_t blendedByte(std::uint8_t old, float keep, float colour, float opacity) {
+    return static_cast<std::uint8_t>(std::clamp(static_cast<float>(old) * keep + colour * opacity, 0.0f, 255.0f));
 }
 
 // The two frames the chase shows now, when the ghost is out and either has an
@@ -179,38 +200,40 @@ void drawGhostBillboard(std::uint8_t* pixels, std::size_t pitch, int width, int 
     const int endRow = static_cast<int>(std::clamp(std::ceil(top + size), 0.0f, h));
     const float weightA = 1.0f - pair.blend;
     const float weightB = pair.blend;
+    const std::uint8_t* texelsA = spriteTexels(*a);
+    const std::uint8_t* texelsB = spriteTexels(*b);
 
-    // The texel row of every picture row, found once for all columns.
-    const int rows = std::max(0, endRow - firstRow);
-    std::vector<int> rowTexels(static_cast<std::size_t>(rows));
-    for (int k = 0; k < rows; ++k) {
-        const int j = firstRow + k;
-        rowTexels[static_cast<std::size_t>(k)] =
-            std::clamp(static_cast<int>((static_cast<float>(j) + 0.5f - top) / size * 256.0f), 0, 255);
-    }
-    for (int i = firstColumn; i < endColumn; ++i) {
+    // The texel column of every picture column the sprite shows in (-1 where
+    // a wall stands nearer), then the picture is blended row by row.
+    const int columns = std::max(0, endColumn - firstColumn);
+    std::vector<int> columnTexels(static_cast<std::size_t>(columns), -1);
+    for (int c = 0; c < columns; ++c) {
+        const int i = firstColumn + c;
         const float camX = (2.0f * (static_cast<float>(i) + 0.5f) / w - 1.0f) * halfTan;
         const float rayAngle = player.angle + std::atan(camX);
         const RayHit hit = castRay(*grid, player.x, player.y, std::cos(rayAngle), std::sin(rayAngle));
         if (hit.hitWall && !(depth < hit.distance / std::sqrt(camX * camX + 1.0f))) continue;
-        const int u = std::clamp(static_cast<int>((static_cast<float>(i) + 0.5f - left) / size * 256.0f), 0, 255);
-        for (int k = 0; k < rows; ++k) {
-            const int j = firstRow + k;
-            const std::size_t texel = static_cast<std::size_t>(rowTexels[static_cast<std::size_t>(k)]) * 256 +
-                                      static_cast<std::size_t>(u);
-            float coverage = 0.0f;
-            float colour[3] = {0.0f, 0.0f, 0.0f};  // R, G, B
-            accumulateGhostSample(*a, texel, weightA, coverage, colour);
-            accumulateGhostSample(*b, texel, weightB, coverage, colour);
-            if (coverage <= 0.0f) continue;  // a clear texel leaves the pixel as it is
-            std::uint8_t* pixel = pixels + static_cast<std::size_t>(j) * pitch + static_cast<std::size_t>(i) * 4;
-            const float keep = 1.0f - opacity * coverage;
+        columnTexels[static_cast<std::size_t>(c)] =
+            std::clamp(static_cast<int>((static_cast<float>(i) + 0.5f - left) / size * 256.0f), 0, 255);
+    }
+    for (int j = firstRow; j < endRow; ++j) {
+        const std::size_t texelRow = static_cast<std::size_t>(
+            std::clamp(static_cast<int>((static_cast<float>(j) + 0.5f - top) / size * 256.0f), 0, 255)) * 256;
+        std::uint8_t* row = pixels + static_cast<std::size_t>(j) * pitch;
+        for (int c = 0; c < columns; ++c) {
+            const int u = columnTexels[static_cast<std::size_t>(c)];
+            if (u < 0) continue;
+            const std::size_t texel = texelRow + static_cast<std::size_t>(u);
+            GhostSample sample;
+            accumulateGhostSample(texelsA, texel, weightA, sample);
+            accumulateGhostSample(texelsB, texel, weightB, sample);
+            if (sample.coverage <= 0.0f) continue;  // a clear texel leaves the pixel as it is
+            std::uint8_t* pixel = row + static_cast<std::size_t>(firstColumn + c) * 4;
+            const float keep = 1.0f - opacity * sample.coverage;
             // Byte order B, G, R.
-            for (int channel = 0; channel < 3; ++channel) {
-                const float old = static_cast<float>(pixel[2 - channel]);
-                pixel[2 - channel] =
-                    static_cast<std::uint8_t>(std::clamp(old * keep + colour[channel] * opacity, 0.0f, 255.0f));
-            }
+            pixel[0] = blendedByte(pixel[0], keep, sample.blue, opacity);
+            pixel[1] = blendedByte(pixel[1], keep, sample.green, opacity);
+            pixel[2] = blendedByte(pixel[2], keep, sample.red, opacity);
         }
     }
 }

@@ -206,6 +206,32 @@ TEST(GhostSpawn, CandidatesFartherThanTwelveUnitsAreSkipped) {
     EXPECT_GE(far->x, 30.5f - 12.0f);
 }
 
+TEST(GhostSpawn, ALoneCandidateExactlyTwelveUnitsAwayQualifies1201DoesNot) {
+    // Facing north, a way runs east along the player's own row (those cells
+    // lie level with the player, not behind) and turns one cell south at its
+    // end: that cell, 13 steps away, is the only candidate. Its spawn point
+    // is (42.5, 45.75); the player's position sets the straight length.
+    const BasementGrid grid = openCells(join({rowRun(44, 30, 42), columnRun(42, 44, 45)}));
+    const GhostPoint atTwelve{30.5417404f, 44.7499886f};
+    const GhostPoint atTwelvePointZeroOne{30.5317039f, 44.75f};
+    const auto length = [](GhostPoint player) {
+        const float rx = 42.5f - player.x;
+        const float ry = 45.75f - player.y;
+        return std::sqrt(rx * rx + ry * ry);
+    };
+    ASSERT_EQ(length(atTwelve), 12.0f) << "the fixture's player stands exactly 12 units away";
+    ASSERT_NEAR(length(atTwelvePointZeroOne), 12.01f, 1e-5f);
+
+    GhostDistanceField field;
+    resetDistanceField(field);
+    const std::optional<GhostPoint> spawn = chooseGhostSpawn(field, grid, atTwelve, facingNorth);
+    ASSERT_TRUE(spawn);
+    EXPECT_FLOAT_EQ(spawn->x, 42.5f);
+    EXPECT_FLOAT_EQ(spawn->y, 45.75f);
+    resetDistanceField(field);
+    EXPECT_FALSE(chooseGhostSpawn(field, grid, atTwelvePointZeroOne, facingNorth)) << "12.01 units";
+}
+
 TEST(GhostSpawn, EqualScoresGoToTheLowerColumnThenTheLowerRow) {
     // Facing north: two mirrored legs east and west of the player.
     {
