@@ -27,6 +27,7 @@
 
 #include "audio/pcm_format.h"
 #include "audio/pcm_player.h"
+#include "core/asset_root.h"
 #include "core/utf8_path.h"
 #include "core/win32/wide_text.h"
 #include "engine/engine_state.h"
@@ -35,6 +36,7 @@
 #include "tools/assets/tools_layout.h"
 #include "tools/assets/vdx_info_text.h"
 #include "tools/assets/vdx_inspection.h"
+#include "tools/assets/win32/asset_browser_page.h"
 
 namespace tavrin {
 namespace {
@@ -79,7 +81,7 @@ int s(int n) { return scaleForDpi(n, state.dpi); }
 
 HWND control(int id) {
     const auto found = state.vdxControls.find(id);
-    return found == state.vdxControls.end() ? nullptr : found->second;
+    return found == state.vdxControls.end() ? assetPageControl(id) : found->second;
 }
 
 void setText(int id, const std::string& text) {
@@ -694,8 +696,20 @@ void layoutToolsWindow() {
     invalidatePanels();
 }
 
+void showControls(const std::vector<HWND>& controls) {
+    for (const HWND handle : controls) {
+        if (handle == nullptr) continue;
+        ShowWindow(handle, SW_SHOW);
+        SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
 void showToolsPage(int page) {
     for (const auto& [id, handle] : state.vdxControls) ShowWindow(handle, SW_HIDE);
+    for (const HWND handle : assetBrowserControls()) ShowWindow(handle, SW_HIDE);
+    for (const HWND handle : cursorPageControls()) ShowWindow(handle, SW_HIDE);
+    if (page == AssetBrowser) showControls(assetBrowserControls());
+    if (page == Cursors) showControls(cursorPageControls());
     if (page == VdxInfo) {
         for (const auto& [id, handle] : state.vdxControls) {
             ShowWindow(handle, SW_SHOW);
@@ -725,7 +739,7 @@ void updateToolsFonts() {
     const HFONT oldBold = state.boldFont;
     const bool hadFonts = oldNormal != nullptr;
     const int oldDpi = hadFonts ? state.fontDpi : 96;
-    for (const int id : {vdxBitmapListId, vdxDeltaListId, vdxAudioListId}) {
+    for (const int id : {toolsDetailsListId, vdxBitmapListId, vdxDeltaListId, vdxAudioListId}) {
         const HWND list = control(id);
         if (list == nullptr) continue;
         const HWND header = ListView_GetHeader(list);
@@ -795,14 +809,16 @@ void onCreate(HWND window) {
                          reinterpret_cast<LPARAM>(&item));
         }
     }
-    // The Asset Browser and Cursors pages have no controls in this build;
-    // their tabs show an empty page.
+    createAssetBrowserPage(window);
     createVdxInfoPage(window);
+    createCursorPage(window);
     state.dpi = GetDpiForWindow(window);
     if (state.dpi == 0) state.dpi = 96;
     updateToolsFonts();
     layoutToolsWindow();
     showToolsPage(AssetBrowser);
+    // The browser opens on the current game-data folder.
+    scanAssetFolderInWindow(getAssetRoot());
 }
 
 void onDestroy() {
@@ -817,6 +833,7 @@ void onDestroy() {
     state.window = nullptr;
     state.tabControl = nullptr;
     state.vdxControls.clear();
+    destroyAssetPages();
     state.page.inspectedVideo = VdxVideo{};
     state.page.paintVideo = VdxVideo{};
     state.page.frameChunks.clear();
@@ -852,6 +869,7 @@ std::optional<int> splitterAt(HWND window, LPARAM lParam) {
 }
 
 void onCommand(HWND window, int id, int code) {
+    if (onAssetPageCommand(id, code)) return;
     VdxInspection& page = state.page;
     switch (id) {
         case vdxBrowseId: {
@@ -914,10 +932,17 @@ void onCommand(HWND window, int id, int code) {
 
 LRESULT onNotify(HWND window, const NMHDR& header) {
     if (header.idFrom == toolsTabControlId && header.code == TCN_SELCHANGE) {
-        showToolsPage(static_cast<int>(SendMessageW(state.tabControl, TCM_GETCURSEL, 0, 0)));
+        const int page = static_cast<int>(SendMessageW(state.tabControl, TCM_GETCURSEL, 0, 0));
+        showToolsPage(page);
+        if (page == Cursors) refreshCursorPage();
         return 0;
     }
     const int id = static_cast<int>(header.idFrom);
+    if (id == toolsAssetTreeId) return onAssetTreeNotify(header);
+    if (id == toolsDetailsListId && header.code == NM_RCLICK) {
+        showCopyValueMenu();
+        return 0;
+    }
     if (header.code == LVN_ITEMCHANGED && (id == vdxBitmapListId || id == vdxDeltaListId)) {
         selectChunkRow(reinterpret_cast<const NMLISTVIEW&>(header));
         return 0;
@@ -1065,6 +1090,13 @@ void registerToolsClass() {
 }  // namespace
 
 HWND toolsWindow() { return state.window; }
+
+void selectToolsTab(int page) {
+    if (state.tabControl == nullptr) return;
+    SendMessageW(state.tabControl, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+    // A tab selected by the program sends no selection notification.
+    showToolsPage(page);
+}
 
 void setVdxInfoArchivePath(const std::string& path) { state.currentArchivePath = path; }
 

@@ -23,6 +23,10 @@ bool toolsPreTranslate(MSG* message);
 // The window, or null when it is closed.
 HWND toolsWindow();
 
+// Selects a tab of the window and shows its page (0 Asset Browser, 1 VDX
+// Info, 2 Cursors).
+void selectToolsTab(int page);
+
 // The HVB archive whose entries loadVdxInfoFromArchive reads (the asset
 // browser sets it when it opens an entry).
 void setVdxInfoArchivePath(const std::string& path);
