@@ -91,6 +91,11 @@
 //       X1 Y1 with SendInput, moves the real cursor to X2 Y2 in STEPS
 //       (default 1) equal moves and releases it there; with shift the Shift
 //       key is held throughout.
+//   row-point WINDOW ID ROW Prints "X Y", in the window's client coordinates,
+//                           of the middle of visible row ROW of the tree or
+//                           list view ID (list rows counted from the first).
+//   clipboard               Prints the clipboard's Unicode text as UTF-8
+//                           (fails when it holds none).
 //   --help                  Prints this text.
 //
 // WINDOW is either a window handle in hex (0x...), as wait-window prints it,
@@ -155,6 +160,8 @@ const char* const usageText =
     "  control-checked DIALOG ID             print 1 when check box ID is checked, else 0\n"
     "  control-check DIALOG ID 0|1           set check box ID and notify its parent\n"
     "  input-keys WINDOW KEY...              press keys with SendInput after bringing WINDOW to the front\n"
+    "  clipboard                             print the clipboard's Unicode text\n"
+    "  row-point WINDOW ID ROW               print \"X Y\" of a tree or list row in WINDOW's client area\n"
     "\n"
     "WINDOW is a handle in hex (0x...) as wait-window prints it, or a window class name.\n"
     "Exit codes: 0 done, 1 error, 2 timeout.\n";
@@ -767,6 +774,60 @@ int commandControlText(const std::vector<std::string>& args) {
     return 0;
 }
 
+int commandRowPoint(const std::vector<std::string>& args) {
+    if (args.size() != 3) throw std::runtime_error("row-point needs WINDOW, ID and ROW");
+    HWND control = dialogControl(args, "row-point");
+    const int row = static_cast<int>(parseNumber(args[2], "row"));
+    wchar_t className[64] = {};
+    GetClassNameW(control, className, 64);
+    // Only messages whose answers come back in the result: they work across processes.
+    POINT point{8, 0};
+    if (_wcsicmp(className, L"SysTreeView32") == 0) {
+        const int height = static_cast<int>(SendMessageW(control, 0x111C /* TVM_GETITEMHEIGHT */, 0, 0));
+        point.x = 40;
+        point.y = row * height + height / 2;
+    } else if (_wcsicmp(className, L"SysListView32") == 0) {
+        const HWND header = reinterpret_cast<HWND>(SendMessageW(control, 0x101F /* LVM_GETHEADER */, 0, 0));
+        RECT headerRect{};
+        if (header != nullptr) GetWindowRect(header, &headerRect);
+        auto viewHeight = [&](int count) {
+            return static_cast<int>(HIWORD(SendMessageW(control, 0x1040 /* LVM_APPROXIMATEVIEWRECT */, count,
+                                                        MAKELPARAM(0xFFFF, 0xFFFF))));
+        };
+        const int height = viewHeight(2) - viewHeight(1);
+        const int top = static_cast<int>(SendMessageW(control, 0x1027 /* LVM_GETTOPINDEX */, 0, 0));
+        if (height <= 0) throw std::runtime_error("cannot measure the list's rows");
+        point.x = 30;
+        point.y = (headerRect.bottom - headerRect.top) + (row - top) * height + height / 2;
+    } else {
+        throw std::runtime_error("row-point needs a tree or list view");
+    }
+    MapWindowPoints(control, GetParent(control), &point, 1);
+    std::printf("%ld %ld\n", point.x, point.y);
+    return 0;
+}
+
+int commandClipboard(const std::vector<std::string>&) {
+    // Another process may hold the clipboard for a moment.
+    for (int tries = 0; !OpenClipboard(nullptr); ++tries) {
+        if (tries > 50) throw std::runtime_error(lastErrorText("OpenClipboard"));
+        Sleep(20);
+    }
+    std::wstring text;
+    bool found = false;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            found = true;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    if (!found) throw std::runtime_error("the clipboard holds no text");
+    std::printf("%s\n", narrow(text).c_str());
+    return 0;
+}
+
 int commandControlEnabled(const std::vector<std::string>& args) {
     std::printf("%d\n", IsWindowEnabled(dialogControl(args, "control-enabled")) ? 1 : 0);
     return 0;
@@ -1062,6 +1123,8 @@ int main() {
         else if (command == "control-items") code = commandControlItems(rest);
         else if (command == "control-selection") code = commandControlSelection(rest);
         else if (command == "drag") code = commandDrag(rest);
+        else if (command == "clipboard") code = commandClipboard(rest);
+        else if (command == "row-point") code = commandRowPoint(rest);
         else throw std::runtime_error("unknown command " + command + " (see --help)");
         std::fflush(stdout);
         return code;

@@ -163,13 +163,23 @@ void showAssetDetails(HTREEITEM item) {
     const std::u16string path = assetNodePath(pages.browser, *node);
     if (HWND status = control(toolsBrowserStatusId)) SetWindowTextW(status, wide(path).c_str());
     std::vector<DetailRow> rows;
+    // A 4 KB range is 256 rows: the list repaints once, after the last.
+    auto addRows = [&] {
+        const HWND list = control(toolsDetailsListId);
+        if (list != nullptr) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        for (const DetailRow& row : rows) addDetailRow(row);
+        if (list != nullptr) {
+            SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(list, nullptr, TRUE);
+        }
+    };
     try {
         tavrin::showAssetDetails(pages.browser, *node, rows);
     } catch (...) {
-        for (const DetailRow& row : rows) addDetailRow(row);
+        addRows();
         throw;
     }
-    for (const DetailRow& row : rows) addDetailRow(row);
+    addRows();
 }
 
 // ---------------------------------------------------------------------------
