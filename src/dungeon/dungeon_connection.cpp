@@ -5,6 +5,7 @@
 #include "dungeon/explored_map.h"
 #include "dungeon/ghost_billboard.h"
 #include "dungeon/ghost_chase.h"
+#include "dungeon/map_overlay.h"
 #include "dungeon/mouse_look.h"
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
@@ -38,6 +39,9 @@ void connectDungeon() {
     dungeonHooks.isGhostVisible = isGhostVisible;
     dungeonHooks.resumeGhostClock = resumeGhostClock;
     dungeonHooks.shutdownGhostChase = shutdownGhostChase;
+    dungeonHooks.mapOverlayToggled = [] { return mapOverlayToggled; };
+    dungeonHooks.showMapOverlay = showMapOverlay;
+    dungeonHooks.hideMapOverlay = hideMapOverlay;
     viewHooks["raycast"] = [] { enterRaycastMode(); };
 }
 

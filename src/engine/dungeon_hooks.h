@@ -50,6 +50,11 @@ struct DungeonHooks {
     // The shutdown sequence waits here for a ghost loader still running,
     // while the archive caches it reads still exist.
     void (*shutdownGhostChase)() = nullptr;
+
+    // The map overlay: 'M' hides it when mapOverlayToggled holds, else shows it.
+    bool (*mapOverlayToggled)() = nullptr;
+    void (*showMapOverlay)() = nullptr;
+    void (*hideMapOverlay)() = nullptr;
 };
 
 extern DungeonHooks dungeonHooks;

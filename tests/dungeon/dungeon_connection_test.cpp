@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dungeon/ghost_chase.h"
+#include "dungeon/map_overlay.h"
 #include "dungeon_test_support.h"
 #include "engine/dungeon_hooks.h"
 
@@ -38,6 +39,13 @@ TEST_F(DungeonConnection, InstallsTheEngineHooksAndTheRaycastViewHook) {
     EXPECT_EQ(dungeonHooks.handleRaycastVideoRef, &handleRaycastVideoRef);
     EXPECT_EQ(dungeonHooks.isGhostVisible, &isGhostVisible);
     EXPECT_EQ(dungeonHooks.resumeGhostClock, &resumeGhostClock);
+    EXPECT_EQ(dungeonHooks.showMapOverlay, &showMapOverlay);
+    EXPECT_EQ(dungeonHooks.hideMapOverlay, &hideMapOverlay);
+    ASSERT_NE(dungeonHooks.mapOverlayToggled, nullptr);
+    dungeonHooks.showMapOverlay();
+    EXPECT_TRUE(dungeonHooks.mapOverlayToggled());
+    dungeonHooks.hideMapOverlay();
+    EXPECT_FALSE(dungeonHooks.mapOverlayToggled());
     EXPECT_EQ(dungeonHooks.shutdownGhostChase, &shutdownGhostChase);
 
     viewHooks["raycast"]();

@@ -1,5 +1,7 @@
 #include "engine/input_routing.h"
 
+#include <cstdlib>
+
 #include "engine_test_support.h"
 
 namespace tavrin {
@@ -176,6 +178,29 @@ TEST_F(InputRoutingTest, MapWheelZoomStopsAtItsLimits) {
     EXPECT_TRUE(engineState.redraw);
     engineState.raycast.mapOverlayVisible = false;
     EXPECT_FALSE(router.mouseWheel(120));  // closed console: default handling
+}
+
+TEST_F(InputRoutingTest, MapWheelZoomSteps) {
+    engineState.raycast.active = true;
+    engineState.raycast.mapOverlayVisible = true;
+    const struct {
+        float from;
+        int notches;  // positive up, negative down
+        float expected;
+    } cases[] = {{4.0f, 10, 7.0f}, {11.9f, 1, 12.0f}, {1.2f, -1, 1.0f}, {4.0f, -2, 3.4f}, {12.0f, 1, 12.0f}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.from << " by " << test.notches);
+        engineState.raycast.mapOverlayZoom = test.from;
+        for (int i = 0; i < std::abs(test.notches); ++i) EXPECT_TRUE(router.mouseWheel(test.notches > 0 ? 120 : -120));
+        EXPECT_NEAR(engineState.raycast.mapOverlayZoom, test.expected, 1e-4f);
+    }
+}
+
+TEST_F(InputRoutingTest, OnlyCapitalMTogglesTheMapNotTheKeypadMinus) {
+    engineState.raycast.active = true;
+    router.keyDown(0x6D, false);  // VK_SUBTRACT, the same number as 'm'
+    EXPECT_EQ(targets.calls, Calls{"raycastDown 109"});
+    EXPECT_FALSE(targets.overlayToggled);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The top-down map the player lays over the dungeon view with 'M': the whole
+// picture darkened, the explored maze drawn as thin wall strokes centred on
+// the player, the player a red dot in the middle and the sight cone tinted
+// red up to the first wall. The wheel zooms it (engine/input_routing.cpp).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dungeon/raycast_types.h"
+
+namespace tavrin {
+
+// Set and cleared together with mapOverlayVisible; the window procedure reads
+// it to decide whether 'M' shows or hides the map.
+extern bool mapOverlayToggled;
+
+// Both request a redraw.
+void showMapOverlay();
+void hideMapOverlay();
+
+// Inside the grid and marked seen in the engine state's fog of war.
+bool isExplored(int cx, int cy);
+// Seen and not a wall.
+bool isExploredOpen(int cx, int cy);
+
+// a - b brought into -pi..pi.
+float angleDiff(float a, float b);
+
+// Distance from p to the segment a..b (to a when the segment has no length).
+float pointSegmentDistance(float px, float py, float ax, float ay, float bx, float by);
+
+// Pixels per maze cell of a width x height frame at a zoom: the whole maze
+// fits 70 % of the shorter side at zoom 1, never below 2 pixels.
+float mapOverlayCellSize(int width, int height, float zoom);
+
+// Draws the map over a frame of 32-bit pixels in byte order B, G, R, A (the
+// alpha byte is left alone) from the engine state's grid, fog of war, pose and
+// zoom. Nothing while the overlay is hidden, without pixels or without a grid.
+// Rows are shared out on renderPool; main thread only.
+void drawMapOverlay(std::uint8_t* pixels, std::size_t pitch, int width, int height);
+
+}  // namespace tavrin
