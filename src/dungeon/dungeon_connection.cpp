@@ -10,6 +10,7 @@
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_movement.h"
+#include "dungeon/raycast_renderer.h"
 #include "dungeon/raycast_settings.h"
 #include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
@@ -19,6 +20,12 @@ namespace tavrin {
 namespace {
 
 std::uint32_t sizeOf(std::int32_t value) { return static_cast<std::uint32_t>(std::max(0, value)); }
+
+void drawDungeonOnProcessor(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
+    const RaycastState& state = engineState.raycast;
+    if (state.map == nullptr) return;
+    renderRaycastView(*state.map, state.player, pixels, pitch, width, height);
+}
 
 }  // namespace
 
@@ -42,6 +49,7 @@ void connectDungeon() {
     dungeonHooks.mapOverlayToggled = [] { return mapOverlayToggled; };
     dungeonHooks.showMapOverlay = showMapOverlay;
     dungeonHooks.hideMapOverlay = hideMapOverlay;
+    dungeonHooks.restoreWindowTitle = restoreWindowTitle;
     viewHooks["raycast"] = [] { enterRaycastMode(); };
 }
 
@@ -60,6 +68,7 @@ RaycastView dungeonRaycastView() {
     }
     view.ghostBlock = buildGhostBillboard();
     view.ghostVisible = isGhostVisible();
+    view.drawOnProcessor = drawDungeonOnProcessor;
     return view;
 }
 

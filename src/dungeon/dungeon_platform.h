@@ -1,6 +1,7 @@
 #pragma once
 // What the dungeon view needs of the operating system: the cursor's
-// visibility and position, the main window's centre, and the error box. The
+// visibility and position, the main window's centre and title, and the error
+// box. The
 // Windows layer installs these at start-up; while a seam is absent the call
 // does nothing (and a position cannot be read).
 
@@ -20,6 +21,9 @@ struct DungeonPlatform {
     // The engine's window-size handling for the current client size, so the
     // back end rebuilds its targets at the size the dungeon view renders.
     void (*reapplyWindowSize)() = nullptr;
+    // The main window's title (SetWindowTextA): the processor renderer's line
+    // of figures, and the program's own title again when the view is left.
+    void (*setWindowTitle)(const char* text) = nullptr;
 };
 
 extern DungeonPlatform dungeonPlatform;

@@ -55,6 +55,9 @@ struct DungeonHooks {
     bool (*mapOverlayToggled)() = nullptr;
     void (*showMapOverlay)() = nullptr;
     void (*hideMapOverlay)() = nullptr;
+    // A 2-D frame is about to be shown: the dungeon gives the window its own
+    // title back if the processor renderer replaced it.
+    void (*restoreWindowTitle)() = nullptr;
 };
 
 extern DungeonHooks dungeonHooks;

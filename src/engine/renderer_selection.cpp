@@ -7,6 +7,7 @@
 #include "core/ascii.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/view_picture.h"
 
@@ -124,6 +125,7 @@ void renderActiveView() {
     if (engineState.raycast.active) {
         if (operations.presentRaycast != nullptr) operations.presentRaycast(enginePresentTarget(), currentRaycastView());
     } else if (operations.presentFrame != nullptr) {
+        if (dungeonHooks.restoreWindowTitle != nullptr) dungeonHooks.restoreWindowTitle();
         operations.presentFrame(enginePresentTarget(), currentViewPicture());
     }
 }

@@ -99,6 +99,12 @@ struct RaycastView {
     // the first frame after.
     std::span<const std::uint32_t> ghostBlock;
     bool ghostVisible = false;
+    // Draws this frame on the processor for a back end without its raycast
+    // program: width x height pixels in byte order B, G, R, A, rows pitch
+    // bytes apart, overlays included. Null when no dungeon renderer is in
+    // the program.
+    void (*drawOnProcessor)(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width,
+                            std::int32_t height) = nullptr;
 };
 
 }  // namespace tavrin

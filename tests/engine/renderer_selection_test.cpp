@@ -106,6 +106,24 @@ TEST_F(RendererTest, TheDungeonsFrameIsDrawnWhenTheDungeonProvidesOne) {
     EXPECT_TRUE(view.ghostVisible);
 }
 
+TEST_F(RendererTest, TwoDFramesGiveTheDungeonTheChanceToRestoreTheTitle) {
+    static int restores = 0;
+    restores = 0;
+    struct Restore {
+        ~Restore() { dungeonHooks = DungeonHooks{}; }
+    } restore;
+    dungeonHooks.restoreWindowTitle = [] { ++restores; };
+    initialiseActiveRenderer();
+    engineState.raycast.active = true;
+    renderActiveView();
+    EXPECT_EQ(restores, 0) << "the dungeon view keeps its own title";
+    engineState.raycast.active = false;
+    renderActiveView();
+    renderActiveView();
+    EXPECT_EQ(restores, 2);
+    EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "raycast 0", "frame 0", "frame 0"}));
+}
+
 TEST_F(RendererTest, ResizeGoesToTheActiveBackEndWithTheSizeBeforeTheChange) {
     engineState.clientWidth = 640;
     engineState.clientHeight = 320;

@@ -1,0 +1,164 @@
+// The dungeon view drawn on the processor: whole frames of renderRaycastView
+// (columns on renderPool, ghost, centre dot, map, frame-rate digits, title)
+// in the scenes that cost most, with median and p95 times, the column pass on
+// 1, 2, 4 and 8 workers, and a memcpy of the same frame timed in the same run
+// as the yardstick.
+//
+//   bench_dungeon_render [frames per scene, default 240]
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_percentile.h"
+#include "core/config.h"
+#include "dungeon/basement_map.h"
+#include "dungeon/ghost_asset.h"
+#include "dungeon/ghost_chase.h"
+#include "dungeon/raycast_mode.h"
+#include "dungeon/raycast_renderer.h"
+#include "dungeon/raycast_settings.h"
+#include "dungeon/thread_pool.h"
+#include "engine/engine_state.h"
+
+namespace {
+
+using namespace tavrin;
+using Clock = std::chrono::steady_clock;
+
+constexpr float north = -std::numbers::pi_v<float> / 2.0f;
+
+struct Pose {
+    const char* name;
+    float x;
+    float y;
+    bool turning;  // a full turn over 360 frames
+};
+
+const Pose poses[] = {
+    {"start pose", 29.5f, 107.5f, false},
+    {"corridor of columns 1-3", 2.5f, 106.5f, false},
+    {"wall filling the view", 29.5f, 9.35f, false},
+    {"360-frame turn", 29.5f, 107.5f, true},
+};
+
+// A 640 x 320 clip whose frames all hold a 60 x 150 figure, decoded.
+VdxVideo ghostClip() {
+    VdxVideo video;
+    video.width = 640;
+    video.height = 320;
+    video.fps = 15;
+    video.decoded = true;
+    for (int frame = 0; frame < 30; ++frame) {
+        std::vector<std::uint8_t> plane(640 * 320, 1);
+        if (frame > 0) {
+            for (int y = 120; y < 270; ++y) {
+                for (int x = 100 + frame * 3; x < 160 + frame * 3; ++x) plane[y * 640 + x] = 200;
+            }
+        }
+        std::vector<std::uint8_t> rgb(plane.size() * 3);
+        for (std::size_t i = 0; i < plane.size(); ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = plane[i];
+        video.indexFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(plane)));
+        video.rgbFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(rgb)));
+    }
+    return video;
+}
+
+void placePose(const Pose& pose, int frame) {
+    RaycastPlayer& player = engineState.raycast.player;
+    player.x = pose.x;
+    player.y = pose.y;
+    player.angle = north + (pose.turning ? 2.0f * std::numbers::pi_v<float> * static_cast<float>(frame % 360) / 360.0f
+                                         : 0.0f);
+    ghostChase.ghostX = player.x + 3.0f * std::cos(player.angle);
+    ghostChase.ghostY = player.y + 3.0f * std::sin(player.angle);
+}
+
+struct Timing {
+    double median = 0;
+    double p95 = 0;
+};
+
+Timing timeFrames(int frames, const std::function<void(int)>& frame) {
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(frames));
+    frame(0);  // warm: accumulators grown, workers started
+    for (int i = 0; i < frames; ++i) {
+        const auto start = Clock::now();
+        frame(i);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return {percentile(ms, 0.5), percentile(ms, 0.95)};
+}
+
+void runSize(int width, int height, int frames) {
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    std::vector<std::uint8_t> copy(pixels.size());
+    const std::uint64_t pitch = std::uint64_t(width) * 4;
+    const Timing memcpyTime = timeFrames(frames * 4, [&](int) { std::memcpy(copy.data(), pixels.data(), pixels.size()); });
+    std::printf("\n%d x %d, %d samples, %u hardware threads; memcpy of the frame: median %.4f ms\n", width, height,
+                supersampleForResolution(4, width, height), std::thread::hardware_concurrency(), memcpyTime.median);
+    std::printf("%-26s %-14s %10s %10s %10s %10s\n", "scene", "extra", "median ms", "p95 ms", "frames/s", "x memcpy");
+    const char* extras[] = {"plain", "map zoom 4", "ghost 3 ahead"};
+    for (const Pose& pose : poses) {
+        for (int extra = 0; extra < 3; ++extra) {
+            engineState.raycast.mapOverlayVisible = extra == 1;
+            engineState.raycast.mapOverlayZoom = 4.0f;
+            ghostChase.active = extra == 2;
+            ghostChase.elapsed = 5.0;
+            const Timing t = timeFrames(pose.turning ? 360 : frames, [&](int i) {
+                placePose(pose, i);
+                renderRaycastView(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height);
+            });
+            std::printf("%-26s %-14s %10.3f %10.3f %10.1f %10.1f\n", pose.name, extras[extra], t.median, t.p95,
+                        1000.0 / t.median, t.median / memcpyTime.median);
+        }
+    }
+    engineState.raycast.mapOverlayVisible = false;
+    ghostChase.active = false;
+
+    // The column pass alone on n workers, split as the frame splits it.
+    std::printf("columns at the start pose:");
+    double one = 0;
+    for (const std::uint32_t n : {1u, 2u, 4u, 8u}) {
+        placePose(poses[0], 0);
+        const int chunk = (width + static_cast<int>(n) - 1) / static_cast<int>(n);
+        const Timing t = timeFrames(frames, [&](int) {
+            renderPool.dispatch(n, [&](int task) {
+                const int x0 = task * chunk;
+                const int x1 = std::min(x0 + chunk, width);
+                if (x0 < x1) {
+                    renderColumns(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height,
+                                  supersampleForResolution(4, width, height), x0, x1);
+                }
+            });
+        });
+        if (n == 1) one = t.median;
+        std::printf("  %u: %.3f ms (x%.2f)", n, t.median, one / t.median);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 240;
+    appConfig = nlohmann::json::object();
+    appConfig["raycastSupersample"] = 4;
+    enterRaycastMode();
+    GhostAsset asset = buildGhostAsset(ghostClip());
+    ghostChase.asset = std::move(asset);
+    engineState.measuredFps = 240.0;
+    runSize(640, 320, frames);
+    runSize(1280, 640, frames / 2);
+    return 0;
+}
