@@ -8,16 +8,19 @@
 // state: the memory limits of keeping every frame (a plain copy of one warm
 // frame, the copy into 300 warm frame slots, a fresh allocation per frame),
 // each decoder's frames per second with a cold and a warm frame pool and its
-// ratio to the 300-slot copy, and the peak resident memory of decoding one
+// ratio to the 300-slot copy (on the widest paint path the processor runs,
+// then on the portable one), and the peak resident memory of decoding one
 // video. Aims: delta-heavy whole-video decode with a warm pool at least 6000
 // frames/s, streaming at least 10000, all-bitmap at least 4000.
 //
 //   bench_vdx_decode [runs]              the table, medians of `runs` (default 9)
-//   bench_vdx_decode VIDEO DECODER POOL  one row for profiling, many runs
+//   bench_vdx_decode VIDEO DECODER POOL [PATH]
+//                                        one row for profiling, many runs
 //                                        (DECODER whole|stream|lzss|paint: the
 //                                        last two only expand the coded chunks
 //                                        or only paint the deltas; POOL
-//                                        cold|warm)
+//                                        cold|warm; PATH scalar|sse2|avx2,
+//                                        the widest supported by default)
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,7 @@
 #include "video/vdx_decode.h"
 #include "video/vdx_delta.h"
 #include "video/vdx_frame_pool.h"
+#include "video/vdx_paint_path.h"
 
 namespace vdxbench {
 
@@ -257,6 +261,15 @@ inline std::vector<Clip> makeClips() {
     return clips;
 }
 
+// Decodes on the paint path of that name from now on.
+inline bool usePathNamed(const std::string& name) {
+    for (const VdxPaintPath path : vdxSupportedPaintPaths()) {
+        if (name == vdxPaintPathName(path)) return useVdxPaintPath(path);
+    }
+    std::fprintf(stderr, "no paint path named %s on this processor\n", name.c_str());
+    return false;
+}
+
 // One (video, decoder, pool) over and over, for a profiler.
 inline int profileOne(const std::vector<Clip>& clips, const std::string& label, const std::string& decoder,
                       const std::string& pool) {
@@ -279,7 +292,10 @@ inline int profileOne(const std::vector<Clip>& clips, const std::string& label, 
 
 inline int run(int argc, char** argv, const MemoryProbe& memory) {
     const std::vector<Clip> clips = makeClips();
-    if (argc == 4) return profileOne(clips, argv[1], argv[2], argv[3]);
+    if (argc == 4 || argc == 5) {
+        if (argc == 5 && !usePathNamed(argv[4])) return 2;
+        return profileOne(clips, argv[1], argv[2], argv[3]);
+    }
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
 
     // First, before any other decode: the resident memory one 300-frame video
@@ -305,27 +321,37 @@ inline int run(int argc, char** argv, const MemoryProbe& memory) {
     std::printf("%-44s %10.0f %9.1f   <- the limit\n", "copy into 300 warm frame slots", limit, limit * frameGb);
     std::printf("%-44s %10.0f %9.1f\n\n", "fresh allocation + copy per frame", fresh, fresh * frameGb);
 
-    std::printf("%-13s %-7s %-5s %9s %10s %9s %12s\n", "video", "decoder", "pool", "file KB", "frames/s", "of limit",
-                "pictures/s");
-    for (const Clip& clip : clips) {
-        std::vector<double> cold, warm, streamed;
-        wholeDecodeSeconds(clip, Pool::warm);  // fills the pool for the first warm run
-        for (int run = 0; run < runs; ++run) {
-            warm.push_back(wholeDecodeSeconds(clip, Pool::warm));
-            cold.push_back(wholeDecodeSeconds(clip, Pool::cold));
-            streamed.push_back(streamSeconds(clip));
-        }
-        const struct {
-            const char* decoder;
-            const char* pool;
-            double seconds;
-        } rows[] = {{"whole", "cold", median(cold)}, {"whole", "warm", median(warm)}, {"stream", "-", median(streamed)}};
-        for (const auto& row : rows) {
-            const double perSecond = frames / row.seconds;
-            std::printf("%-13s %-7s %-5s %9zu %10.0f %9.2f %12.0f\n", clip.label, row.decoder, row.pool,
-                        clip.file.size() / 1024, perSecond, perSecond / limit, clip.pictures / row.seconds);
+    // Each decoder on the widest paint path this processor runs and on the
+    // portable one, to show what the vector path gives.
+    std::vector<VdxPaintPath> paths{vdxPaintPath()};
+    if (paths[0] != VdxPaintPath::scalar) paths.push_back(VdxPaintPath::scalar);
+    std::printf("%-13s %-7s %-5s %-6s %9s %10s %9s %12s\n", "video", "decoder", "pool", "path", "file KB", "frames/s",
+                "of limit", "pictures/s");
+    for (const VdxPaintPath path : paths) {
+        useVdxPaintPath(path);
+        for (const Clip& clip : clips) {
+            std::vector<double> cold, warm, streamed;
+            wholeDecodeSeconds(clip, Pool::warm);  // fills the pool for the first warm run
+            for (int run = 0; run < runs; ++run) {
+                warm.push_back(wholeDecodeSeconds(clip, Pool::warm));
+                cold.push_back(wholeDecodeSeconds(clip, Pool::cold));
+                streamed.push_back(streamSeconds(clip));
+            }
+            const struct {
+                const char* decoder;
+                const char* pool;
+                double seconds;
+            } rows[] = {
+                {"whole", "cold", median(cold)}, {"whole", "warm", median(warm)}, {"stream", "-", median(streamed)}};
+            for (const auto& row : rows) {
+                const double perSecond = frames / row.seconds;
+                std::printf("%-13s %-7s %-5s %-6s %9zu %10.0f %9.2f %12.0f\n", clip.label, row.decoder, row.pool,
+                            vdxPaintPathName(path), clip.file.size() / 1024, perSecond, perSecond / limit,
+                            clip.pictures / row.seconds);
+            }
         }
     }
+    useVdxPaintPath(paths[0]);
     const VdxFramePool::Counts counts = vdxFramePool().counts();
     std::printf("\nframe pool: %llu buffers taken warm, %llu allocated; %.0f MiB retained of %.0f MiB\n",
                 static_cast<unsigned long long>(counts.reused), static_cast<unsigned long long>(counts.allocated),

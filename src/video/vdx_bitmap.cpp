@@ -4,7 +4,7 @@
 
 #include "core/little_endian.h"
 #include "video/vdx.h"
-#include "video/vdx_tile_writer.h"
+#include "video/vdx_vector_tiles.h"
 
 namespace tavrin {
 
@@ -15,8 +15,8 @@ constexpr std::size_t bitmapHeaderSize = 6;
 std::uint64_t paletteEntries(unsigned depth) { return std::uint64_t{1} << depth; }
 
 // Draws every block, tile rows top to bottom, tiles left to right.
-template <bool hasIndex, bool hasRgb>
-void drawBlocks(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY, std::uint8_t* index,
+template <VdxPaintPath path, bool hasIndex, bool hasRgb>
+void drawBlocksOn(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY, std::uint8_t* index,
                 std::uint8_t* rgb, const std::uint8_t* palette) {
     VdxRowColours colours;
     if constexpr (hasRgb) colours.load(palette);
@@ -24,9 +24,34 @@ void drawBlocks(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t t
     for (std::uint64_t ty = 0; ty < tilesY; ++ty) {
         const std::size_t band = 4 * ty * width;
         for (std::uint64_t tx = 0; tx < tilesX; ++tx, block += 4) {
-            writeTwoColourTile<hasIndex, hasRgb>(index, rgb, width, band + 4 * tx, block[0], block[1],
-                                                 readU16Le(block + 2), colours, palette);
+            writeTwoColourTileOn<path, hasIndex, hasRgb>(index, rgb, width, band + 4 * tx, block[0], block[1],
+                                                         readU16Le(block + 2), colours, palette);
         }
+    }
+}
+
+#if defined(__x86_64__)
+template <bool hasIndex, bool hasRgb>
+TAVRIN_AVX2_LOOP void drawBlocksAvx2(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY,
+                                     std::uint8_t* index, std::uint8_t* rgb, const std::uint8_t* palette) {
+    drawBlocksOn<VdxPaintPath::avx2, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+}
+#endif
+
+template <bool hasIndex, bool hasRgb>
+void drawBlocks(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY, std::uint8_t* index,
+                std::uint8_t* rgb, const std::uint8_t* palette) {
+    switch (vdxPaintPath()) {
+#if defined(__x86_64__)
+        case VdxPaintPath::avx2:
+            drawBlocksAvx2<hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+            return;
+        case VdxPaintPath::sse2:
+            drawBlocksOn<VdxPaintPath::sse2, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+            return;
+#endif
+        default:
+            drawBlocksOn<VdxPaintPath::scalar, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
     }
 }
 
@@ -93,6 +118,12 @@ void indicesToRgb(std::span<const std::uint8_t> indices, std::span<const std::ui
     const std::uint8_t* colours = palette.data();
     std::uint8_t* out = rgbOut.data();
     const std::size_t n = indices.size();
+#if defined(__x86_64__)
+    if (vdxPaintPath() == VdxPaintPath::avx2) {
+        indicesToRgbAvx2(indices.data(), n, colours, out);
+        return;
+    }
+#endif
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* c = colours + 3 * indices[i];
         out[3 * i] = c[0];

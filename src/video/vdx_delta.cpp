@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "video/vdx_tile_writer.h"
+#include "video/vdx_vector_tiles.h"
 
 namespace tavrin {
 
@@ -52,7 +52,7 @@ struct BandCopy {
 // time, from the palette's colours laid out once per delta (after its palette
 // update, which comes before any pixel). With a band copy, the pixels are
 // copied from the previous picture before they are painted.
-template <bool copying>
+template <bool copying, VdxPaintPath path>
 struct PlainWriter {
     std::uint8_t* rgb;
     std::uint8_t* indices;
@@ -72,9 +72,10 @@ struct PlainWriter {
     void twoColour(std::size_t position, std::uint8_t set, std::uint8_t clear, unsigned pattern) {
         if constexpr (copying) copy->through(position + 3 * width + 4);
         if (indices) {
-            writeTwoColourTile<true, true>(indices, rgb, width, position, set, clear, pattern, colours, palette);
+            writeTwoColourTileOn<path, true, true>(indices, rgb, width, position, set, clear, pattern, colours, palette);
         } else {
-            writeTwoColourTile<false, true>(nullptr, rgb, width, position, set, clear, pattern, colours, palette);
+            writeTwoColourTileOn<path, false, true>(nullptr, rgb, width, position, set, clear, pattern, colours,
+                                                    palette);
         }
     }
 
@@ -97,7 +98,8 @@ struct PlainWriter {
 };
 
 // The checks of applyVdxDelta, then the walk with the writer that fits.
-bool applyDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette, std::span<std::uint8_t> rgb,
+template <VdxPaintPath path>
+bool applyDeltaOn(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette, std::span<std::uint8_t> rgb,
                 int width, std::span<std::uint8_t> index, std::span<const std::uint8_t> protect,
                 std::span<std::uint8_t> written, BandCopy* copy) {
     if (width <= 0) return false;
@@ -117,10 +119,10 @@ bool applyDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> p
     if (protect.empty() && written.empty()) {
         const auto columns = static_cast<std::size_t>(width);
         if (copy) {
-            PlainWriter<true> writer{out, indices, colours, columns, copy};
+            PlainWriter<true, path> writer{out, indices, colours, columns, copy};
             return decodeVdxDeltaTiles(payload, palette, width, height, writer);
         }
-        PlainWriter<false> writer{out, indices, colours, columns};
+        PlainWriter<false, path> writer{out, indices, colours, columns};
         return decodeVdxDeltaTiles(payload, palette, width, height, writer);
     }
     const std::uint8_t* guard = protect.empty() ? nullptr : protect.data();
@@ -135,6 +137,30 @@ bool applyDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> p
         if (indices) indices[position] = colour;
         std::memcpy(out + 3 * position, colours + 3 * colour, 3);
     });
+}
+
+#if defined(__x86_64__)
+TAVRIN_AVX2_LOOP bool applyDeltaAvx2(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
+                                     std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
+                                     std::span<const std::uint8_t> protect, std::span<std::uint8_t> written,
+                                     BandCopy* copy) {
+    return applyDeltaOn<VdxPaintPath::avx2>(payload, palette, rgb, width, index, protect, written, copy);
+}
+#endif
+
+bool applyDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette, std::span<std::uint8_t> rgb,
+                int width, std::span<std::uint8_t> index, std::span<const std::uint8_t> protect,
+                std::span<std::uint8_t> written, BandCopy* copy) {
+    switch (vdxPaintPath()) {
+#if defined(__x86_64__)
+        case VdxPaintPath::avx2:
+            return applyDeltaAvx2(payload, palette, rgb, width, index, protect, written, copy);
+        case VdxPaintPath::sse2:
+            return applyDeltaOn<VdxPaintPath::sse2>(payload, palette, rgb, width, index, protect, written, copy);
+#endif
+        default:
+            return applyDeltaOn<VdxPaintPath::scalar>(payload, palette, rgb, width, index, protect, written, copy);
+    }
 }
 
 }  // namespace
