@@ -233,6 +233,7 @@ inline void benchIntro(Fixture& fixture, int runs) {
     for (int i = 0; i < runs; ++i) {
         double sum = 0.0, parsedSum = 0.0;
         for (const Bytes& video : fixture.intro) {
+            oneCoreDecodeMs(video);  // the frame pool warm for both, as it is for the task after the first video
             sum += oneCoreDecodeMs(video);
             parsedSum += oneCoreDecodeMs(video, true);
         }
