@@ -20,6 +20,7 @@
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
 #include "engine/engine_state.h"
+#include "ghost_clip_bench.h"
 
 namespace {
 
@@ -96,32 +97,8 @@ void emptyRenderPoolDispatch(benchmark::State& state) {
 }
 BENCHMARK(emptyRenderPoolDispatch)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-
-// A 640 x 320 clip of 120 frames: a plain room and a 60 x 150 figure walking
-// across it, as decoded frames.
-VdxVideo ghostClip() {
-    VdxVideo video;
-    video.width = 640;
-    video.height = 320;
-    video.fps = 15;
-    video.decoded = true;
-    for (int frame = 0; frame < 120; ++frame) {
-        std::vector<std::uint8_t> plane(640 * 320, 1);
-        if (frame > 0) {
-            for (int y = 120; y < 270; ++y) {
-                for (int x = 100 + frame * 3; x < 160 + frame * 3; ++x) plane[y * 640 + x] = 200;
-            }
-        }
-        std::vector<std::uint8_t> rgb(plane.size() * 3);
-        for (std::size_t i = 0; i < plane.size(); ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = plane[i];
-        video.indexFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(plane)));
-        video.rgbFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(rgb)));
-    }
-    return video;
-}
-
 void ghostExtraction(benchmark::State& state) {
-    const VdxVideo video = ghostClip();
+    const VdxVideo video = benchGhostClip(120);
     for (auto _ : state) benchmark::DoNotOptimize(extractGhostFrames(video));
     state.SetItemsProcessed(state.iterations() * 120);
 }
@@ -130,7 +107,7 @@ BENCHMARK(ghostExtraction)->Unit(benchmark::kMillisecond);
 // The ghost chasing ten cells ahead of the start pose.
 void startChase() {
     enterRaycastMode();
-    GhostAsset asset = buildGhostAsset(ghostClip());
+    GhostAsset asset = buildGhostAsset(benchGhostClip(120));
     ghostChase.asset = std::move(asset);
     ghostChase.active = true;
     ghostChase.ghostX = engineState.raycast.player.x;

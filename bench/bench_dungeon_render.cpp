@@ -29,6 +29,7 @@
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
 #include "engine/engine_state.h"
+#include "ghost_clip_bench.h"
 
 namespace {
 
@@ -50,28 +51,6 @@ const Pose poses[] = {
     {"wall filling the view", 29.5f, 9.35f, false},
     {"360-frame turn", 29.5f, 107.5f, true},
 };
-
-// A 640 x 320 clip whose frames all hold a 60 x 150 figure, decoded.
-VdxVideo ghostClip() {
-    VdxVideo video;
-    video.width = 640;
-    video.height = 320;
-    video.fps = 15;
-    video.decoded = true;
-    for (int frame = 0; frame < 30; ++frame) {
-        std::vector<std::uint8_t> plane(640 * 320, 1);
-        if (frame > 0) {
-            for (int y = 120; y < 270; ++y) {
-                for (int x = 100 + frame * 3; x < 160 + frame * 3; ++x) plane[y * 640 + x] = 200;
-            }
-        }
-        std::vector<std::uint8_t> rgb(plane.size() * 3);
-        for (std::size_t i = 0; i < plane.size(); ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = plane[i];
-        video.indexFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(plane)));
-        video.rgbFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(rgb)));
-    }
-    return video;
-}
 
 void placePose(const Pose& pose, int frame) {
     RaycastPlayer& player = engineState.raycast.player;
@@ -155,7 +134,7 @@ int main(int argc, char** argv) {
     appConfig = nlohmann::json::object();
     appConfig["raycastSupersample"] = 4;
     enterRaycastMode();
-    GhostAsset asset = buildGhostAsset(ghostClip());
+    GhostAsset asset = buildGhostAsset(benchGhostClip(30));
     ghostChase.asset = std::move(asset);
     engineState.measuredFps = 240.0;
     runSize(640, 320, frames);
