@@ -12,7 +12,7 @@ mkdir -p "$dir/app" "$dir/data"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
 printf '{"width": 1200}' >"$dir/app/config.json"
 # The game loads its first view at start: the data folder holds a forged game's
-# room and intro archives; its FH holds five videos for LIST.
+# room and intro archives; its FH holds twelve videos for LIST.
 forge_game_data "$dir" "$dir/data"
 
 pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
@@ -76,24 +76,27 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     prompt1="$(prompt_without_caret)"
     (( prompt1 > prompt0 + 20 )) || fail "typed characters did not appear in the prompt row ($prompt0 -> $prompt1)"
     [[ "$extent1" == "$extent0" ]] || fail "typing moved the log ($extent0 -> $extent1)"
-    # LIST adds seven rows (echo, count, five names), HELP twenty-five.
+    # LIST adds fourteen rows (echo, count, twelve names), HELP twenty-five.
     driver text "$hwnd" $'\b\b\b\b\b\blist fh\r' >/dev/null
     read -r extent2 _ < <(overlay_shot list)
-    line=$(( (extent2 - extent0) / 7 ))
-    (( line >= 8 && line <= 32 )) || fail "LIST added no seven rows ($extent0 -> $extent2)"
+    line=$(( (extent2 - extent0) / 14 ))
+    (( line >= 8 && line <= 32 )) || fail "LIST added no fourteen rows ($extent0 -> $extent2)"
+    # Rows that reach the bottom of the view scroll it: a check of how far the
+    # log grew also accepts a log down to the last row that fits.
+    last_row=$(( oh - 40 - line ))
     # PLAY hides the console, plays the clip to its end and shows the console
     # again with at least the echo, the saving line and both playback lines.
     driver text "$hwnd" $'play fh/clipa\r' >/dev/null
     sleep 2
     driver wait-window tavrinConsoleOverlay 10000 "$pid" >/dev/null 2>&1 || fail "the overlay did not come back after PLAY"
     read -r extent_play _ < <(overlay_shot play)
-    (( extent_play - extent2 >= 4 * line )) || fail "PLAY added too few rows ($extent2 -> $extent_play, line $line)"
+    (( extent_play - extent2 >= 4 * line || extent_play >= last_row )) ||
+        fail "PLAY added too few rows ($extent2 -> $extent_play, line $line)"
     extent2="$extent_play"
     driver text "$hwnd" $'HELP\r' >/dev/null
     read -r extent3 _ < <(overlay_shot help)
-    # HELP's rows may reach the bottom of the view, which then scrolls: the
-    # log must have grown by fifteen rows or down to the last row that fits.
-    last_row=$(( oh - 40 - line ))
+    # HELP's rows may reach the bottom of the view too: the log must have
+    # grown by fifteen rows or down to the last row that fits.
     (( extent3 - extent2 >= 15 * line || extent3 >= last_row )) ||
         fail "HELP added too few rows ($extent2 -> $extent3, line $line)"
     cmp -s "$dir/play.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
