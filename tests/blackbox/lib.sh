@@ -37,12 +37,19 @@ run_in() {
     set -e
 }
 
+# Writes the forged games under DIR/games (with their frame colours in
+# DIR/games/expected).
+forge_games() {
+    local dir="$1"
+    run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
+    [[ "$run_code" == 0 ]] || { fail "game fixtures: $(cat "$dir/err.txt")"; return 1; }
+}
+
 # Writes the forged games under DIR/games and copies their room and intro
 # archives into DATA, where tavrin.exe loads its first view at start.
 forge_game_data() {
     local dir="$1" data="$2"
-    run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-    [[ "$run_code" == 0 ]] || { fail "game fixtures: $(cat "$dir/err.txt")"; return 1; }
+    forge_games "$dir" || return 1
     cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$data/"
 }
 

@@ -20,11 +20,7 @@ export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 
 mkdir -p "$dir/app"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-if [[ "$run_code" != 0 ]]; then
-    fail "game fixtures: $(cat "$dir/err.txt")"
-    finish
-fi
+forge_games "$dir" || finish
 
 # No darkening toward the corners: the ceiling's tint, which tells it from
 # the walls, stays visible up to the picture's edges. One sample per pixel

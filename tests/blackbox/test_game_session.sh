@@ -16,11 +16,7 @@ export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 
 mkdir -p "$dir/app"
 cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
-if [[ "$run_code" != 0 ]]; then
-    fail "game fixtures: $(cat "$dir/err.txt")"
-    finish
-fi
+forge_games "$dir" || finish
 expected="$dir/games/expected"
 . "$(dirname "$0")/game_lib.sh"
 game="$dir/games/session"
