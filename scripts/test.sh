@@ -13,6 +13,12 @@
 # The output ends with each test run's own summary line; the exit code is
 # non-zero when a build or a test failed. TAVRIN_JOBS sets the parallel jobs
 # (default: all cores).
+#
+# The builds keep line tables only (-g1): sanitizer reports still name files
+# and lines, and the four build folders together stay a few gigabytes instead
+# of four times that. TAVRIN_PRUNE_BUILDS=1 (what CI sets) removes each build
+# folder once its tests have run, so only one build is on the disk at a time;
+# the logs stay in build/.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/lib.sh"
@@ -25,7 +31,22 @@ started=$SECONDS
 status=0
 summaries=()
 
-step() { echo "==== $* ($((SECONDS - started)) s)"; }
+step() { echo "==== $* ($((SECONDS - started)) s, $(free_space) free)"; }
+
+free_space() { df -h --output=avail "$build" 2>/dev/null | tail -n 1 | tr -d ' '; }
+
+# Compiler flags of every build: optimised, assertions off, line tables only.
+debug_flags=(
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+)
+
+# Removes a build folder after its tests when TAVRIN_PRUNE_BUILDS=1.
+prune() {
+    if [[ "${TAVRIN_PRUNE_BUILDS:-0}" == 1 ]]; then
+        rm -rf "$build/$1"
+    fi
+}
 
 # Runs a build step with its output in a log; on failure shows the log's end.
 quietly() {
@@ -64,7 +85,7 @@ fi
 
 step "native build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 if quietly "$build/native.build.log" cmake -S "$tavrin_root" -B "$build/native" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZE=ON &&
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_flags[@]}" -DTAVRIN_SANITIZE=ON &&
     quietly "$build/native.build.log" cmake --build "$build/native" -j "$jobs"; then
     step "native tests"
     run_ctest native --test-dir "$build/native" -j "$jobs" --output-on-failure
@@ -72,10 +93,11 @@ else
     summaries+=("native: build failed")
     status=1
 fi
+prune native
 
 step "ThreadSanitizer build"
 if quietly "$build/tsan.build.log" cmake -S "$tavrin_root" -B "$build/tsan" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TSAN=ON &&
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_flags[@]}" -DTAVRIN_TSAN=ON &&
     quietly "$build/tsan.build.log" cmake --build "$build/tsan" -j "$jobs" --target tavrin_tsan_tests; then
     step "ThreadSanitizer tests"
     run_ctest tsan --test-dir "$build/tsan" -L tsan -j "$jobs" --output-on-failure
@@ -83,10 +105,11 @@ else
     summaries+=("tsan: build failed")
     status=1
 fi
+prune tsan
 
 step "fuzz build (clang-14, libFuzzer)"
 if quietly "$build/fuzz.build.log" env CC=clang-14 CXX=clang++-14 cmake -S "$tavrin_root" -B "$build/fuzz" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_FUZZ=ON -DTAVRIN_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_flags[@]}" -DTAVRIN_FUZZ=ON -DTAVRIN_BENCH=OFF \
         -DTAVRIN_FUZZ_SECONDS="$fuzz_seconds" &&
     quietly "$build/fuzz.build.log" cmake --build "$build/fuzz" -j "$jobs"; then
     step "fuzz runs ($fuzz_seconds s each)"
@@ -95,9 +118,10 @@ else
     summaries+=("fuzz: build failed")
     status=1
 fi
+prune fuzz
 
 step "Windows build (mingw-w64)"
-if quietly "$build/windows.build.log" tavrin_configure_windows "$build/windows" &&
+if quietly "$build/windows.build.log" tavrin_configure_windows "$build/windows" "${debug_flags[@]}" &&
     quietly "$build/windows.build.log" cmake --build "$build/windows" -j "$jobs"; then
     step "Windows tests on the Wine bench"
     if wine_bench_start "$build/windows/wine-bench"; then
@@ -111,6 +135,7 @@ else
     summaries+=("windows: build failed")
     status=1
 fi
+prune windows
 
 step "done"
 echo "==== summary (wall time $((SECONDS - started)) s)"

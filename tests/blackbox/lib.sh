@@ -196,10 +196,19 @@ if len(rows) != 4 or errors:
 PY
 }
 
+# Ends the test. A passing test removes its folders (each holds a copy of
+# tavrin.exe and a Wine profile's worth of files); a failing one keeps them
+# for a look, as does TAVRIN_KEEP_TEST_TMP=1.
 finish() {
     if ((failures)); then
         echo "$failures check(s) failed" >&2
         exit 1
+    fi
+    if [[ "${TAVRIN_KEEP_TEST_TMP:-0}" != 1 ]]; then
+        local name
+        name="$(basename "$0" .sh)"
+        chmod -R u+w "$TAVRIN_TEST_TMP/$name" "$TAVRIN_TEST_TMP/$name"-* 2>/dev/null || true
+        rm -rf "${TAVRIN_TEST_TMP:?}/$name" "$TAVRIN_TEST_TMP/$name"-*
     fi
     echo "all checks passed"
 }

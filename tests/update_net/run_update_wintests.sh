@@ -32,4 +32,23 @@ export TAVRIN_UPDATE_TAVRIN="$(winpath "$tavrin")"
 export TAVRIN_UPDATE_STUB="$(winpath "$stub")"
 export TAVRIN_UPDATE_READONLY="$(winpath "$work/readonly")"
 cd "$work"
+set +e
 wine "$tests" "$@"
+code=$?
+set -e
+# A passing run leaves nothing behind: the folder holds copies of tavrin.exe
+# and the private Wine profile. A failing one is kept for a look.
+if ((code == 0)) && [[ "${TAVRIN_KEEP_TEST_TMP:-0}" != 1 ]]; then
+    update_net_stop
+    cd /
+    # The read-only folder and the Wine profile's overlay are mounts: undone
+    # first, so that removing the folder touches neither the bench's profile
+    # nor a read-only file system.
+    for mounted in "$work/prefix" "$work/readonly"; do
+        umount "$mounted" 2>/dev/null || true
+    done
+    if ! findmnt -rn -o TARGET | grep -q "^$work/"; then
+        rm -rf "$work"
+    fi
+fi
+exit "$code"
