@@ -17,30 +17,11 @@
 #include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 
+#include "bench_window.h"
+
 using namespace tavrin;
 
 namespace {
-
-LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-double threadCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    const auto seconds = [](FILETIME t) {
-        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 struct Figures {
     double presentsPerSecond;
@@ -56,7 +37,7 @@ Figures run(const PresentTarget& host, int presents, int changedRows) {
     for (int i = 0; i < 10; ++i) renderVulkanFrame(host, picture);  // warm up both slots
     vkDeviceWaitIdle(vkCtx.device);
 
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = bench::threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < presents; ++n) {
         for (int r = 0; r < changedRows; ++r) {
@@ -65,11 +46,11 @@ Figures run(const PresentTarget& host, int presents, int changedRows) {
             for (int i = 0; i < 1920; i += 7) p[i] = static_cast<std::uint8_t>(p[i] + 1);
         }
         renderVulkanFrame(host, picture);
-        pump();
+        bench::pumpMessages();
     }
     vkDeviceWaitIdle(vkCtx.device);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = threadCpuSeconds() - cpuStart;
+    const double cpu = bench::threadCpuSeconds() - cpuStart;
     return Figures{presents / wall, cpu / presents * 1e6, wall / presents * 1e6};
 }
 
@@ -79,16 +60,7 @@ int main(int argc, char** argv) {
     const int presents = argc > 1 ? std::atoi(argv[1]) : 600;
     const int clientWidth = argc > 3 ? std::atoi(argv[2]) : 640;
     const int clientHeight = argc > 3 ? std::atoi(argv[3]) : 320;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = benchWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"tavrinVulkanBenchClass";
-    RegisterClassW(&wc);
-    RECT rect{0, 0, clientWidth, clientHeight};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"tavrin Vulkan bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                  rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, wc.hInstance, nullptr);
-    pump();
+    HWND window = bench::openBenchWindow(L"tavrinVulkanBenchClass", L"tavrin Vulkan bench", clientWidth, clientHeight);
     RECT client{};
     GetClientRect(window, &client);
     const PresentTarget host{window, client.right, client.bottom, false};

@@ -22,30 +22,11 @@
 #include "render/vulkan/win32/vulkan_entry.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 
+#include "bench_window.h"
+
 using namespace tavrin;
 
 namespace {
-
-LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-double threadCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    const auto seconds = [](FILETIME t) {
-        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 int uploadsRecorded = 0;
 PFN_vkCmdCopyBuffer realCopyBuffer = nullptr;
@@ -61,9 +42,9 @@ PFN_vkQueuePresentKHR realPresent = nullptr;
 
 template <class Call>
 VkResult timedDriverCall(Call&& call) {
-    const double start = threadCpuSeconds();
+    const double start = bench::threadCpuSeconds();
     const VkResult result = call();
-    driverCpuSeconds += threadCpuSeconds() - start;
+    driverCpuSeconds += bench::threadCpuSeconds() - start;
     return result;
 }
 
@@ -100,10 +81,10 @@ Figures run(const PresentTarget& host, int presents, float turnPerFrame) {
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < presents; ++n) {
         engineState.raycast.player.angle += turnPerFrame;
-        const double cpuStart = threadCpuSeconds();
+        const double cpuStart = bench::threadCpuSeconds();
         renderVulkanRaycast(host, dungeonRaycastView());
-        cpu += threadCpuSeconds() - cpuStart;
-        pump();  // the window's messages are not part of the present
+        cpu += bench::threadCpuSeconds() - cpuStart;
+        bench::pumpMessages();  // the window's messages are not part of the present
     }
     vkDeviceWaitIdle(vkCtx.device);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -117,17 +98,8 @@ int main(int argc, char** argv) {
     const int clientWidth = argc > 3 ? std::atoi(argv[2]) : 640;
     const int clientHeight = argc > 3 ? std::atoi(argv[3]) : 320;
     const int samples = argc > 4 ? std::atoi(argv[4]) : 4;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = benchWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"tavrinVulkanRaycastBenchClass";
-    RegisterClassW(&wc);
-    RECT rect{0, 0, clientWidth, clientHeight};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"tavrin Vulkan raycast bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, wc.hInstance,
-                                  nullptr);
-    pump();
+    HWND window = bench::openBenchWindow(L"tavrinVulkanRaycastBenchClass", L"tavrin Vulkan raycast bench", clientWidth,
+                                         clientHeight);
     RECT client{};
     GetClientRect(window, &client);
     const PresentTarget host{window, client.right, client.bottom, true};
@@ -161,9 +133,10 @@ int main(int argc, char** argv) {
             still.presentsPerSecond, still.cpuMicroseconds, still.driverMicroseconds, uploadsRecorded);
         vkCmdCopyBuffer = realCopyBuffer;
         // The dungeon's own share of an unchanged present.
-        const double viewStart = threadCpuSeconds();
+        const double viewStart = bench::threadCpuSeconds();
         for (int n = 0; n < 100000; ++n) dungeonRaycastView();
-        std::printf("the dungeon's frame alone: CPU %8.2f us\n", (threadCpuSeconds() - viewStart) / 100000 * 1e6);
+        std::printf("the dungeon's frame alone: CPU %8.2f us\n",
+                    (bench::threadCpuSeconds() - viewStart) / 100000 * 1e6);
         shutdownVulkanRenderer();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ERROR: %s\n", error.what());
