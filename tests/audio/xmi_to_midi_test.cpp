@@ -8,38 +8,14 @@
 #include "audio/xmi_to_midi.h"
 #include "core/asset_root.h"
 #include "support/archive_fixtures.h"
+#include "support/xmi_writer.h"
 
 namespace tavrin {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void putBe32(Bytes& out, std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-// An XMI entry around an event stream: the 50 header bytes the converter
-// skips (FORM/XDIR, INFO, CAT, FORM/XMID and the TIMB tag), a TIMB chunk, an
-// optional branch table of `branches` records and the EVNT chunk.
-Bytes xmiEntry(const Bytes& events, int branches = -1) {
-    Bytes out;
-    const char head[] = "FORMxxxxXDIRINFOxxxx\x01\x00" "CATxxxxxXMIDFORMxxxxXMIDTIMB";
-    out.insert(out.end(), head, head + sizeof head - 1);
-    out.resize(50, 0);  // anything up to the TIMB length is skipped
-    putBe32(out, 4);
-    out.insert(out.end(), {0x00, 0x01, 0x02, 0x03});
-    if (branches >= 0) {
-        out.insert(out.end(), {'R', 'B', 'R', 'N'});
-        putBe32(out, static_cast<std::uint32_t>(2 + branches * 6));
-        out.push_back(static_cast<std::uint8_t>(branches));
-        out.push_back(static_cast<std::uint8_t>(branches >> 8));
-        for (int i = 0; i < branches * 6; ++i) out.push_back(0xAA);
-    }
-    out.insert(out.end(), {'E', 'V', 'N', 'T'});
-    putBe32(out, static_cast<std::uint32_t>(events.size()));
-    out.insert(out.end(), events.begin(), events.end());
-    return out;
-}
+using testing::xmiEntry;
 
 // Walks a standard MIDI track the way a player reads it; fails the test
 // when the track is not well formed.
