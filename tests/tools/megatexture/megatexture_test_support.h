@@ -1,8 +1,10 @@
 #pragma once
 // Helpers of the megatexture tests: standard output and error caught while a
-// tool runs, and the dungeon's face list and megatexture cache put back
-// around each test.
+// tool runs, the dungeon's face list and megatexture cache put back around
+// each test, and fields of an MTX file rewritten in place.
 
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "dungeon/basement_map.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/megatexture_cache.h"
+#include "support/archive_fixtures.h"
 
 namespace tavrin::testing {
 
@@ -49,5 +52,14 @@ protected:
         clearMegatexture();
     }
 };
+
+// Overwrite the little-endian 32- and 64-bit fields at byte `at`.
+inline void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+inline void putU64(Bytes& bytes, std::size_t at, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 }  // namespace tavrin::testing

@@ -18,6 +18,8 @@ namespace {
 
 using testing::Bytes;
 using testing::MegatextureTest;
+using testing::putU32;
+using testing::putU64;
 using testing::StreamCapture;
 using testing::TempDir;
 
@@ -32,14 +34,6 @@ Bytes randomTile(int width, int height, std::uint32_t seed) {
 
 void writeTile(const std::filesystem::path& path, const Bytes& rgba, int width, int height) {
     writePng(path.string(), rgba, width, height, true);
-}
-
-void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void putU64(Bytes& bytes, std::size_t at, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 Bytes zlibBytes(const Bytes& raw) {

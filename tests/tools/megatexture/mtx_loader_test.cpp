@@ -17,6 +17,8 @@ namespace {
 
 using testing::Bytes;
 using testing::MegatextureTest;
+using testing::putU32;
+using testing::putU64;
 using testing::StreamCapture;
 using testing::TempDir;
 
@@ -47,14 +49,6 @@ std::string packTiles(const TempDir& dir, const std::vector<Bytes>& tiles, int w
     StreamCapture quiet;
     if (!packMtxArchive(path, folder.string(), {})) throw std::runtime_error("pack failed: " + quiet.err());
     return path;
-}
-
-void putU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void putU64(Bytes& bytes, std::size_t at, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // A file whose table names one record for every tile.
