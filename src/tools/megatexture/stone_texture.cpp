@@ -13,41 +13,14 @@ constexpr float oneGreyStep = 0.003921569f;  // 1/255
 
 float clampUnit(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
-// The gradient of a lattice point as its cosine and sine.
-struct Gradient {
-    float cosine;
-    float sine;
-};
-
-Gradient latticeGradient(std::uint32_t seed, std::int32_t ix, std::int32_t iy) {
-    const float angle = static_cast<float>(hashCell(ix, iy, seed)) / 4294967296.0f * twoPi;
-    return {std::cos(angle), std::sin(angle)};
-}
-
 // Computes every gradient afresh.
 struct PlainGradients {
-    Gradient operator()(std::uint32_t seed, std::int32_t ix, std::int32_t iy) { return latticeGradient(seed, ix, iy); }
-};
-
-// Remembers gradients in a direct-mapped table; a slot holds the very values
-// latticeGradient gave, so the texels are the plain path's to the bit.
-struct RememberedGradients {
-    std::vector<StonePainter::GradientSlot>& slots;
-    Gradient operator()(std::uint32_t seed, std::int32_t ix, std::int32_t iy) {
-        const std::uint32_t key = static_cast<std::uint32_t>(ix) * 0x9E3779B1u ^
-                                  static_cast<std::uint32_t>(iy) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
-        StonePainter::GradientSlot& slot = slots[(key >> 16) & (slots.size() - 1)];
-        if (!slot.used || slot.seed != seed || slot.x != ix || slot.y != iy) {
-            const Gradient g = latticeGradient(seed, ix, iy);
-            slot = {seed, ix, iy, true, g.cosine, g.sine};
-        }
-        return {slot.cosine, slot.sine};
-    }
+    LatticeGradient operator()(std::uint32_t seed, std::int32_t ix, std::int32_t iy) { return latticeGradient(seed, ix, iy); }
 };
 
 template <class Gradients>
 float dotWith(Gradients& gradients, std::uint32_t seed, std::int32_t ix, std::int32_t iy, float dx, float dy) {
-    const Gradient g = gradients(seed, ix, iy);
+    const LatticeGradient g = gradients(seed, ix, iy);
     return g.cosine * dx + g.sine * dy;
 }
 
@@ -106,16 +79,25 @@ std::uint32_t texelWith(Gradients& gradients, std::int32_t x, std::int32_t y, co
     const float v = (static_cast<float>(y) + 0.5f) / tileColumns;
     const float m = clampUnit(mortarMaskWith(gradients, u, v, p));
     const float d = 1.0f - cornerOcclusion(position, static_cast<float>(y) / tileColumns, cornerAtStart, cornerAtEnd);
+    return packStoneTexel(m, d, p.mortarLevel);
+}
+
+}  // namespace
+
+LatticeGradient latticeGradient(std::uint32_t seed, std::int32_t ix, std::int32_t iy) {
+    const float angle = static_cast<float>(hashCell(ix, iy, seed)) / 4294967296.0f * twoPi;
+    return {std::cos(angle), std::sin(angle)};
+}
+
+std::uint32_t packStoneTexel(float m, float d, float mortarLevel) {
     if (!(m > 0.0f) && !(d > 0.0f)) return 0;
     const float alpha = 0.5f * d * (1.0f - m) + m;
     if (!(alpha >= oneGreyStep)) return 0;
-    const float grey = clampUnit(p.mortarLevel * m / alpha);
+    const float grey = clampUnit(mortarLevel * m / alpha);
     const auto level = static_cast<std::uint32_t>(std::round(grey * 255.0f));
     const auto opacity = static_cast<std::uint32_t>(std::round(clampUnit(alpha) * 255.0f));
     return level | level << 8 | level << 16 | opacity << 24;
 }
-
-}  // namespace
 
 TileGenParams sanitizeTileParams(const TileGenParams& params) {
     TileGenParams p = params;
@@ -224,13 +206,6 @@ std::uint32_t stoneTexel(std::int32_t x, std::int32_t y, const TileGenParams& pa
                          bool cornerAtStart, bool cornerAtEnd) {
     PlainGradients plain;
     return texelWith(plain, x, y, params, position, cornerAtStart, cornerAtEnd);
-}
-
-StonePainter::StonePainter(const TileGenParams& params) : params_(params), slots_(256) {}
-
-std::uint32_t StonePainter::texel(std::int32_t x, std::int32_t y, const CornerAoEntry& corner) {
-    RememberedGradients remembered{slots_};
-    return texelWith(remembered, x, y, params_, corner.position, corner.cornerAtStart, corner.cornerAtEnd);
 }
 
 }  // namespace tavrin

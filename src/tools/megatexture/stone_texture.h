@@ -66,26 +66,15 @@ float cornerShade(float k, float s);
 std::uint32_t stoneTexel(std::int32_t x, std::int32_t y, const TileGenParams& params, float position,
                          bool cornerAtStart, bool cornerAtEnd);
 
-// Paints a run of texels of one row as stoneTexel would, remembering the
-// gradient of lattice points it has met: neighbouring texels share them, and
-// the cosine and sine are most of the cost. One painter per thread.
-class StonePainter {
-public:
-    explicit StonePainter(const TileGenParams& params);
-    std::uint32_t texel(std::int32_t x, std::int32_t y, const CornerAoEntry& corner);
-
-    struct GradientSlot {
-        std::uint32_t seed = 0;
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        bool used = false;
-        float cosine = 0.0f;
-        float sine = 0.0f;
-    };
-
-private:
-    TileGenParams params_;
-    std::vector<GradientSlot> slots_;
+// The gradient of a lattice point: the cosine and sine of its hashed angle.
+struct LatticeGradient {
+    float cosine = 0.0f;
+    float sine = 0.0f;
 };
+LatticeGradient latticeGradient(std::uint32_t seed, std::int32_t ix, std::int32_t iy);
+
+// The texel of mortar coverage m (0..1) over corner darkness d, packed as
+// stoneTexel gives it.
+std::uint32_t packStoneTexel(float m, float d, float mortarLevel);
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 
 #include "core/utf8_path.h"
 #include "tools/assets/png_file.h"
+#include "tools/megatexture/stone_painter.h"
 
 namespace tavrin {
 
@@ -20,15 +21,7 @@ void generateTileRows(std::span<std::uint8_t> tile, int firstColumn, int columnC
     StonePainter painter(params);
     for (int y = firstRow; y < endRow; ++y) {
         std::uint8_t* row = tile.data() + static_cast<std::size_t>(y) * megatextureTileSize * 4;
-        for (int j = 0; j < columnCount; ++j) {
-            const int x = firstColumn + j;
-            const std::uint32_t texel = painter.texel(x, y, lookup[static_cast<std::size_t>(x)]);
-            std::uint8_t* out = row + static_cast<std::size_t>(j) * 4;
-            out[0] = static_cast<std::uint8_t>(texel);
-            out[1] = static_cast<std::uint8_t>(texel >> 8);
-            out[2] = static_cast<std::uint8_t>(texel >> 16);
-            out[3] = static_cast<std::uint8_t>(texel >> 24);
-        }
+        painter.paintRow(y, firstColumn, columnCount, lookup.data() + firstColumn, row);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "tools/megatexture/stone_texture.h"
+#include "tools/megatexture/stone_painter.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "megatexture_test_support.h"
 
@@ -186,6 +188,104 @@ TEST(StoneTexels, ThePainterGivesThePlainTexelsBitForBit) {
                                                               corner.cornerAtEnd))
                 << x << "," << y;
         }
+    }
+}
+
+// Parameter sets that send the painter down each of its paths: the usual
+// stone, no warp, one and five octaves, and frequencies so high that the four
+// columns painted at once often straddle lattice and stone cell lines.
+struct PainterCase {
+    const char* name;
+    TileGenParams params;
+};
+
+std::vector<PainterCase> painterCases() {
+    std::vector<PainterCase> cases;
+    cases.push_back({"usual", {}});
+    TileGenParams flat;
+    flat.warpAmount = 0.0f;
+    cases.push_back({"no warp", flat});
+    TileGenParams single;
+    single.octaves = 1;
+    single.seed = 7;
+    cases.push_back({"one octave", single});
+    TileGenParams busy;
+    busy.octaves = 5;
+    busy.warpFrequency = 41.0f;
+    busy.cellFrequency = 97.0f;
+    busy.warpAmount = 2.5f;
+    busy.mortarWidth = 0.05f;
+    busy.seed = 0xDEADBEEFu;
+    cases.push_back({"busy", busy});
+    return cases;
+}
+
+// Columns across three faces, with start, end and both corners, and columns
+// no face covers.
+std::vector<CornerAoEntry> mixedCorners(int columns) {
+    std::vector<CornerAoEntry> corners(static_cast<std::size_t>(columns));
+    for (int x = 0; x < columns; ++x) {
+        const int face = (x / 97) % 4;
+        const float position = static_cast<float>(x % 97) / 97.0f;
+        corners[static_cast<std::size_t>(x)] = {position, face == 1 || face == 3, face == 2 || face == 3};
+    }
+    return corners;
+}
+
+TEST(StoneTexels, RowsPaintedFourAtATimeAndOneAtATimeEqualThePlainTexels) {
+    constexpr int first = 3069;  // rows that start off a four-column boundary
+    constexpr int columns = 1031;  // and end with a short run
+    const std::vector<CornerAoEntry> corners = mixedCorners(first + columns);
+    for (const PainterCase& c : painterCases()) {
+        const TileGenParams p = sanitizeTileParams(c.params);
+        StonePainter vector(p, true);
+        StonePainter scalar(p, false);
+        std::vector<std::uint8_t> fast(static_cast<std::size_t>(columns) * 4);
+        std::vector<std::uint8_t> plain(fast.size());
+        int nonZero = 0;
+        for (int y : {0, 1, 100, 511, 512, 800, 1023}) {
+            vector.paintRow(y, first, columns, corners.data() + first, fast.data());
+            scalar.paintRow(y, first, columns, corners.data() + first, plain.data());
+            for (int j = 0; j < columns; ++j) {
+                const CornerAoEntry& e = corners[static_cast<std::size_t>(first + j)];
+                const std::uint32_t expected = stoneTexel(first + j, y, p, e.position, e.cornerAtStart, e.cornerAtEnd);
+                std::uint32_t got = 0;
+                std::uint32_t gotPlain = 0;
+                for (int b = 3; b >= 0; --b) {
+                    got = got << 8 | fast[static_cast<std::size_t>(j) * 4 + static_cast<std::size_t>(b)];
+                    gotPlain = gotPlain << 8 | plain[static_cast<std::size_t>(j) * 4 + static_cast<std::size_t>(b)];
+                }
+                ASSERT_EQ(got, expected) << c.name << " column " << first + j << " row " << y;
+                ASSERT_EQ(gotPlain, expected) << c.name << " column " << first + j << " row " << y;
+                nonZero += expected != 0;
+            }
+        }
+        // The rows hold mortar or shade, not only bare stone.
+        EXPECT_GT(nonZero, 100) << c.name;
+    }
+}
+
+class StonePaths : public testing::MegatextureTest {};
+
+TEST_F(StonePaths, AWholeMazeTileIsTheSameFourAtATimeAndOneAtATime) {
+    analyzeMapEdges(basementMap);
+    const TileGenParams p = sanitizeTileParams({});
+    const std::vector<CornerAoEntry> lookup = buildCornerLookup(mapEdges, edgeStripLength);
+    for (int tile : {0, 517}) {
+        StonePainter vector(p, true);
+        StonePainter scalar(p, false);
+        std::vector<std::uint8_t> fast(1024 * 4);
+        std::vector<std::uint8_t> plain(fast.size());
+        std::uint64_t differing = 0;
+        std::uint64_t mortar = 0;
+        for (int y = 0; y < 1024; ++y) {
+            vector.paintRow(y, tile * 1024, 1024, lookup.data() + tile * 1024, fast.data());
+            scalar.paintRow(y, tile * 1024, 1024, lookup.data() + tile * 1024, plain.data());
+            for (std::size_t i = 0; i < fast.size(); ++i) differing += fast[i] != plain[i];
+            for (std::size_t i = 3; i < fast.size(); i += 4) mortar += fast[i] == 255;
+        }
+        EXPECT_EQ(differing, 0u) << "tile " << tile;
+        EXPECT_GT(mortar, 1000u) << "tile " << tile;
     }
 }
 
