@@ -18,11 +18,15 @@
 #include "core/config.h"
 #include "dungeon/basement_map.h"
 #include "dungeon/dungeon_connection.h"
+#include "dungeon/dungeon_platform.h"
 #include "dungeon/raycast_mode.h"
+#include "dungeon/raycast_renderer.h"
+#include "dungeon/win32/dungeon_platform_win32.h"
 #include "engine/dungeon_hooks.h"
 #include "engine/frame_pacing.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
+#include "engine/win32/main_window.h"
 #include "render/d3d11/win32/d3d11_entry.h"
 #include "render/renderer_backend.h"
 #include "render/vulkan/embedded_programs.h"
@@ -952,12 +956,122 @@ TEST_F(VulkanBackend, ARaycastProgramThatFailsToBuildIsLeftOutAndTriedAgainAtThe
     EXPECT_EQ(vkCtx.raycast.descriptorSets[0], VK_NULL_HANDLE);
     DungeonFrame frame(640, 320);
     presentDungeon(frame.view);
-    EXPECT_EQ(vkCtx.currentFrame, 0u) << "no program, no processor renderer yet: nothing presented";
+    EXPECT_EQ(vkCtx.currentFrame, 0u) << "no program and no processor renderer in the view: nothing presented";
 
     window.setClientSize(700, 350);
     EXPECT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
     presentDungeon(frame.view);
     EXPECT_EQ(vkCtx.currentFrame, 1u);
+}
+
+// The raycast program gone, as a failed creation leaves it.
+void dropRaycastProgram() {
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    destroyVulkanComputeProgram(vkCtx.device, vkCtx.raycast);
+    ASSERT_EQ(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
+}
+
+void fillBgraPattern(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels + static_cast<std::uint64_t>(y) * pitch + static_cast<std::uint64_t>(x) * 4;
+            p[0] = 0x10;
+            p[1] = 0x20;
+            p[2] = 0x30;
+            p[3] = 0xFF;
+        }
+    }
+    // One pixel apart, to tell rows and columns from each other.
+    std::uint8_t* marked = pixels + 7 * pitch + 5 * 4;
+    marked[0] = 0xC0;
+    marked[2] = 0x01;
+}
+
+TEST_F(VulkanBackend, DungeonWithoutItsProgramIsDrawnOnTheProcessorWithRedAndBlueInPlace) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    dropRaycastProgram();
+    DungeonFrame frame(640, 320);
+    frame.view.drawOnProcessor = fillBgraPattern;
+    presentDungeon(frame.view, 3);
+    EXPECT_EQ(vkCtx.currentFrame, 1u) << "three frames presented";
+    EXPECT_EQ(vkCtx.raycastStagingSliceSize, 640u * 320u * 4u);
+    EXPECT_NE(vkCtx.raycastStaging.mapping, nullptr);
+    EXPECT_EQ(vkCtx.tileMap.buffer, VK_NULL_HANDLE) << "no uploads for a program that is not there";
+
+    const auto texture = readTexture();
+    ASSERT_EQ(texture.size(), 640u * 320u * 4u);
+    int wrong = 0;
+    for (std::size_t i = 0; i < texture.size(); i += 4) {
+        const bool marked = i == (7 * 640 + 5) * 4;
+        const std::uint8_t red = marked ? 0x01 : 0x30;
+        const std::uint8_t blue = marked ? 0xC0 : 0x10;
+        if (texture[i] != red || texture[i + 1] != 0x20 || texture[i + 2] != blue || texture[i + 3] != 0xFF) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    const Capture capture = captureClient(window.handle);
+    ASSERT_EQ(capture.width, 640);
+    EXPECT_EQ(capture.at(100, 100), (Rgb{0x30, 0x20, 0x10}));
+    EXPECT_EQ(capture.at(5, 7), (Rgb{0x01, 0x20, 0xC0}));
+
+    // A new size brings a staging buffer of that size.
+    window.setClientSize(700, 350);
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.raycastStagingSliceSize, 700u * 350u * 4u);
+    const auto resized = readTexture();
+    ASSERT_EQ(resized.size(), 700u * 350u * 4u);
+    EXPECT_EQ(resized[(349 * 700 + 699) * 4], 0x30);
+}
+
+TEST_F(VulkanBackend, DungeonOnTheProcessorShowsRenderRaycastViewsPictureAndTitle) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    dropRaycastProgram();
+    connectDungeon();
+    appConfig = nlohmann::json::object();
+    appConfig["raycastSupersample"] = 4;
+    engineState.clientWidth = 640;
+    engineState.clientHeight = 320;
+    enterRaycastMode();
+    engineState.measuredFps = 60.0;
+    const HWND previousMain = mainWindow;
+    mainWindow = window.handle;
+    installDungeonPlatform();
+
+    const RaycastView view = dungeonRaycastView();
+    ASSERT_NE(view.drawOnProcessor, nullptr);
+    presentDungeon(view);
+    const auto texture = readTexture();
+    std::vector<std::uint8_t> expected(640 * 320 * 4);
+    renderRaycastView(basementMap, engineState.raycast.player, expected.data(), 640 * 4, 640, 320);
+    ASSERT_EQ(texture.size(), expected.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < texture.size(); i += 4) {
+        if (texture[i] != expected[i + 2] || texture[i + 1] != expected[i + 1] || texture[i + 2] != expected[i] ||
+            texture[i + 3] != expected[i + 3]) {
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    const auto centre = &texture[(160 * 640 + 320) * 4];
+    EXPECT_EQ(centre[3], 128) << "the centre dot";
+
+    char title[300] = {};
+    GetWindowTextA(window.handle, title, sizeof title);
+    EXPECT_STREQ(title, "tavrin  |  Edges: 3131  Tiles: 0 not loaded  WH: 3.0  RecWH: 2.36");
+    // Leaving the dungeon view: the next 2-D frame gives the title back.
+    dungeonHooks.restoreWindowTitle();
+    GetWindowTextA(window.handle, title, sizeof title);
+    EXPECT_EQ(std::string(title), std::string(appVersion));
+
+    mainWindow = previousMain;
+    dungeonPlatform = DungeonPlatform{};
+    dungeonHooks = DungeonHooks{};
+    viewHooks.erase("raycast");
+    engineState = EngineState{};
+    appConfig = nlohmann::json::object();
 }
 
 TEST_F(VulkanBackend, DungeonFrameSwapChainTransitionWaitsForTheAcquisition) {

@@ -36,6 +36,9 @@ void installDungeonPlatform() {
     dungeonPlatform.clientCentre = clientCentre;
     dungeonPlatform.setCursorPosition = [](int x, int y) { SetCursorPos(x, y); };
     dungeonPlatform.reapplyWindowSize = reapplyWindowSize;
+    dungeonPlatform.setWindowTitle = [](const char* text) {
+        if (mainWindow != nullptr) SetWindowTextA(mainWindow, text);
+    };
 }
 
 }  // namespace tavrin

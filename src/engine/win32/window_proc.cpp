@@ -27,9 +27,8 @@ namespace {
 
 // The window's input reaches the subsystems of this build: the debug console
 // through the shell's hooks, the script's input loops and the game menu
-// through the game input handlers, the dungeon view (keys and mouse motion)
-// through its hooks. The map overlay joins here when it is part of the
-// build; until then 'M' toggles nothing.
+// through the game input handlers, the dungeon view (keys, mouse motion and
+// the map overlay) through its hooks.
 class WindowInputTargets final : public InputTargets {
 public:
     bool consoleOpen() override {
@@ -61,9 +60,15 @@ public:
     void raycastKeyUp(std::uint64_t virtualKey) override {
         if (dungeonHooks.raycastKeyUp != nullptr) dungeonHooks.raycastKeyUp(virtualKey);
     }
-    bool mapOverlayToggled() override { return false; }
-    void showMapOverlay() override {}
-    void hideMapOverlay() override {}
+    bool mapOverlayToggled() override {
+        return dungeonHooks.mapOverlayToggled != nullptr && dungeonHooks.mapOverlayToggled();
+    }
+    void showMapOverlay() override {
+        if (dungeonHooks.showMapOverlay != nullptr) dungeonHooks.showMapOverlay();
+    }
+    void hideMapOverlay() override {
+        if (dungeonHooks.hideMapOverlay != nullptr) dungeonHooks.hideMapOverlay();
+    }
     void applyMouseLook(int dx, int dy) override {
         if (dungeonHooks.applyMouseLook != nullptr) dungeonHooks.applyMouseLook(dx, dy);
     }

@@ -99,6 +99,16 @@ struct VulkanContext {
     VulkanBuffer raycastUpload;
     RaycastUploadRecord raycastUploads;
     bool raycastDescriptorsDirty = true;
+
+    // The dungeon view drawn on the processor while the raycast program is
+    // missing: the frame is rendered into ordinary cached memory and copied
+    // row by row, red and blue swapped, into its slice of the staging buffer
+    // (mapped memory that is often write-combined, where scattered writes and
+    // reads are slow). The staging buffer is made on demand at the texture's
+    // size and goes with the texture set.
+    VulkanBuffer raycastStaging;
+    std::uint64_t raycastStagingSliceSize = 0;
+    std::vector<std::uint8_t> processorFrame;
 };
 
 }  // namespace tavrin

@@ -42,11 +42,18 @@ void createVulkanRaycastPipeline(VulkanContext& vkCtx);
 void writeRaycastDescriptors(VulkanContext& vkCtx);
 void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkCommandBuffer cmd);
 void destroyVulkanRaycastResources(VulkanContext& vkCtx);
+// The dungeon view drawn on the processor (the raycast program is missing):
+// the frame rendered into memory, copied into the frame's staging slice as
+// RGBA and from there into the texture.
+void renderVulkanRaycastCpu(VulkanContext& vkCtx, const PresentTarget& target, const RaycastView& view);
 
 // Presentation of the 640 x 320 picture; an empty picture draws nothing.
 void renderVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target, PresentedFrame picture);
 bool acquireVulkanImage(VulkanContext& vkCtx, const PresentTarget& target);
 void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target);
+// The texture (in TRANSFER_SRC_OPTIMAL) copied or scaled onto the acquired
+// swap-chain image (in TRANSFER_DST_OPTIMAL), black bars around a 2-D picture.
+void recordTextureToSwapchain(VulkanContext& vkCtx, const PresentTarget& target, VkCommandBuffer cmdBuf);
 void checkPresentResult(VulkanContext& vkCtx, VkResult result);
 
 }  // namespace tavrin

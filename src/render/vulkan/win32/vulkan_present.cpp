@@ -58,27 +58,11 @@ bool acquireVulkanImage(VulkanContext& vkCtx, const PresentTarget& target) {
     return true;
 }
 
-void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target) {
-    const std::uint32_t frame = vkCtx.currentFrame;
+void recordTextureToSwapchain(VulkanContext& vkCtx, const PresentTarget& target, VkCommandBuffer cmdBuf) {
     const VkImage swapchainImage = vkCtx.swapchain.images[vkCtx.imageIndex];
-    VulkanImage& texture = vkCtx.texture;
-    const VulkanComputeProgram& program = vkCtx.rgbToImage;
+    const VulkanImage& texture = vkCtx.texture;
     const std::uint32_t w = texture.width;
     const std::uint32_t h = texture.height;
-
-    const VkCommandBuffer cmdBuf = beginVulkanFrameCommands(vkCtx);
-    recordSwapchainImageForTransfer(vkCtx, cmdBuf);
-
-    // Fill the texture from the frame's input slice, converted on the GPU.
-    recordTextureForCompute(cmdBuf, texture);
-    vkCmdBindPipeline(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipeline);
-    vkCmdBindDescriptorSets(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipelineLayout, 0, 1,
-                            &program.descriptorSets[frame], 0, nullptr);
-    const std::uint32_t size[2] = {w, h};
-    vkCmdPushConstants(cmdBuf, program.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(size), size);
-    vkCmdDispatch(cmdBuf, vulkanGroupCount(w), vulkanGroupCount(h), 1);
-    recordTextureForTransfer(cmdBuf, texture);
-
     const VkExtent2D extent = vkCtx.swapchain.extent;
     const BlitTarget rect = letterboxTarget(extent.width, extent.height, w, h, target.raycastActive);
     if (rect.clearBars) {
@@ -107,6 +91,29 @@ void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target) {
         vkCmdBlitImage(cmdBuf, texture.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
     }
+}
+
+void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target) {
+    const std::uint32_t frame = vkCtx.currentFrame;
+    VulkanImage& texture = vkCtx.texture;
+    const VulkanComputeProgram& program = vkCtx.rgbToImage;
+    const std::uint32_t w = texture.width;
+    const std::uint32_t h = texture.height;
+
+    const VkCommandBuffer cmdBuf = beginVulkanFrameCommands(vkCtx);
+    recordSwapchainImageForTransfer(vkCtx, cmdBuf);
+
+    // Fill the texture from the frame's input slice, converted on the GPU.
+    recordTextureForCompute(cmdBuf, texture);
+    vkCmdBindPipeline(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipeline);
+    vkCmdBindDescriptorSets(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipelineLayout, 0, 1,
+                            &program.descriptorSets[frame], 0, nullptr);
+    const std::uint32_t size[2] = {w, h};
+    vkCmdPushConstants(cmdBuf, program.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(size), size);
+    vkCmdDispatch(cmdBuf, vulkanGroupCount(w), vulkanGroupCount(h), 1);
+    recordTextureForTransfer(cmdBuf, texture);
+
+    recordTextureToSwapchain(vkCtx, target, cmdBuf);
     submitAndPresentVulkanFrame(vkCtx, target, cmdBuf);
 }
 

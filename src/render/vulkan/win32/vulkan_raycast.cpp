@@ -145,10 +145,12 @@ void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkComman
 }
 
 void renderVulkanRaycast(VulkanContext& vkCtx, const PresentTarget& target, const RaycastView& view) {
-    // Without the raycast program the dungeon view is drawn on the processor;
-    // until that renderer is part of the program such a frame shows nothing.
+    // Without the raycast program the dungeon view is drawn on the processor.
     const VulkanComputeProgram& program = vkCtx.raycast;
-    if (program.pipeline == VK_NULL_HANDLE) return;
+    if (program.pipeline == VK_NULL_HANDLE) {
+        renderVulkanRaycastCpu(vkCtx, target, view);
+        return;
+    }
     if (view.map == nullptr) return;
     RaycastConstants constants = view.constants;
     constants.screenWidth = vkCtx.texture.width;

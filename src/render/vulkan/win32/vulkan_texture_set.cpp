@@ -88,10 +88,12 @@ void recreateVulkanTextureSet(VulkanContext& vkCtx, std::uint32_t width, std::ui
     if (width == 0 || height == 0) return;
     if (vkCtx.texture.image != VK_NULL_HANDLE) TAVRIN_VK_CHECK(vkDeviceWaitIdle(vkCtx.device));
     destroyVulkanImage(vkCtx.device, vkCtx.texture);
+    destroyVulkanBuffer(vkCtx.device, vkCtx.raycastStaging);
     createVulkanTextureSet(vkCtx, width, height);
 }
 
 void destroyVulkanTextureSet(VulkanContext& vkCtx) {
+    destroyVulkanBuffer(vkCtx.device, vkCtx.raycastStaging);
     destroyVulkanBuffer(vkCtx.device, vkCtx.rgbInput);
     destroyVulkanComputeProgram(vkCtx.device, vkCtx.rgbToImage);
     destroyVulkanImage(vkCtx.device, vkCtx.texture);
