@@ -1015,8 +1015,11 @@ TEST_F(VulkanBackend, DungeonWithoutItsProgramIsDrawnOnTheProcessorWithRedAndBlu
     EXPECT_EQ(capture.at(100, 100), (Rgb{0x30, 0x20, 0x10}));
     EXPECT_EQ(capture.at(5, 7), (Rgb{0x01, 0x20, 0xC0}));
 
-    // A new size brings a staging buffer of that size.
+    // A new size brings a staging buffer of that size. The rebuild tries the
+    // raycast program again; it fails again here.
     window.setClientSize(700, 350);
+    ASSERT_EQ(vkCtx.texture.width, 700u);
+    dropRaycastProgram();
     presentDungeon(frame.view);
     EXPECT_EQ(vkCtx.raycastStagingSliceSize, 700u * 350u * 4u);
     const auto resized = readTexture();
@@ -1067,6 +1070,7 @@ TEST_F(VulkanBackend, DungeonOnTheProcessorShowsRenderRaycastViewsPictureAndTitl
     EXPECT_EQ(std::string(title), std::string(appVersion));
 
     mainWindow = previousMain;
+    showDungeonCursor();
     dungeonPlatform = DungeonPlatform{};
     dungeonHooks = DungeonHooks{};
     viewHooks.erase("raycast");
