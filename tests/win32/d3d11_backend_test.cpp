@@ -250,6 +250,62 @@ TEST_F(D3d11BlitTest, RawInputBufferHoldsWholeWordsAndIsKeptForTheSameSize) {
     EXPECT_FALSE(ctx.inputRgbSrv);
 }
 
+// The processor renderer as a back end sees it: the size it was asked for,
+// and every pixel its own in byte order B, G, R, A.
+std::int32_t processorWidth = 0;
+std::int32_t processorHeight = 0;
+
+void drawEveryPixelItsOwn(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
+    processorWidth = width;
+    processorHeight = height;
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const Pixel pixel = everyPixelItsOwn(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            std::memcpy(pixels + static_cast<std::uint64_t>(y) * pitch + static_cast<std::uint64_t>(x) * 4, &pixel, 4);
+        }
+    }
+}
+
+TEST_F(D3d11BlitTest, DungeonWithoutItsProgramIsDrawnOnTheProcessorIntoTheFrameTexture) {
+    const BasementGrid grid{};
+    for (const DXGI_FORMAT format : {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM}) {
+        ctx.frameFormat = format;
+        createFrameTextures(ctx, 641, 321);  // the dungeon view's texture has the client's odd size
+        RaycastView view;
+        view.map = &grid;
+        view.drawOnProcessor = drawEveryPixelItsOwn;
+        processorWidth = processorHeight = 0;
+        ASSERT_TRUE(drawD3d11RaycastOnProcessor(ctx, view));
+        EXPECT_EQ(processorWidth, 641);
+        EXPECT_EQ(processorHeight, 321);
+        const std::vector<Pixel> pixels = blitInto(641, 321, d3d11BlitRect(641, 321, true));
+        std::size_t wrong = 0;
+        for (std::uint32_t y = 0; y < 321; ++y) {
+            for (std::uint32_t x = 0; x < 641; ++x) {
+                if (!(pixels[std::size_t(y) * 641 + x] == everyPixelItsOwn(x, y)) && wrong++ == 0) {
+                    ADD_FAILURE() << "format " << format << " first wrong pixel " << x << "," << y << ": "
+                                  << pixels[std::size_t(y) * 641 + x] << " wanted " << everyPixelItsOwn(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "format " << format;
+    }
+
+    // No maze or no processor renderer: nothing is drawn and the caller
+    // presents black.
+    RaycastView noMaze;
+    noMaze.drawOnProcessor = drawEveryPixelItsOwn;
+    processorWidth = 0;
+    EXPECT_FALSE(drawD3d11RaycastOnProcessor(ctx, noMaze));
+    RaycastView noRenderer;
+    noRenderer.map = &grid;
+    EXPECT_FALSE(drawD3d11RaycastOnProcessor(ctx, noRenderer));
+    EXPECT_EQ(processorWidth, 0);
+    D3d11Context empty;
+    EXPECT_FALSE(drawD3d11RaycastOnProcessor(empty, noMaze)) << "no frame texture";
+    EXPECT_EQ(processorWidth, 0);
+}
+
 TEST_F(D3d11BlitTest, ARaycastProgramThatCannotBeBuiltIsLeftOutWithoutAnError) {
     createRaycastPipeline(ctx);
     // Under Wine the compute program does not compile: nothing is made and

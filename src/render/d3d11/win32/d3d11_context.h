@@ -16,6 +16,7 @@
 
 #include "render/d3d11/d3d11_choices.h"
 #include "render/d3d11/d3d11_raycast_uploads.h"
+#include "render/raycast_view.h"
 
 namespace tavrin {
 
@@ -100,6 +101,13 @@ void createRaycastPipeline(D3d11Context& ctx);
 // red and blue when the texture is R8G8B8A8.
 void uploadFramePixels(D3d11Context& ctx, std::vector<std::uint8_t>& pixels, std::uint32_t pitch,
                        std::uint32_t width, std::uint32_t height);
+
+// The dungeon view drawn on the processor (the raycast program is missing or
+// its constants cannot be written): rendered into `cpuPixels` at the frame
+// texture's size, which is the client's in the dungeon view, and uploaded
+// into the texture. False, and nothing drawn, without a frame texture, a maze
+// or a processor renderer in the view.
+bool drawD3d11RaycastOnProcessor(D3d11Context& ctx, const RaycastView& view);
 
 // Draws the frame texture into `target` (a client area of clientWidth x
 // clientHeight) at `rect`, clearing the target to black first when the

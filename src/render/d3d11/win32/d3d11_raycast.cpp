@@ -2,7 +2,8 @@
 // flags as a small integer texture, the ghost block as a buffer and the
 // frame's constants go to the GPU when they changed, the raycast program draws
 // the view into the frame texture at the client's size, and the blit puts it
-// on screen unscaled.
+// on screen unscaled. Without the program the view is drawn on the processor
+// and uploaded into the same texture.
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +92,6 @@ void present(D3d11Context& ctx, const PresentTarget& target, bool drawn) {
         blitToBackbuffer(ctx, backbuffer, target.clientWidth, target.clientHeight,
                          D3d11BlitRect{0.0f, 0.0f, width, height, false}, width, height);
     } else {
-        // Without the raycast program there is no picture of the view yet.
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         ctx.context->ClearRenderTargetView(backbuffer, black);
     }
@@ -100,13 +100,26 @@ void present(D3d11Context& ctx, const PresentTarget& target, bool drawn) {
 
 }  // namespace
 
+bool drawD3d11RaycastOnProcessor(D3d11Context& ctx, const RaycastView& view) {
+    if (!ctx.frameTexture || view.map == nullptr || view.drawOnProcessor == nullptr) return false;
+    const std::uint32_t width = ctx.frameWidth;
+    const std::uint32_t height = ctx.frameHeight;
+    if (width == 0 || height == 0) return false;
+    const std::uint32_t pitch = width * 4;
+    ctx.cpuPixels.resize(std::size_t{pitch} * height);
+    view.drawOnProcessor(ctx.cpuPixels.data(), pitch, static_cast<std::int32_t>(width),
+                         static_cast<std::int32_t>(height));
+    uploadFramePixels(ctx, ctx.cpuPixels, pitch, width, height);
+    return true;
+}
+
 void renderD3d11Raycast(const PresentTarget& target, const RaycastView& view) {
     D3d11Context& ctx = d3dCtx;
     if (!ctx.swapChain || view.map == nullptr) return;
     if (!d3d11ClientDrawable(target.clientWidth, target.clientHeight)) return;
     if (ctx.latencyHandle != nullptr) WaitForSingleObjectEx(ctx.latencyHandle, 100, TRUE);
     if (!ctx.raycastCs) {
-        present(ctx, target, false);
+        present(ctx, target, drawD3d11RaycastOnProcessor(ctx, view));
         return;
     }
     uploadRaycastInputs(ctx, view);
@@ -116,7 +129,7 @@ void renderD3d11Raycast(const PresentTarget& target, const RaycastView& view) {
     constants.screenHeight = static_cast<std::uint32_t>(target.clientHeight);
     D3D11_MAPPED_SUBRESOURCE mapped{};
     if (FAILED(ctx.context->Map(ctx.raycastConstants.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
-        present(ctx, target, false);
+        present(ctx, target, drawD3d11RaycastOnProcessor(ctx, view));
         return;
     }
     std::memcpy(mapped.pData, &constants, sizeof(constants));
