@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -1072,6 +1073,109 @@ TEST_F(VulkanBackend, DungeonOnTheProcessorShowsRenderRaycastViewsPictureAndTitl
     mainWindow = previousMain;
     showDungeonCursor();
     dungeonPlatform = DungeonPlatform{};
+    dungeonHooks = DungeonHooks{};
+    viewHooks.erase("raycast");
+    engineState = EngineState{};
+    appConfig = nlohmann::json::object();
+}
+
+// How closely the raycast program's picture (RGBA) follows the processor
+// renderer's (BGRA) of the same pose and fog, outside the frame-rate box and
+// the centre dot, which only the processor draws.
+struct PictureAgreement {
+    int compared = 0;
+    int within = 0;  // no channel more than 3 apart
+    int largest = 0;
+    double share() const { return compared == 0 ? 0.0 : static_cast<double>(within) / compared; }
+};
+
+PictureAgreement comparePictures(const std::vector<std::uint8_t>& gpu, const std::vector<std::uint8_t>& cpu, int width,
+                                 int height) {
+    const int scale = width >= 1200 ? 3 : 2;
+    const int textWidth = 7 * 4 * scale - scale;
+    const int startX = std::max(4, width - textWidth - 10);
+    const auto excluded = [&](int x, int y) {
+        const bool fpsBox = y >= 5 && y < 5 * scale + 11 && x >= startX - 4 && x < startX + textWidth + 4;
+        const bool dot = (x == width / 2 || x == width / 2 - 1) && (y == height / 2 || y == height / 2 - 1);
+        return fpsBox || dot;
+    };
+    PictureAgreement agreement;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (excluded(x, y)) continue;
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(gpu[i + c]) - int(cpu[i + 2 - c])));
+            ++agreement.compared;
+            if (worst <= 3) ++agreement.within;
+            agreement.largest = std::max(agreement.largest, worst);
+        }
+    }
+    return agreement;
+}
+
+int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int differing = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        if (std::memcmp(&a[i], &b[i], 3) != 0) ++differing;
+    }
+    return differing;
+}
+
+// The dungeon as the window drives it, drawn by the raycast program and by the
+// processor renderer: at the start pose, after a mouse turn, with the map laid
+// over at zoom 4 ('M' through the window procedure) and after two wheel steps.
+TEST_F(VulkanBackend, RaycastProgramAndProcessorRendererDrawTheSamePictureOfAPose) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    ASSERT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
+    connectDungeon();
+    appConfig = nlohmann::json::parse(defaultConfigText);
+    appConfig["raycastSupersample"] = 4;
+    appConfig["mlookSensitivity"] = 100;  // 0.005 radians per count
+    engineState = EngineState{};
+    engineState.clientWidth = 640;
+    engineState.clientHeight = 320;
+    dungeonHooks.enterRaycastMode();
+    engineState.measuredFps = 60.0;
+
+    const auto drawBoth = [&](const char* scene) {
+        SCOPED_TRACE(scene);
+        presentDungeon(dungeonHooks.raycastView());
+        auto gpu = readTexture();
+        std::vector<std::uint8_t> cpu(640 * 320 * 4);
+        renderRaycastView(basementMap, engineState.raycast.player, cpu.data(), 640 * 4, 640, 320);
+        EXPECT_EQ(gpu.size(), cpu.size());
+        if (gpu.size() != cpu.size()) return gpu;
+        const PictureAgreement agreement = comparePictures(gpu, cpu, 640, 320);
+        EXPECT_GE(agreement.share(), 0.99) << agreement.compared - agreement.within << " of " << agreement.compared
+                                           << " pixels more than 3 apart, largest difference " << agreement.largest;
+        return gpu;
+    };
+
+    const auto start = drawBoth("start pose");
+    const float startAngle = engineState.raycast.player.angle;
+    dungeonHooks.applyMouseLook(120, 0);
+    EXPECT_NEAR(engineState.raycast.player.angle, startAngle + 0.6f, 1e-4f);
+    const auto turned = drawBoth("turned by 120 counts");
+    EXPECT_GT(differingPixels(start, turned), 640 * 320 / 4) << "the turn shows another view";
+
+    mainWindowProc(window.handle, WM_KEYDOWN, 'M', 1);
+    ASSERT_TRUE(engineState.raycast.mapOverlayVisible);
+    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 4.0f);
+    const auto mapped = drawBoth("map at zoom 4");
+    EXPECT_GT(differingPixels(turned, mapped), 640 * 320 * 9 / 10) << "the map darkens the view";
+
+    for (int step = 0; step < 2; ++step) mainWindowProc(window.handle, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_NEAR(engineState.raycast.mapOverlayZoom, 4.6f, 1e-5f);
+    const auto zoomed = drawBoth("map after two wheel steps");
+    EXPECT_GT(differingPixels(mapped, zoomed), 0) << "the wheel zooms the map";
+
+    mainWindowProc(window.handle, WM_KEYDOWN, 'M', 1);
+    EXPECT_FALSE(engineState.raycast.mapOverlayVisible);
+
+    showDungeonCursor();
     dungeonHooks = DungeonHooks{};
     viewHooks.erase("raycast");
     engineState = EngineState{};
