@@ -123,6 +123,7 @@ void runSize(int width, int height, int frames) {
         });
         if (n == 1) one = t.median;
         std::printf("  %u: %.3f ms (x%.2f)", n, t.median, one / t.median);
+        std::fflush(stdout);
     }
     std::printf("\n");
 }
@@ -130,6 +131,9 @@ void runSize(int width, int height, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each line as soon as its scene is timed: through a pipe the output would
+    // otherwise wait for the end of the whole run.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 240;
     appConfig = nlohmann::json::object();
     appConfig["raycastSupersample"] = 4;

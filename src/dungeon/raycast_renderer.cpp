@@ -230,6 +230,9 @@ void renderColumns(const BasementGrid& grid, const RaycastPlayer& player, std::u
     const float falloffMul = raycastSettings.falloffMul;
     const float inverseSamples = 1.0f / static_cast<float>(samples);
 
+    // The count as a size known to be positive (checked above): an int count
+    // lets the compiler assume a negative one reaching the fill.
+    const auto rows = static_cast<std::size_t>(height);
     ColumnSums& sums = columnSums;
     sums.reserveRows(height);
     x0 = std::max(x0, 0);
@@ -241,9 +244,9 @@ void renderColumns(const BasementGrid& grid, const RaycastPlayer& player, std::u
             sums.falloff[static_cast<std::size_t>(r)] =
                 std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / maxRadius * falloffMul);
         }
-        std::fill_n(sums.red.begin(), height, 0.0f);
-        std::fill_n(sums.green.begin(), height, 0.0f);
-        std::fill_n(sums.blue.begin(), height, 0.0f);
+        std::fill_n(sums.red.begin(), rows, 0.0f);
+        std::fill_n(sums.green.begin(), rows, 0.0f);
+        std::fill_n(sums.blue.begin(), rows, 0.0f);
         for (int s = 0; s < samples; ++s) {
             const float camX =
                 2.0f * (static_cast<float>(c) + (static_cast<float>(s) + 0.5f) / static_cast<float>(samples)) /
