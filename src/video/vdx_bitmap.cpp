@@ -5,12 +5,15 @@
 #include "core/little_endian.h"
 #include "video/vdx.h"
 #include "video/vdx_vector_tiles.h"
+#include "video/vdx_write_ahead.h"
 
 namespace tavrin {
 
 namespace {
 
 constexpr std::size_t bitmapHeaderSize = 6;
+// How many tile rows ahead of the drawing the picture's memory is asked for.
+constexpr std::size_t bandsAhead = 3;
 
 std::uint64_t paletteEntries(unsigned depth) { return std::uint64_t{1} << depth; }
 
@@ -21,9 +24,15 @@ void drawBlocksOn(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t
     VdxRowColours colours;
     if constexpr (hasRgb) colours.load(palette);
     const std::size_t width = 4 * tilesX;
+    const std::size_t pixels = 4 * tilesY * width;
+    VdxWriteAhead rgbAhead(rgb, hasRgb ? 3 * pixels : 0);
+    VdxWriteAhead indexAhead(index, hasIndex ? pixels : 0);
     for (std::uint64_t ty = 0; ty < tilesY; ++ty) {
         const std::size_t band = 4 * ty * width;
+        const std::size_t until = band + bandsAhead * 4 * width;
         for (std::uint64_t tx = 0; tx < tilesX; ++tx, block += 4) {
+            if constexpr (hasRgb) rgbAhead.ask(3 * band, 3 * until, 1);
+            if constexpr (hasIndex) indexAhead.ask(band, until, 1);
             writeTwoColourTileOn<path, hasIndex, hasRgb>(index, rgb, width, band + 4 * tx, block[0], block[1],
                                                          readU16Le(block + 2), colours, palette);
         }

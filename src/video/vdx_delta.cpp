@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "video/vdx_vector_tiles.h"
+#include "video/vdx_write_ahead.h"
 
 namespace tavrin {
 
@@ -30,6 +31,8 @@ namespace {
 // tile row) at a time, ahead of the pixels painted there, so that painting
 // finds its rows freshly written in cache instead of far away in memory.
 struct BandCopy {
+    static constexpr std::size_t bandsAhead = 3;
+
     const std::uint8_t* fromRgb = nullptr;
     const std::uint8_t* fromIndices = nullptr;  // with `indices` only
     std::uint8_t* rgb = nullptr;
@@ -37,9 +40,15 @@ struct BandCopy {
     std::size_t pixels = 0;
     std::size_t band = 0;    // pixels in a band
     std::size_t copied = 0;  // pixels copied so far, from the start
+    VdxWriteAhead rgbAhead;
+    VdxWriteAhead indicesAhead;  // with `indices` only
 
-    // Makes pixels [0, end) copied, going on to the end of a band.
+    // Makes pixels [0, end) copied, going on to the end of a band. Each call
+    // also asks for a little of the next bands' memory, ahead of the copy.
     void through(std::size_t end) {
+        const std::size_t until = copied + bandsAhead * band;
+        rgbAhead.ask(3 * copied, 3 * until, 2);
+        if (indices) indicesAhead.ask(copied, until, 1);
         if (end <= copied) return;
         const std::size_t to = std::min(pixels, (end + band - 1) / band * band);
         std::memcpy(rgb + 3 * copied, fromRgb + 3 * copied, 3 * (to - copied));
@@ -183,6 +192,8 @@ bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<
     copy.indices = index.empty() ? nullptr : index.data();
     copy.pixels = rgb.size() / 3;
     copy.band = 4 * static_cast<std::size_t>(std::max(width, 1));
+    copy.rgbAhead = VdxWriteAhead(rgb.data(), rgb.size());
+    if (copy.indices) copy.indicesAhead = VdxWriteAhead(index.data(), index.size());
     const bool applied = applyDelta(payload, palette, rgb, width, index, protect, {}, &copy);
     // What the walk did not reach (all of it when the checks failed).
     std::memcpy(rgb.data() + 3 * copy.copied, previousRgb.data() + 3 * copy.copied, rgb.size() - 3 * copy.copied);
