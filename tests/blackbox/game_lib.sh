@@ -1,16 +1,27 @@
-# Helpers for the black-box tests of the forged games (sourced after lib.sh):
-# starting and closing a game of "$dir/games" at a width of 640, and reading
-# the driver's watch logs against the fixture's frame colours ("$expected").
-# The sourcing test defines driver().
+# The start of the black-box tests of the forged games, sourced first: it
+# sources lib.sh, makes the test's folder "$dir" with tavrin.exe in "$dir/app"
+# and the games forged under "$dir/games" (their frame colours in
+# "$expected"), defines driver() and turns the Vulkan validation layer on.
+# Then its helpers start and close a game of "$dir/games" at a width of 640
+# and read the driver's watch logs against the frame colours.
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+: "${TAVRIN_DRIVER:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+app_copy "$dir"
+forge_games "$dir" || finish
+expected="$dir/games/expected"
 
-# Starts GAME; sets pid and hwnd.
+# What start_game writes to config.json; a test may set its own (the width
+# stays 640).
+game_config='{"width": 640}'
+
+# Starts GAME with $game_config; sets pid and hwnd.
 start_game() {
-    local game="$1"
-    printf '{"width": 640}' >"$dir/app/config.json"
-    pid="$(start_program "$dir/games/$game" "$dir/app/tavrin.exe" '!')" || { fail "$game: start failed"; return 1; }
-    local width height
-    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
-        { fail "$game: no window"; driver kill "$pid" >/dev/null || true; return 1; }
+    local game="$1" width height
+    printf '%s' "$game_config" >"$dir/app/config.json"
+    start_window "$game" "$dir/games/$game" tavrinClass '!' || return 1
     [[ "${width}x${height}" == 640x320 ]] || fail "$game: client area ${width}x${height}"
 }
 

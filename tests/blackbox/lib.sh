@@ -53,6 +53,92 @@ forge_game_data() {
     cp "$dir/games/intro/"*.RL "$dir/games/intro/"*.HVB "$data/"
 }
 
+# Puts a copy of tavrin.exe in DIR/app (config.json is written beside it).
+app_copy() {
+    mkdir -p "$1/app"
+    cp "$TAVRIN_EXE" "$1/app/tavrin.exe"
+}
+
+# A copy of tavrin.exe in DIR/app and a data folder DIR/data holding the
+# forged game's room and intro archives, from which it loads its first view.
+app_with_game_data() {
+    local dir="$1"
+    app_copy "$dir"
+    mkdir -p "$dir/data"
+    forge_game_data "$dir" "$dir/data"
+}
+
+# Prints the value of KEY in $dir/app/config.json as JSON ("null" when the
+# key is missing).
+config_value() {
+    python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' \
+        "$dir/app/config.json" "$1"
+}
+
+# Starts $dir/app/tavrin.exe with ARGS in FOLDER and waits up to 30 s for its
+# window of CLASS; sets pid, and hwnd, width and height (the client area).
+# When it does not start or shows no window, the check WHAT fails (a program
+# without its window is ended) and it returns 1. Uses the test's driver().
+start_window() {  # WHAT FOLDER CLASS [ARGS...]
+    local what="$1" folder="$2" class="$3"
+    shift 3
+    pid="$(start_program "$folder" "$dir/app/tavrin.exe" "$@")" || { fail "$what: start failed"; return 1; }
+    read -r hwnd width height < <(driver wait-window "$class" 30000 "$pid" | tr -d '\r') ||
+        { fail "$what: no window of class $class"; driver kill "$pid" >/dev/null || true; return 1; }
+}
+
+# Waits up to 10 s for the window HWND to go; returns 1 if it stays.
+window_gone() {
+    local tries=0
+    while driver title "$1" >/dev/null 2>&1; do
+        ((++tries < 50)) || return 1
+        sleep 0.2
+    done
+}
+
+# Waits up to MS (10 s by default) for a message box of $pid titled TITLE,
+# presses its OK and, once the box is gone, prints its text.
+answer_box() {  # TITLE [MS]
+    local box text
+    box="$(driver wait-dialog "$1" "${2:-10000}" "$pid")" || return 1
+    text="$(driver dialog-text "$box")"
+    driver control-click "$box" 1 >/dev/null
+    window_gone "$box" || return 1
+    printf '%s\n' "$text"
+}
+
+# Types TEXT into the file name field of the file dialog DIALOG: edt1 (1152)
+# in Wine's dialog, cmb13 (1148) in the system's.
+type_file_name() {  # DIALOG TEXT
+    driver control-set-text "$1" 1152 "$2" >/dev/null || driver control-set-text "$1" 1148 "$2" >/dev/null
+}
+
+# Waits for the file dialog of $pid titled TITLE, types PATH (in its Windows
+# form) and Enter; the check WHAT fails when no dialog comes (returns 1) or
+# when it stays.
+choose_file() {  # WHAT TITLE PATH
+    local what="$1" dialog
+    dialog="$(driver wait-dialog "$2" 10000 "$pid")" || { fail "$what: no file dialog"; return 1; }
+    type_file_name "$dialog" "$(winpath "$3")"
+    driver input-keys "$dialog" RETURN >/dev/null
+    window_gone "$dialog" || fail "$what: the file dialog stayed"
+}
+
+# Checks that WHAT sent sound to the bench's sound sink: not nothing, and not
+# only silence.
+expect_sink_sound() {  # WHAT
+    if [[ -s "${TAVRIN_SOUND_FILE:-}" ]]; then
+        python3 - "$TAVRIN_SOUND_FILE" <<'PY' || fail "$1 sent only silence to the sound sink"
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+samples = struct.unpack(f'<{len(data) // 4}f', data[:len(data) // 4 * 4])
+sys.exit(0 if any(abs(s) > 0.01 for s in samples) else 1)
+PY
+    else
+        fail "$1 sent nothing to the sound sink"
+    fi
+}
+
 # Starts a program through the driver (working folder DIR) and prints its
 # process id. The driver's output goes to files: under Wine the started
 # program inherits the driver's Unix standard error, and a pipe held by it

@@ -10,9 +10,8 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver-err.txt" | tr -d '\r'; }
 
-mkdir -p "$dir/app" "$dir/data" "$dir/cli"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_game_data "$dir" "$dir/data"
+app_with_game_data "$dir"
+mkdir -p "$dir/cli"
 run_in "$dir" "$(dirname "$TAVRIN_EXE")/cli-fixtures/tavrin_cli_fixtures.exe" "$(winpath "$dir/fx")"
 expect_code 0 "fixture writer"
 cp "$dir/fx/data/ROB.HVB" "$dir/data/rob.hvb"
@@ -27,8 +26,7 @@ open(f'{folder}/RAW.RL', 'wb').write(b''.join(n.ljust(12, b'\0') + struct.pack('
 PY
 printf '%s' '{"width": 640, "x": 300, "y": 300, "display": 1}' >"$dir/app/config.json"
 
-pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
-read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }
+start_window game "$dir/data" tavrinClass '!' || finish
 stop_game() { driver kill "$pid" >/dev/null || true; }
 driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
 read -r tools _ _ < <(driver wait-window tavrinToolsClass 10000 "$pid") ||

@@ -11,21 +11,17 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_game_data "$dir" "$dir/data"
+app_with_game_data "$dir"
 cp "$dir/games/music/XMI.RL" "$dir/games/music/XMI.HVB" "$dir/data/"
 
 # Starts the game with config.json holding JSON, lets the song play out,
 # closes the window and checks the exit code. The sink then holds what the
 # last opened stream played.
 play_boot() {
-    local json="$1" what="$2" pid hwnd code
+    local json="$1" what="$2" pid hwnd width height code
     printf '%s' "$json" >"$dir/app/config.json"
     rm -f "$TAVRIN_SOUND_FILE"
-    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "$what: start failed"; return 1; }
-    read -r hwnd _ < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
-        { fail "$what: no window of class tavrinClass"; driver kill "$pid" >/dev/null || true; return 1; }
+    start_window "$what" "$dir/data" tavrinClass '!' || return 1
     # The song lasts 1.25 s; the engine keeps its stream open after the end.
     sleep 4
     code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$what: close failed"; return 1; }

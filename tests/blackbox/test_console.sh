@@ -8,15 +8,11 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+# The forged game's FH holds twelve videos for LIST.
+app_with_game_data "$dir"
 printf '{"width": 1200}' >"$dir/app/config.json"
-# The game loads its first view at start: the data folder holds a forged game's
-# room and intro archives; its FH holds twelve videos for LIST.
-forge_game_data "$dir" "$dir/data"
 
-pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
-read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }
+start_window game "$dir/data" tavrinClass '!' || finish
 
 # Prints "EXTENT PROMPT" of a captured overlay: the lowest pixel row holding
 # white log text (the log fills the view from the top) and the number of

@@ -12,18 +12,9 @@
 # floor line at its distance), and growing as it comes. It catches the player
 # again: the death clip, then the start pose. The Vulkan validation layer
 # stays silent; closing ends the program with exit code 0.
-. "$(dirname "$0")/lib.sh"
-: "${TAVRIN_DRIVER:?}"
-dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+. "$(dirname "$0")/game_lib.sh"
 checker="$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_raycast_check.exe"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 : "${TAVRIN_SOUND_FILE:?}"
-
-mkdir -p "$dir/app"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_games "$dir" || finish
-game="$dir/games/ghost"
 death_colour="$(cat "$dir/games/expected/m_death.colour")"
 start_pose="29.5,107.5,4.712389"
 
@@ -96,12 +87,9 @@ for name in sys.argv[1:]:
 PY
 }
 
-printf '{"width": 640, "raycastFalloffMul": 0, "raycastSupersample": 1, "mlookSensitivity": 200}' >"$dir/app/config.json"
+game_config='{"width": 640, "raycastFalloffMul": 0, "raycastSupersample": 1, "mlookSensitivity": 200}'
 rm -f "$TAVRIN_SOUND_FILE"
-pid="$(start_program "$game" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
-read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
-    { fail "no window"; driver kill "$pid" >/dev/null || true; finish; }
-[[ "${width}x${height}" == 640x320 ]] || fail "client area ${width}x${height}"
+start_game ghost || finish
 
 # The lines of the background watch (see below) from line FROM on; waits
 # (at most SECONDS) for one that shows COLOUR (or, with "not COLOUR", any
@@ -196,12 +184,6 @@ PY
     fi
 fi
 
-code="$(driver close "$hwnd" 30000 | tr -d '\r')" || fail "close failed"
-[[ "$code" == 0 ]] || fail "exit code $code after closing"
+close_game ghost || true
 wait "$watcher" || true
-for file in "$game/stdout.txt" "$game/stderr.txt" "$game/start.err"; do
-    if [[ -f "$file" ]] && grep -q -E 'Validation (Error|Warning|Performance Warning)|SYNC-HAZARD' "$file"; then
-        fail "the validation layer reported: $(grep -m 3 -E 'Validation|SYNC-HAZARD' "$file")"
-    fi
-done
 finish

@@ -11,16 +11,8 @@
 # each size from that pose. The same child script with variable 0xF8 at 0x30
 # plays the video and stays on its last frame. The Vulkan validation layer is
 # on for every run and stays silent; closing ends the program with exit code 0.
-. "$(dirname "$0")/lib.sh"
-: "${TAVRIN_DRIVER:?}"
-dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
+. "$(dirname "$0")/game_lib.sh"
 checker="$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_raycast_check.exe"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-
-mkdir -p "$dir/app"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_games "$dir" || finish
 
 # No darkening toward the corners: the ceiling's tint, which tells it from
 # the walls, stays visible up to the picture's edges. One sample per pixel
@@ -29,33 +21,7 @@ falloff=0
 start_x=29.5
 start_y=107.5
 north=4.712389
-
-# Starts GAME; sets pid and hwnd.
-start_game() {
-    local game="$1"
-    printf '{"width": 640, "raycastFalloffMul": %s, "raycastSupersample": 1}' "$falloff" >"$dir/app/config.json"
-    pid="$(start_program "$dir/games/$game" "$dir/app/tavrin.exe" '!')" || { fail "$game: start failed"; return 1; }
-    local width height
-    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
-        { fail "$game: no window"; driver kill "$pid" >/dev/null || true; return 1; }
-    [[ "${width}x${height}" == 640x320 ]] || fail "$game: client area ${width}x${height}"
-}
-
-layers_silent() {
-    local game="$1" file
-    for file in "$dir/games/$game/stdout.txt" "$dir/games/$game/stderr.txt" "$dir/games/$game/start.err"; do
-        if [[ -f "$file" ]] && grep -q -E 'Validation (Error|Warning|Performance Warning)|SYNC-HAZARD' "$file"; then
-            fail "$game: the validation layer reported: $(grep -m 3 -E 'Validation|SYNC-HAZARD' "$file")"
-        fi
-    done
-}
-
-close_game() {
-    local game="$1" code
-    code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$game: close failed"; return 1; }
-    [[ "$code" == 0 ]] || fail "$game: exit code $code after closing"
-    layers_silent "$game"
-}
+game_config="$(printf '{"width": 640, "raycastFalloffMul": %s, "raycastSupersample": 1}' "$falloff")"
 
 # Captures the window into FILE and checks it against POSES; prints the
 # checker's lines.

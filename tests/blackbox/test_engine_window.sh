@@ -9,19 +9,15 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
 # The first view is loaded at start: the data folder holds a forged game's
 # room and intro archives (FH with f_1bc, INTRO with davedi).
-forge_game_data "$dir" "$dir/data"
+app_with_game_data "$dir"
 
 # Starts the game with config.json holding JSON; sets hwnd, width, height, pid.
 start_game() {
     local json="$1" what="$2"
     printf '%s' "$json" >"$dir/app/config.json"
-    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "$what: start failed"; return 1; }
-    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r') ||
-        { fail "$what: no window of class tavrinClass"; driver kill "$pid" >/dev/null || true; return 1; }
+    start_window "$what" "$dir/data" tavrinClass '!'
 }
 
 # Closes the window and checks the exit code.
@@ -30,8 +26,6 @@ close_game() {
     code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$what: close failed"; return 1; }
     [[ "$code" == 0 ]] || fail "$what: exit code $code after closing, expected 0"
 }
-
-config_value() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))' "$dir/app/config.json" "$1"; }
 
 # configured width | client size | width saved
 while read -r configured size saved; do

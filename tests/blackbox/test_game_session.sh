@@ -8,16 +8,6 @@
 # save remembers). A second run: Escape on the main menu changes nothing; the
 # new-game hotspot plays the three intro videos in order, then the first
 # room's still stays, with no warning.
-. "$(dirname "$0")/lib.sh"
-: "${TAVRIN_DRIVER:?}"
-dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-
-mkdir -p "$dir/app"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_games "$dir" || finish
-expected="$dir/games/expected"
 . "$(dirname "$0")/game_lib.sh"
 game="$dir/games/session"
 

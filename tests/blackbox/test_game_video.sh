@@ -6,16 +6,6 @@
 # SPACE skips a long video to its last frame; without SCRIPT.QSX the intro
 # view animates once and stays, and the typed phrase leaves it; closing mid-video ends the program with exit
 # code 0. Every run has the Vulkan validation layer on, and it stays silent.
-. "$(dirname "$0")/lib.sh"
-: "${TAVRIN_DRIVER:?}"
-dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-
-mkdir -p "$dir/app"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_games "$dir" || finish
-expected="$dir/games/expected"
 . "$(dirname "$0")/game_lib.sh"
 
 # Boot shows the first room's video, then its last frame stays.

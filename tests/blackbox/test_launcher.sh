@@ -10,19 +10,13 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-# The game loads its first view at start: the data folder holds a forged game's
-# room and intro archives.
-forge_game_data "$dir" "$dir/data"
+app_with_game_data "$dir"
 config="$dir/app/config.json"
-config_value() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' "$config" "$1"; }
 
 start_launcher() {
     printf '%s' "$1" >"$config"
-    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe")" || { fail "start failed"; return 1; }
-    read -r launcher width height < <(driver wait-window tavrinLauncherClass 30000 "$pid") ||
-        { fail "no launcher window"; driver kill "$pid" >/dev/null || true; return 1; }
+    start_window launcher "$dir/data" tavrinLauncherClass || return 1
+    launcher="$hwnd"
 }
 
 # Prints "R G B" of the pixel at X Y of a 24-bit bottom-up BMP.

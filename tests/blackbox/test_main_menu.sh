@@ -13,37 +13,12 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-# The game loads its first view at start: the data folder holds a forged game's
-# room and intro archives.
-forge_game_data "$dir" "$dir/data"
+app_with_game_data "$dir"
 config="$dir/app/config.json"
-config_value() { python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' "$config" "$1"; }
 
 start_game() {
     printf '%s' "$1" >"$config"
-    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; return 1; }
-    read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid") ||
-        { fail "no game window"; driver kill "$pid" >/dev/null || true; return 1; }
-}
-
-window_gone() {
-    local tries=0
-    while driver title "$1" >/dev/null 2>&1; do
-        ((++tries < 50)) || return 1
-        sleep 0.2
-    done
-}
-
-# Presses OK on a message box titled $1 and prints its text.
-answer_box() {
-    local box text
-    box="$(driver wait-dialog "$1" 10000 "$pid")" || return 1
-    text="$(driver dialog-text "$box")"
-    driver control-click "$box" 1 >/dev/null
-    window_gone "$box" || return 1
-    printf '%s\n' "$text"
+    start_window game "$dir/data" tavrinClass '!'
 }
 
 start_game '{"width": 640, "x": 40, "y": 50, "display": 1, "midiVolume": 70}' || finish

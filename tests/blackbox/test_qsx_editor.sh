@@ -15,8 +15,8 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver-err.txt" | tr -d '\r'; }
 
-mkdir -p "$dir/app" "$dir/out"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
+app_copy "$dir"
+mkdir -p "$dir/out"
 run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
 expect_code 0 "game fixtures"
 data="$dir/games/editor"
@@ -24,17 +24,8 @@ expected="$dir/games/expected"
 frame_colour() { sed -n "${1}p" "$expected/hall.frames"; }
 printf '%s' '{"width": 640, "x": 20, "y": 20, "display": 1}' >"$dir/app/config.json"
 
-pid="$(start_program "$data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
-read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }
+start_window game "$data" tavrinClass '!' || finish
 stop_game() { driver kill "$pid" >/dev/null || true; }
-
-window_gone() {
-    local tries=0
-    while driver title "$1" >/dev/null 2>&1; do
-        ((++tries < 50)) || return 1
-        sleep 0.2
-    done
-}
 
 open_editor() {
     driver input-keys "$hwnd" F10 RIGHT DOWN DOWN RETURN >/dev/null
@@ -138,28 +129,12 @@ rm -f "$TAVRIN_SOUND_FILE"
 driver control-click "$editor" 5108 >/dev/null
 driver wait-control-text "$editor" 5108 "Pause" 5000 >/dev/null || fail "Play: the button reads $(driver control-text "$editor" 5108)"
 driver wait-control-text "$editor" 5108 "Play" 10000 >/dev/null || fail "Play did not end"
-if [[ -s "${TAVRIN_SOUND_FILE:-}" ]]; then
-    python3 - "$TAVRIN_SOUND_FILE" <<'PY' || fail "Play sent only silence to the sound sink"
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-samples = struct.unpack(f'<{len(data) // 4}f', data[:len(data) // 4 * 4])
-sys.exit(0 if any(abs(s) > 0.01 for s in samples) else 1)
-PY
-else
-    fail "Play sent nothing to the sound sink"
-fi
+expect_sink_sound Play
 check_preview "after Play" "$(frame_colour 1)"
 
-# The file name field of a file dialog: edt1 (1152) in Wine's dialog, cmb13
-# (1148) in the system's.
-type_file_name() { driver control-set-text "$1" 1152 "$2" >/dev/null || driver control-set-text "$1" 1148 "$2" >/dev/null; }
 save_as() {  # BUTTON TITLE FILE
     driver control-click "$editor" "$1" >/dev/null
-    local dialog
-    dialog="$(driver wait-dialog "$2" 10000 "$pid")" || { fail "$2: no file dialog"; return 1; }
-    type_file_name "$dialog" "$(winpath "$3")"
-    driver input-keys "$dialog" RETURN >/dev/null
-    window_gone "$dialog" || fail "$2: the file dialog stayed"
+    choose_file "$2" "$2" "$3"
 }
 
 save_as 5105 "Decompile QSX As" "$dir/out/script.qsx.asm"

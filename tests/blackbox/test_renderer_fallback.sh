@@ -8,26 +8,17 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_game_data "$dir" "$dir/data"
-
-config_value() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$dir/app/config.json" "$1"; }
+app_with_game_data "$dir"
 
 # renderer asked for | renderer saved
 while read -r wanted saved; do
     what="renderer $wanted"
     printf '{"width": 640, "renderer": "%s"}' "$wanted" >"$dir/app/config.json"
-    pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "$what: start failed"; continue; }
-    if ! read -r hwnd width height < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r'); then
-        fail "$what: no window of class tavrinClass"
-        driver kill "$pid" >/dev/null || true
-        continue
-    fi
+    start_window "$what" "$dir/data" tavrinClass '!' || continue
     [[ "${width}x${height}" == 640x320 ]] || fail "$what: client area $width x $height"
     code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$what: close failed"; continue; }
     [[ "$code" == 0 ]] || fail "$what: exit code $code after closing, expected 0"
-    [[ "$(config_value renderer)" == "$saved" ]] ||
+    [[ "$(config_value renderer)" == "\"$saved\"" ]] ||
         fail "$what: saved renderer $(config_value renderer), expected $saved"
 done <<'CASES'
 DirectX Vulkan

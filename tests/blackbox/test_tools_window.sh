@@ -14,9 +14,7 @@
 dir="$(test_dir)"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver-err.txt" | tr -d '\r'; }
 
-mkdir -p "$dir/app" "$dir/data"
-cp "$TAVRIN_EXE" "$dir/app/tavrin.exe"
-forge_game_data "$dir" "$dir/data"
+app_with_game_data "$dir"
 run_in "$dir" "$(dirname "$TAVRIN_EXE")/cli-fixtures/tavrin_cli_fixtures.exe" "$(winpath "$dir/fx")"
 expect_code 0 "fixture writer"
 clip="$dir/fx/data/clip.vdx"
@@ -24,17 +22,8 @@ expected="$dir/fx/expected"
 # The tools window opens centred on the game's window: all of it on the screen.
 printf '%s' '{"width": 640, "x": 300, "y": 300, "display": 1}' >"$dir/app/config.json"
 
-pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" || { fail "start failed"; finish; }
-read -r hwnd _ _ < <(driver wait-window tavrinClass 30000 "$pid") || { fail "no game window"; finish; }
+start_window game "$dir/data" tavrinClass '!' || finish
 stop_game() { driver kill "$pid" >/dev/null || true; }
-
-window_gone() {
-    local tries=0
-    while driver title "$1" >/dev/null 2>&1; do
-        ((++tries < 50)) || return 1
-        sleep 0.2
-    done
-}
 
 open_tools() {
     driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
@@ -66,18 +55,10 @@ driver click "$tools" $((tx + 20)) $((ty + 10)) left input >/dev/null
 driver input-keys "$tools" RIGHT >/dev/null
 sleep 0.3
 
-# The file name field of a file dialog: edt1 (1152) in Wine's dialog, cmb13
-# (1148) in the system's.
-type_file_name() { driver control-set-text "$1" 1152 "$2" >/dev/null || driver control-set-text "$1" 1148 "$2" >/dev/null; }
-
 # Browse... and the file dialog, driven by typing the path and Enter.
 load_clip() {
     driver control-click "$tools" 1021 >/dev/null
-    local dialog
-    dialog="$(driver wait-dialog "Select VDX File" 10000 "$pid")" || { fail "$1: no file dialog"; return 1; }
-    type_file_name "$dialog" "$(winpath "$clip")"
-    driver input-keys "$dialog" RETURN >/dev/null
-    window_gone "$dialog" || fail "$1: the file dialog stayed"
+    choose_file "$1" "Select VDX File" "$clip" || return 1
     driver wait-control-text "$tools" 1032 "Loaded" 10000 >/dev/null || fail "$1: status $(driver control-text "$tools" 1032)"
 }
 load_clip "first load"
@@ -141,16 +122,7 @@ driver control-click "$tools" 1039 >/dev/null
 driver wait-control-text "$tools" 1044 "Frame 3 / 3" 10000 >/dev/null || fail "Play did not reach the last frame"
 driver wait-control-text "$tools" 1039 "Play" 10000 >/dev/null || fail "the Play button reads $(driver control-text "$tools" 1039)"
 sleep 0.5
-if [[ -s "${TAVRIN_SOUND_FILE:-}" ]]; then
-    python3 - "$TAVRIN_SOUND_FILE" <<'PY' || fail "Play sent only silence to the sound sink"
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-samples = struct.unpack(f'<{len(data) // 4}f', data[:len(data) // 4 * 4])
-sys.exit(0 if any(abs(s) > 0.01 for s in samples) else 1)
-PY
-else
-    fail "Play sent nothing to the sound sink"
-fi
+expect_sink_sound Play
 check_panel "frame 3" "$expected/clip_0003.rgb" plain 3
 
 # Alpha Mode on the delta frame: the checkerboard outside the written tiles.
@@ -163,11 +135,7 @@ check_panel "alpha mode" "$expected/clip_0002.rgb" alpha 2a "$expected/clip_0001
 # Save Frame... with Alpha Mode on: RGBA with alpha 0 outside the actor.
 save_frame() {
     driver control-click "$tools" 1047 >/dev/null
-    local dialog
-    dialog="$(driver wait-dialog "Save As" 10000 "$pid")" || { fail "$2: no save dialog"; return 1; }
-    type_file_name "$dialog" "$(winpath "$1")"
-    driver input-keys "$dialog" RETURN >/dev/null
-    window_gone "$dialog" || fail "$2: the save dialog stayed"
+    choose_file "$2" "Save As" "$1" || return 1
     driver wait-control-text "$tools" 1032 "Frame saved." 10000 >/dev/null || fail "$2: status $(driver control-text "$tools" 1032)"
 }
 png_colour_type() { python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[25])' "$1"; }

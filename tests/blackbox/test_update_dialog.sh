@@ -28,15 +28,6 @@ expect_button() {
     [[ "$got" == "$want" ]] || fail "$what: $got, expected $want"
 }
 
-# Waits up to 10 s for a window to go.
-window_gone() {
-    local tries=0
-    while driver title "$1" >/dev/null 2>&1; do
-        ((++tries < 50)) || return 1
-        sleep 0.2
-    done
-}
-
 # Closes the dialog with Close and checks it is gone.
 close_dialog() {
     driver control-click "$dialog" 2 >/dev/null || fail "$1: Close not clickable"
@@ -44,14 +35,7 @@ close_dialog() {
 }
 
 # Presses OK on the error box of the dialog, once it is gone prints its text.
-answer_error_box() {
-    local box text
-    box="$(driver wait-dialog "$error_title" 60000 "$pid")" || return 1
-    text="$(driver dialog-text "$box")"
-    driver control-click "$box" 1 >/dev/null
-    window_gone "$box" || return 1
-    printf '%s\n' "$text"
-}
+answer_error_box() { answer_box "$error_title" 60000; }
 
 # --- up to date, for an equal and an older release; View on GitHub ---------
 for tag in v1.0.20261120.6 1.0.20261001.0; do

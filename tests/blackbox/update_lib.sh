@@ -18,10 +18,7 @@ update_test_start() {
     trap 'update_net_stop' EXIT
     app="$dir/app"
     data="$dir/data"
-    mkdir -p "$app" "$data"
-    cp "$TAVRIN_EXE" "$app/tavrin.exe"
-    # The game loads its first view at start: a forged game's archives.
-    forge_game_data "$dir" "$data"
+    app_with_game_data "$dir"
     # Wine's browser launcher runs this script with the address.
     printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/browser.txt"\n' "$dir" >"$dir/browser.sh"
     chmod +x "$dir/browser.sh"
