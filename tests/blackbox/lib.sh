@@ -284,13 +284,15 @@ PY
 
 # Ends the test. A passing test removes its folders (each holds a copy of
 # tavrin.exe and a Wine profile's worth of files); a failing one keeps them
-# for a look, as does TAVRIN_KEEP_TEST_TMP=1.
+# for a look, as does TAVRIN_KEEP_TEST_TMP=1. A test that mounts something
+# in its folders defines release_test_folders, which undoes it first.
 finish() {
     if ((failures)); then
         echo "$failures check(s) failed" >&2
         exit 1
     fi
     if [[ "${TAVRIN_KEEP_TEST_TMP:-0}" != 1 ]]; then
+        if declare -F release_test_folders >/dev/null; then release_test_folders; fi
         local name
         name="$(basename "$0" .sh)"
         chmod -R u+w "$TAVRIN_TEST_TMP/$name" "$TAVRIN_TEST_TMP/$name"-* 2>/dev/null || true
