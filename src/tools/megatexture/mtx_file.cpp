@@ -16,6 +16,7 @@
 #include "core/utf8_path.h"
 #include "tools/assets/png_file.h"
 #include "tools/megatexture/stone_tiles.h"
+#include "tools/megatexture/zlib_inflate.h"
 
 namespace tavrin {
 namespace {
@@ -193,11 +194,7 @@ bool readMtxTileInto(std::istream& in, const MtxReader& reader, std::uint64_t in
     if (size == 0 || size > reader.fileSize - offset - 4) return false;
     scratch.resize(size);
     if (!readExactly(in, scratch.data(), size)) return false;
-    // zlib counts in unsigned long, which is 32 bits on Windows.
-    if (output.size() > std::numeric_limits<uLongf>::max()) return false;
-    uLongf produced = static_cast<uLongf>(output.size());
-    const int status = uncompress(output.data(), &produced, scratch.data(), static_cast<uLong>(size));
-    return status == Z_OK && produced == output.size();
+    return inflateZlibExact(scratch, output);
 }
 
 std::size_t compressMtxTile(std::span<const std::uint8_t> rgba, std::vector<std::uint8_t>& output) {
