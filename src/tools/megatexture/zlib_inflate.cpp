@@ -7,6 +7,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tavrin {
 namespace {
 
@@ -82,6 +86,58 @@ bool buildCode(HuffmanCode& code, const std::uint8_t* lengths, int count, CodeKi
         next <<= 1;
     }
     return true;
+}
+
+constexpr std::uint32_t adlerBase = 65521;
+// The most bytes after which the sums still fit in 32 bits before the modulo.
+constexpr std::size_t adlerRun = 5552;
+
+// Adler-32 as zlib's adler32 gives it. zlib's own sums a byte at a time and
+// took as long as the inflating itself; this sums sixteen bytes at a time.
+std::uint32_t adler32Of(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t s1 = 1;
+    std::uint64_t s2 = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    const auto total = [](__m128i v) {
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+        return std::uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+    };
+    while (size >= 16) {
+        const std::size_t blocks = std::min(size, adlerRun) / 16;
+        __m128i sums = zero;       // the bytes' sum, per lane
+        __m128i earlier = zero;    // the sums before each block, added up
+        __m128i weighted = zero;   // each byte times its distance from the block's end
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            earlier = _mm_add_epi32(earlier, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHigh));
+            data += 16;
+        }
+        size -= blocks * 16;
+        s2 += 16 * blocks * s1 + 16 * total(earlier) + total(weighted);
+        s1 += total(sums);
+        s1 %= adlerBase;
+        s2 %= adlerBase;
+    }
+#endif
+    while (size > 0) {
+        const std::size_t run = std::min(size, adlerRun);
+        for (std::size_t i = 0; i < run; ++i) {
+            s1 += data[i];
+            s2 += s1;
+        }
+        data += run;
+        size -= run;
+        s1 %= adlerBase;
+        s2 %= adlerBase;
+    }
+    return static_cast<std::uint32_t>(s2 << 16 | s1);
 }
 
 class Inflater {
@@ -343,15 +399,7 @@ private:
     }
 
     std::uint32_t adlerOfOutput() const {
-        // zlib counts in unsigned int; feed it in slices.
-        uLong adler = adler32(0L, Z_NULL, 0);
-        const std::uint8_t* at = outBegin_;
-        while (at < outEnd_) {
-            const std::size_t slice = std::min<std::size_t>(static_cast<std::size_t>(outEnd_ - at), 1u << 30);
-            adler = adler32(adler, at, static_cast<uInt>(slice));
-            at += slice;
-        }
-        return static_cast<std::uint32_t>(adler);
+        return adler32Of(outBegin_, static_cast<std::size_t>(outEnd_ - outBegin_));
     }
 
     const std::uint8_t* begin_;
@@ -369,6 +417,8 @@ private:
 };
 
 }  // namespace
+
+std::uint32_t adler32Checksum(std::span<const std::uint8_t> bytes) { return adler32Of(bytes.data(), bytes.size()); }
 
 bool inflateZlibExact(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
     Inflater inflater(input, output);

@@ -17,4 +17,7 @@ namespace tavrin {
 // ignores them. On false, output holds unspecified bytes.
 bool inflateZlibExact(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
+// The Adler-32 checksum of the bytes, as zlib's adler32 gives it from 1.
+std::uint32_t adler32Checksum(std::span<const std::uint8_t> bytes);
+
 }  // namespace tavrin

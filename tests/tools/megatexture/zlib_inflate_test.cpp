@@ -1,6 +1,8 @@
 #include "tools/megatexture/zlib_inflate.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,6 +71,26 @@ std::vector<std::pair<std::string, Bytes>> samples() {
     list.push_back({"words", text});
     list.push_back({"one byte", Bytes{42}});
     return list;
+}
+
+TEST(ZlibInflate, ChecksumIsZlibsAdler32) {
+    std::mt19937 random(11);
+    Bytes noise(3 * 5552 + 100);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+    // All 0xFF bytes make the largest sums between two reductions.
+    const Bytes full(5552 * 4 + 37, 0xFF);
+    const Bytes* const inputs[] = {&noise, &full};
+    for (const Bytes* data : inputs) {
+        for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 5551u, 5552u, 5553u, 5568u, 11104u, 11200u}) {
+            for (std::size_t start : {0u, 3u}) {
+                const std::size_t n = std::min(size, data->size() - start);
+                const std::span<const std::uint8_t> bytes(data->data() + start, n);
+                EXPECT_EQ(adler32Checksum(bytes), adler32(1, bytes.data(), static_cast<uInt>(n)))
+                    << "size " << n << " from " << start;
+            }
+        }
+        EXPECT_EQ(adler32Checksum(*data), adler32(1, data->data(), static_cast<uInt>(data->size())));
+    }
 }
 
 TEST(ZlibInflate, EveryKindOfBlockInflatesToTheOriginalBytes) {
