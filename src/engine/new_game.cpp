@@ -97,10 +97,16 @@ struct Predecoder {
         }
         if (video.rgbFrames.empty()) return;
         const std::size_t k = (flags & qsxVideoFirstFrame) != 0 ? 0 : video.rgbFrames.size() - 1;
+        // Copied into the planes' own memory: a new buffer per video would
+        // fault in fresh pages each time.
         const VdxBuffer& rgb = video.rgbFrames[k];
-        context.backgroundRgb = rgb ? *rgb : std::vector<std::uint8_t>();
+        if (rgb) {
+            context.backgroundRgb.assign(rgb->begin(), rgb->end());
+        } else {
+            context.backgroundRgb.clear();
+        }
         if (k < video.indexFrames.size() && video.indexFrames[k]) {
-            context.backgroundIndices = *video.indexFrames[k];
+            context.backgroundIndices.assign(video.indexFrames[k]->begin(), video.indexFrames[k]->end());
         } else {
             context.backgroundIndices.clear();
         }
