@@ -16,6 +16,15 @@
 //    rate alone, aim >= 90 %; the played video's pacing, aim within 17.7 ms,
 //    none skipped.
 //
+// Memory the process has not touched yet costs a decode about as much again
+// as the decoding itself (every new page faults and is zeroed), so each
+// figure compares runs that start from the same frame pool: the one-core
+// decodes of the intro are taken both from a warm pool (each video decoded
+// twice, the second timed) and holding all three videos from the emptied
+// pool the task then starts from, as the task holds them; the task's rate is
+// taken alone and beside the played video from a pool stocked with enough
+// buffers for both, and again from an emptied one.
+//
 //   bench_new_game [runs]     medians of `runs` (default 5)
 
 #include <algorithm>
@@ -45,6 +54,7 @@
 #include "support/archive_fixtures.h"
 #include "support/vdx_writer.h"
 #include "video/vdx_decode.h"
+#include "video/vdx_frame_pool.h"
 
 namespace newgamebench {
 
@@ -71,6 +81,13 @@ inline double median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The mean of whole milliseconds read from log lines is finer than their median.
+inline double mean(const std::vector<double>& values) {
+    double total = 0.0;
+    for (double value : values) total += value;
+    return values.empty() ? 0.0 : total / static_cast<double>(values.size());
 }
 
 inline double percentile(std::vector<double> values, double p) {
@@ -192,15 +209,39 @@ inline double logValue(const std::string& key) {
     return -1.0;
 }
 
-// One video decoded on this thread: its frames only, or parsed from its
-// bytes first (as the task does after reading them from the archive).
-inline double oneCoreDecodeMs(const Bytes& bytes, bool withParse = false) {
+// One video parsed from its bytes (as the task does after reading them from
+// the archive) and decoded on this thread, both steps timed from the same
+// call; `kept`, when given, holds the decoded video afterwards.
+struct OneCore {
+    double parse = 0.0;
+    double decode = 0.0;
+};
+
+inline OneCore oneCoreDecode(const Bytes& bytes, std::vector<VdxVideo>* kept = nullptr) {
     const auto t0 = Clock::now();
     VdxVideo video = parseVdxFromSpan("bench", bytes);
     const auto t1 = Clock::now();
     decodeVdxFrames(video);
-    return ms(Clock::now() - (withParse ? t0 : t1));
+    const OneCore times{ms(t1 - t0), ms(Clock::now() - t1)};
+    if (kept) kept->push_back(std::move(video));
+    return times;
 }
+
+inline double oneCoreDecodeMs(const Bytes& bytes) { return oneCoreDecode(bytes).decode; }
+
+// Gives the frame pool `pairs` warm buffers of each 640x320 frame's two sizes
+// (the pool keeps what comes back outside a video's release).
+inline void stockFramePool(std::size_t pairs) {
+    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> taken;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        for (const std::size_t size : {std::size_t{640 * 320 * 3}, std::size_t{640 * 320}}) {
+            taken.push_back(vdxFramePool().take(size));
+            std::fill(taken.back()->begin(), taken.back()->end(), std::uint8_t{0});
+        }
+    }
+}
+
+inline std::uint64_t freshFrameBuffers() { return vdxFramePool().counts().allocated; }
 
 inline void pacedPresents() {
     presentWait = [](std::uint32_t milliseconds) {
@@ -227,24 +268,58 @@ inline void benchClick(Fixture& fixture, int runs) {
     enginePlatform.pumpMessages = nullptr;
 }
 
-inline void benchIntro(Fixture& fixture, int runs) {
-    std::vector<double> sums, parsedSums, elapsed, waits, gaps;
+// Before the intro's held decodes and before the new game: a pool stocked
+// with a buffer of each size for every intro frame, or an emptied one.
+inline void poolForIntroRun(bool stocked) {
+    vdxFramePool().trim();
+    if (stocked) stockFramePool(std::size_t{introVideoCount} * introFrames);
+}
+
+inline void benchIntro(Fixture& fixture, int runs, bool stocked) {
+    std::vector<double> sums, parsedSums, keptSums, elapsed, waits, gaps;
+    std::vector<double> keptFresh, taskFresh;
     const double interval = 1000.0 / 15.0;
     for (int i = 0; i < runs; ++i) {
+        // Warm: the second decode of each video takes the buffers the first gave back.
         double sum = 0.0, parsedSum = 0.0;
         for (const Bytes& video : fixture.intro) {
-            oneCoreDecodeMs(video);  // the frame pool warm for both, as it is for the task after the first video
-            sum += oneCoreDecodeMs(video);
-            parsedSum += oneCoreDecodeMs(video, true);
+            oneCoreDecode(video);
+            const OneCore times = oneCoreDecode(video);
+            sum += times.decode;
+            parsedSum += times.parse + times.decode;
         }
         sums.push_back(sum);
         parsedSums.push_back(parsedSum);
+
+        // Held: the three one after another, kept as the task keeps them, on
+        // a new thread of their own as the task is (a new thread may be
+        // given other memory than this one). Every other run takes it after
+        // the new game: whichever goes first may find less memory the
+        // allocator already has.
+        const auto held = [&] {
+            double keptSum = 0.0;
+            poolForIntroRun(stocked);
+            const std::uint64_t keptBefore = freshFrameBuffers();
+            std::thread([&] {
+                std::vector<VdxVideo> kept;
+                for (const Bytes& video : fixture.intro) {
+                    const OneCore times = oneCoreDecode(video, &kept);
+                    keptSum += times.parse + times.decode;
+                }
+            }).join();
+            keptFresh.push_back(static_cast<double>(freshFrameBuffers() - keptBefore));
+            keptSums.push_back(keptSum);
+        };
+        if (i % 2 == 0) held();
 
         freshState();
         engineState.mainMenu = true;
         enginePlatform.pumpMessages = [] { return true; };
         pacedPresents();
+        poolForIntroRun(stocked);
+        const std::uint64_t before = freshFrameBuffers();
         startNewGame();
+        taskFresh.push_back(static_cast<double>(freshFrameBuffers() - before));
         elapsed.push_back(logValue("intro preload complete: ") < 0 ? -1.0 : logValue("elapsed=") * 1000.0);
         waits.push_back(logValue("handoff wait=") * 1000.0);
 
@@ -262,23 +337,40 @@ inline void benchIntro(Fixture& fixture, int runs) {
         }
         presentWait = nullptr;
         enginePlatform.pumpMessages = nullptr;
+        if (i % 2 != 0) held();
     }
-    const double sum = median(sums), parsedSum = median(parsedSums), took = median(elapsed);
-    std::printf("intro predecode: elapsed %.2f ms, one-core decode sum %.2f ms (ratio %.2f), with parsing %.2f ms "
-                "(ratio %.2f) (aim <= 1.1); first handoff wait %.2f ms\n",
-                took, sum, sum > 0 ? took / sum : 0.0, parsedSum, parsedSum > 0 ? took / parsedSum : 0.0,
-                median(waits));
+    const double sum = median(sums), parsedSum = median(parsedSums), keptSum = median(keptSums);
+    const double took = median(elapsed);
+    std::printf("intro predecode, %s: elapsed %.2f ms (the log line's whole ms; mean %.2f ms), first handoff wait "
+                "%.2f ms (aim elapsed <= 1.1 x the one-core sum)\n",
+                stocked ? "pool stocked for its frames" : "emptied pool", took, mean(elapsed), median(waits));
+    std::printf("  one-core, warm pool: decode sum %.2f ms (ratio %.2f), with parsing %.2f ms (ratio %.2f)\n", sum,
+                sum > 0 ? took / sum : 0.0, parsedSum, parsedSum > 0 ? took / parsedSum : 0.0);
+    std::printf("  one-core, the three held as the task holds them, from the same pool: parse and decode sum %.2f "
+                "ms (ratio %.2f); new frame buffers %.0f there, %.0f for the whole new game\n",
+                keptSum, keptSum > 0 ? took / keptSum : 0.0, median(keptFresh), median(taskFresh));
     std::printf("later intro videos start after the previous end: p50 %.2f ms, worst %.2f ms over %zu starts "
                 "(aim within 16.7 ms)\n",
                 percentile(gaps, 0.5), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()),
                 gaps.size());
 }
 
+constexpr int rateRepeats = 6;
+
 // The task's frames per second over a transition of the intro's videos
-// repeated `repeats` times, with the game thread playing `play` meanwhile.
-inline double taskRate(int repeats, const std::function<void()>& play) {
+// repeated `rateRepeats` times, with the game thread playing `play`
+// meanwhile. The pool is stocked with buffers for the task's frames and the
+// played video's (both then decode into warm memory), or emptied (both fault
+// in every buffer); either after the engine state let go of the previous
+// run's video, whose frames would otherwise be there for one run only.
+struct TaskRate {
+    double framesPerSecond = 0.0;
+    double freshBuffers = 0.0;  // taken new while the task ran (the played video's too)
+};
+
+inline TaskRate taskRate(bool warm, const std::function<void()>& play) {
     QsxTransition transition;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = 0; r < rateRepeats; ++r) {
         for (int v = 0; v < introVideoCount; ++v) {
             const QsxVideoCommand video{static_cast<std::uint16_t>(firstIntroRef + v), 0, 0};
             transition.commands.push_back(video);
@@ -286,6 +378,9 @@ inline double taskRate(int repeats, const std::function<void()>& play) {
         }
     }
     freshState();
+    vdxFramePool().trim();
+    if (warm) stockFramePool(std::size_t{rateRepeats} * introVideoCount * introFrames + 60);
+    const std::uint64_t before = freshFrameBuffers();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     PredecodeFuture future =
         startIntroPredecode(transition, snapshotPreloadContext(), std::optional<QsxRuntime>(*qsxRuntime), cancel);
@@ -293,16 +388,19 @@ inline double taskRate(int repeats, const std::function<void()>& play) {
     std::size_t frames = 0;
     for (const PreparedQsxVideo& entry : future.get()) frames += entry.video ? entry.video->rgbFrames.size() : 0;
     const double seconds = logValue("elapsed=");
-    return seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+    return TaskRate{seconds > 0 ? static_cast<double>(frames) / seconds : 0.0,
+                    static_cast<double>(freshFrameBuffers() - before)};
 }
 
-inline void benchDecodeDuringPlayback(int runs) {
-    std::vector<double> alone, beside, late;
+inline void benchDecodeDuringPlayback(int runs, bool warm) {
+    std::vector<double> alone, beside, late, aloneFresh, besideFresh;
     int skipped = 0;
     const double interval = 1000.0 / 15.0;
     for (int i = 0; i < runs; ++i) {
-        alone.push_back(taskRate(6, nullptr));
-        beside.push_back(taskRate(6, [&] {
+        const TaskRate byItself = taskRate(warm, nullptr);
+        alone.push_back(byItself.framesPerSecond);
+        aloneFresh.push_back(byItself.freshBuffers);
+        const TaskRate besideVideo = taskRate(warm, [&] {
             enginePlatform.pumpMessages = [] { return true; };
             pacedPresents();
             playQsxVideo(QsxVideoCommand{playedRef, 0, 15}, false, nullptr);
@@ -320,11 +418,16 @@ inline void benchDecodeDuringPlayback(int runs) {
             }
             presentWait = nullptr;
             enginePlatform.pumpMessages = nullptr;
-        }));
+        });
+        beside.push_back(besideVideo.framesPerSecond);
+        besideFresh.push_back(besideVideo.freshBuffers);
     }
+    vdxFramePool().trim();
     const double a = median(alone), b = median(beside);
-    std::printf("predecode task: %.0f frames/s alone, %.0f frames/s while a video plays, %.0f %% (aim >= 90 %%)\n", a,
-                b, a > 0 ? 100.0 * b / a : 0.0);
+    std::printf("predecode task, %s: %.0f frames/s alone, %.0f frames/s while a video plays, %.0f %% (aim >= 90 %%); "
+                "new frame buffers %.0f alone, %.0f beside\n",
+                warm ? "pool stocked for both" : "emptied pool", a, b, a > 0 ? 100.0 * b / a : 0.0,
+                median(aloneFresh), median(besideFresh));
     std::printf("the played video's frames first shown late: p50 %.2f ms, p99 %.2f ms, worst %.2f ms; %d skipped "
                 "(aim within 17.7 ms, none skipped)\n",
                 percentile(late, 0.5), percentile(late, 0.99),
@@ -337,8 +440,8 @@ inline int run(int argc, char** argv) {
     rendererReady = true;
     Fixture fixture;
     benchClick(fixture, runs);
-    benchIntro(fixture, runs);
-    benchDecodeDuringPlayback(runs);
+    for (const bool stocked : {true, false}) benchIntro(fixture, runs, stocked);
+    for (const bool warm : {true, false}) benchDecodeDuringPlayback(runs, warm);
     return 0;
 }
 
