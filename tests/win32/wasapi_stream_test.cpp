@@ -30,12 +30,15 @@ struct FakeDeviceLog {
     HANDLE eventHandle = nullptr;
 };
 
-class FakeRenderClient final : public IAudioRenderClient {
+// The IUnknown part of a simulated COM object of interface Interface: it
+// starts with one reference and deletes itself with the last.
+template <class Interface>
+class FakeComObject : public Interface {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IAudioRenderClient)) {
-            *out = static_cast<IAudioRenderClient*>(this);
-            AddRef();
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(Interface)) {
+            *out = static_cast<Interface*>(this);
+            this->AddRef();
             return S_OK;
         }
         *out = nullptr;
@@ -47,6 +50,16 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    virtual ~FakeComObject() = default;
+
+private:
+    ULONG references_ = 1;
+};
+
+class FakeRenderClient final : public FakeComObject<IAudioRenderClient> {
+public:
     HRESULT STDMETHODCALLTYPE GetBuffer(UINT32 frames, BYTE** data) override {
         buffer_.assign(std::size_t{frames} * 4, 0);
         *data = buffer_.data();
@@ -55,33 +68,16 @@ public:
     HRESULT STDMETHODCALLTYPE ReleaseBuffer(UINT32, DWORD) override { return S_OK; }
 
 private:
-    ULONG references_ = 1;
     std::vector<BYTE> buffer_;
 };
 
-class FakeAudioClient final : public IAudioClient {
+class FakeAudioClient final : public FakeComObject<IAudioClient> {
 public:
     FakeAudioClient(FakeDeviceLog& log, DWORD mixRate, WORD mixChannels, bool converts = true)
         : log_(log), mixRate_(mixRate), mixChannels_(mixChannels), converts_(converts) {
         ++log_.clientsAlive;
     }
-    ~FakeAudioClient() { --log_.clientsAlive; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IAudioClient)) {
-            *out = static_cast<IAudioClient*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
+    ~FakeAudioClient() override { --log_.clientsAlive; }
 
     HRESULT STDMETHODCALLTYPE Initialize(AUDCLNT_SHAREMODE mode, DWORD flags, REFERENCE_TIME duration, REFERENCE_TIME,
                                          const WAVEFORMATEX* format, LPCGUID) override {
@@ -136,7 +132,6 @@ private:
     const DWORD mixRate_;
     const WORD mixChannels_;
     const bool converts_;
-    ULONG references_ = 1;
     bool initialised_ = false;
 };
 
