@@ -193,22 +193,30 @@ Pixel everyPixelItsOwn(std::uint32_t x, std::uint32_t y) {
                  255};
 }
 
+// Fails with the first pixel of a width x height picture that is not its own,
+// and the number of such pixels.
+void expectEveryPixelItsOwn(const std::vector<Pixel>& pixels, std::uint32_t width, std::uint32_t height,
+                            DXGI_FORMAT format) {
+    ASSERT_EQ(pixels.size(), std::size_t{width} * height) << "format " << format;
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Pixel& pixel = pixels[std::size_t{y} * width + x];
+            if (!(pixel == everyPixelItsOwn(x, y)) && wrong++ == 0) {
+                ADD_FAILURE() << "format " << format << " first wrong pixel " << x << "," << y << ": " << pixel
+                              << " wanted " << everyPixelItsOwn(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "format " << format;
+}
+
 TEST_F(D3d11BlitTest, ProcessorUploadHonoursTheRowPitchAndChannelOrder) {
     for (const DXGI_FORMAT format : {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM}) {
         ctx.frameFormat = format;
         // An odd dungeon client, rows padded past their pixels.
         uploadPicture(641, 321, 641 * 4 + 12, everyPixelItsOwn);
-        const std::vector<Pixel> pixels = blitInto(641, 321, d3d11BlitRect(641, 321, true));
-        std::size_t wrong = 0;
-        for (std::uint32_t y = 0; y < 321; ++y) {
-            for (std::uint32_t x = 0; x < 641; ++x) {
-                if (!(pixels[std::size_t(y) * 641 + x] == everyPixelItsOwn(x, y)) && wrong++ == 0) {
-                    ADD_FAILURE() << "format " << format << " first wrong pixel " << x << "," << y << ": "
-                                  << pixels[std::size_t(y) * 641 + x] << " wanted " << everyPixelItsOwn(x, y);
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0u) << "format " << format;
+        expectEveryPixelItsOwn(blitInto(641, 321, d3d11BlitRect(641, 321, true)), 641, 321, format);
     }
 }
 
@@ -278,17 +286,7 @@ TEST_F(D3d11BlitTest, DungeonWithoutItsProgramIsDrawnOnTheProcessorIntoTheFrameT
         ASSERT_TRUE(drawD3d11RaycastOnProcessor(ctx, view));
         EXPECT_EQ(processorWidth, 641);
         EXPECT_EQ(processorHeight, 321);
-        const std::vector<Pixel> pixels = blitInto(641, 321, d3d11BlitRect(641, 321, true));
-        std::size_t wrong = 0;
-        for (std::uint32_t y = 0; y < 321; ++y) {
-            for (std::uint32_t x = 0; x < 641; ++x) {
-                if (!(pixels[std::size_t(y) * 641 + x] == everyPixelItsOwn(x, y)) && wrong++ == 0) {
-                    ADD_FAILURE() << "format " << format << " first wrong pixel " << x << "," << y << ": "
-                                  << pixels[std::size_t(y) * 641 + x] << " wanted " << everyPixelItsOwn(x, y);
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0u) << "format " << format;
+        expectEveryPixelItsOwn(blitInto(641, 321, d3d11BlitRect(641, 321, true)), 641, 321, format);
     }
 
     // No maze or no processor renderer: nothing is drawn and the caller
