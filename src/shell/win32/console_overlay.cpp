@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/win32/dib_header.h"
 #include "shell/console_input.h"
 #include "shell/console_state.h"
 
@@ -49,13 +50,7 @@ void paintConsole() {
     if (screen.dc == nullptr) return;
     const HDC memory = CreateCompatibleDC(screen.dc);
     if (memory == nullptr) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = topDownDibInfo(width, height, 32);
     void* bits = nullptr;
     const HBITMAP dib = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (dib == nullptr || bits == nullptr) {

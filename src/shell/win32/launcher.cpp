@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/win32/dib_header.h"
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
 #include "shell/launcher_choices.h"
@@ -241,13 +242,7 @@ void ensureBanner(HDC dc) {
     int width = 0;
     int height = 0;
     if (!loadRcdataResource(bannerResourceId, png) || !decodePngRgb(png, rgb, width, height)) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = topDownDibInfo(width, height, 24);
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap == nullptr || bits == nullptr) {

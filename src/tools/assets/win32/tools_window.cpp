@@ -29,6 +29,7 @@
 #include "audio/pcm_player.h"
 #include "core/asset_root.h"
 #include "core/utf8_path.h"
+#include "core/win32/dib_header.h"
 #include "core/win32/wide_text.h"
 #include "engine/engine_state.h"
 #include "engine/vdx_playback.h"
@@ -485,13 +486,7 @@ LRESULT paintFramePanel(HWND panel) {
             bgr[i + 1] = page.displayRgb[i + 1];
             bgr[i + 2] = page.displayRgb[i];
         }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = topDownDibInfo(width, height, 24);
         const PanelPlacement drawn = framePanelPlacement(client.right, client.bottom, width, height);
         SetStretchBltMode(dc, COLORONCOLOR);
         StretchDIBits(dc, drawn.x, drawn.y, drawn.width, drawn.height, 0, 0, width, height, bgr.data(), &info,

@@ -16,6 +16,7 @@
 #include "audio/pcm_player.h"
 #include "core/asset_root.h"
 #include "core/utf8_path.h"
+#include "core/win32/dib_header.h"
 #include "core/win32/wide_text.h"
 #include "tools/script/qsx_editor_model.h"
 #include "tools/script/qsx_listing.h"
@@ -457,13 +458,7 @@ void drawFrame(HDC dc, const QsxPaneRect& fitted) {
     const int width = p.video->width;
     const int height = p.video->height;
     const std::vector<std::uint8_t> dib = frameToDib(*frame, width, height);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = topDownDibInfo(width, height, 24);
     const QsxGameRows rows = videoGameRows(height);
     const QsxPaneRect to = gameToClient(fitted, 0, rows.top, 640, rows.bottom);
     SetStretchBltMode(dc, COLORONCOLOR);
