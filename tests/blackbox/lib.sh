@@ -293,10 +293,17 @@ finish() {
     fi
     if [[ "${TAVRIN_KEEP_TEST_TMP:-0}" != 1 ]]; then
         if declare -F release_test_folders >/dev/null; then release_test_folders; fi
-        local name
+        local name root
         name="$(basename "$0" .sh)"
-        chmod -R u+w "$TAVRIN_TEST_TMP/$name" "$TAVRIN_TEST_TMP/$name"-* 2>/dev/null || true
-        rm -rf "${TAVRIN_TEST_TMP:?}/$name" "$TAVRIN_TEST_TMP/$name"-*
+        root="$(realpath -m "${TAVRIN_TEST_TMP:?}")"
+        # Nothing is removed through a mount that is still there: removing
+        # files through a bind mount would delete what it shows.
+        if findmnt -rn -o TARGET | grep -qE "^$root/$name(-[^/]*)?(/|$)"; then
+            echo "note: $name's folders are kept, something is still mounted in them" >&2
+        else
+            chmod -R u+w "$root/$name" "$root/$name"-* 2>/dev/null || true
+            rm -rf "${root:?}/$name" "$root/$name"-*
+        fi
     fi
     echo "all checks passed"
 }
