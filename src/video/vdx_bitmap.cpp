@@ -5,14 +5,14 @@
 #include "core/little_endian.h"
 #include "video/vdx.h"
 #include "video/vdx_vector_tiles.h"
-#include "video/vdx_write_ahead.h"
 
 namespace tavrin {
 
 namespace {
 
 constexpr std::size_t bitmapHeaderSize = 6;
-// How many tile rows ahead of the drawing the picture's memory is asked for.
+// A pool buffer was last written long ago and is far from the caches: while a
+// tile row is drawn, the memory of the one this many rows below is asked for.
 constexpr std::size_t bandsAhead = 3;
 
 std::uint64_t paletteEntries(unsigned depth) { return std::uint64_t{1} << depth; }
@@ -24,15 +24,23 @@ void drawBlocksOn(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t
     VdxRowColours colours;
     if constexpr (hasRgb) colours.load(palette);
     const std::size_t width = 4 * tilesX;
-    const std::size_t pixels = 4 * tilesY * width;
-    VdxWriteAhead rgbAhead(rgb, hasRgb ? 3 * pixels : 0);
-    VdxWriteAhead indexAhead(index, hasIndex ? pixels : 0);
+    // A tile row's RGB and index bytes take tilesX lines (12 and 4 bytes per
+    // pixel column, 64 bytes a line): one line per tile drawn.
+    const std::size_t rgbRowBytes = hasRgb ? 12 * width : 0;
+    const std::size_t indexRowBytes = hasIndex ? 4 * width : 0;
     for (std::uint64_t ty = 0; ty < tilesY; ++ty) {
         const std::size_t band = 4 * ty * width;
-        const std::size_t until = band + bandsAhead * 4 * width;
+        const bool asking = ty + bandsAhead < tilesY;
+        const std::size_t ahead = band + bandsAhead * 4 * width;
         for (std::uint64_t tx = 0; tx < tilesX; ++tx, block += 4) {
-            if constexpr (hasRgb) rgbAhead.ask(3 * band, 3 * until, 1);
-            if constexpr (hasIndex) indexAhead.ask(band, until, 1);
+            if (asking) {
+                const std::size_t line = 64 * tx;
+                if (line < rgbRowBytes) {
+                    __builtin_prefetch(rgb + 3 * ahead + line, 1, 3);
+                } else if (line - rgbRowBytes < indexRowBytes) {
+                    __builtin_prefetch(index + ahead + (line - rgbRowBytes), 1, 3);
+                }
+            }
             writeTwoColourTileOn<path, hasIndex, hasRgb>(index, rgb, width, band + 4 * tx, block[0], block[1],
                                                          readU16Le(block + 2), colours, palette);
         }
