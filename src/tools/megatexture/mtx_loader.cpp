@@ -114,11 +114,19 @@ void reduceMtxTileByAlpha(const std::uint8_t* source, std::uint32_t sourceWidth,
         std::uint8_t* out = resident + static_cast<std::size_t>(r * rw) * 4;
         for (std::uint64_t c = 0; c < rw; ++c) {
             const std::uint8_t* best = source + y0 * sourcePitch + std::size_t{columnStart[c]} * 4;
+            // Compared against a copy of the best alpha, not reloaded through
+            // the pointer for every pixel.
+            std::uint8_t bestAlpha = best[3];
+            const std::uint32_t x0 = columnStart[c];
+            const std::uint32_t x1 = columnEnd[c];
             for (std::uint64_t y = y0; y < y1; ++y) {
                 const std::uint8_t* row = source + y * sourcePitch;
-                for (std::uint32_t x = columnStart[c]; x < columnEnd[c]; ++x) {
+                for (std::uint32_t x = x0; x < x1; ++x) {
                     const std::uint8_t* pixel = row + std::size_t{x} * 4;
-                    if (pixel[3] > best[3]) best = pixel;
+                    if (pixel[3] > bestAlpha) {
+                        best = pixel;
+                        bestAlpha = pixel[3];
+                    }
                 }
             }
             std::copy(best, best + 4, out + c * 4);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -89,6 +91,21 @@ bool generateMegatextureTiles(const TileGenParams& params, const std::string& ou
         return false;
     }
 
+    // Tile t + 1 is painted while tile t is compressed and written: the PNG
+    // write takes longer than the painting and runs on one thread. The lines
+    // come out in the same order, and a tile that fails stops the run before
+    // any later tile is written.
+    const auto paintTile = [&](int t) {
+        return paintMegatextureTile(t, stripLength, stripHeight, p, lookup, workers);
+    };
+    const auto startPainting = [&](int t) {
+        try {
+            return std::async(std::launch::async, paintTile, t);
+        } catch (const std::system_error&) {
+            return std::async(std::launch::deferred, paintTile, t);
+        }
+    };
+    std::future<std::vector<std::uint8_t>> next = startPainting(0);
     for (int t = 0; t < tileCount; ++t) {
         const int firstColumn = t * megatextureTileSize;
         const int width = std::min(megatextureTileSize, stripLength - firstColumn);
@@ -96,9 +113,11 @@ bool generateMegatextureTiles(const TileGenParams& params, const std::string& ou
                   << std::flush;
         const std::string path = outputFolder + "/" + megatextureTileName(static_cast<std::uint64_t>(t));
         try {
-            const std::vector<std::uint8_t> tile = paintMegatextureTile(t, stripLength, stripHeight, p, lookup, workers);
+            const std::vector<std::uint8_t> tile = next.get();
+            if (t + 1 < tileCount) next = startPainting(t + 1);
             writePng(path, tile, megatextureTileSize, megatextureTileSize, true);
         } catch (const std::exception& failure) {
+            if (next.valid()) next.wait();
             std::cout << std::flush;
             std::cerr << fmt::format("\nERROR: Failed to write {}: {}\n", path, failure.what());
             return false;

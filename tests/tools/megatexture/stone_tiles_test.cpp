@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "megatexture_test_support.h"
@@ -143,6 +144,25 @@ TEST_F(StoneTiles, OneWorkerAndEightPaintTheSameBytes) {
         EXPECT_TRUE(one == eight) << "tile " << t;
         EXPECT_TRUE(one == odd) << "tile " << t;
     }
+}
+
+TEST_F(StoneTiles, ATileThatCannotBeWrittenStopsTheRunBeforeLaterTiles) {
+    layStrip();
+    TempDir dir("stone-tiles");
+    // A folder where the second tile's file would go.
+    std::filesystem::create_directories(dir / "tile_00001.png");
+    StreamCapture capture;
+    EXPECT_FALSE(generateMegatextureTiles({}, dir.path().string()));
+    const std::string path = (dir / "tile_00001.png").string();
+    EXPECT_EQ(capture.err().rfind("\nERROR: Failed to write " + path + ": ", 0), 0u) << capture.err();
+    const std::string out = capture.out();
+    EXPECT_NE(out.find("Tile #0: u=[0..1023] (1024 px wide)... Written.\nTile #1: u=[1024..2047] (1024 px wide)..."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Tile #2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Done!"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "tile_00000.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "tile_00002.png"));
 }
 
 TEST_F(StoneTiles, AFolderThatCannotBeMadeFails) {
