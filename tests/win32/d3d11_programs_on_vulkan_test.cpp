@@ -187,7 +187,9 @@ TEST_P(RaycastPictures, HlslProgramDrawsTheVulkanProgramsPictureWithinOneLevel) 
         const int difference = std::abs(int(drawn[i]) - int(expected[i]));
         largest = std::max(largest, difference);
         if (i % 4 == 1) shades.insert(drawn[i]);
-        if (i % 4 == 3) ASSERT_EQ(drawn[i], 255) << "alpha at byte " << i;
+        if (i % 4 == 3) {
+            ASSERT_EQ(drawn[i], 255) << "alpha at byte " << i;
+        }
         if (difference > 1 && ++apart <= 5) {
             const std::size_t pixel = i / 4;
             ADD_FAILURE() << "pixel " << pixel % c.width << "," << pixel / c.width << " channel " << i % 4
