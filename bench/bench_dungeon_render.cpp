@@ -4,7 +4,10 @@
 // 1, 2, 4 and 8 workers, and a memcpy of the same frame timed in the same run
 // as the yardstick.
 //
-//   bench_dungeon_render [frames per scene, default 240]
+//   bench_dungeon_render [frames per scene, default 60; the turn always takes 360]
+//
+// A whole frame takes about 130 ms at 640 x 320 on a busy machine, so the
+// default keeps a full run within minutes rather than half an hour.
 
 #include <algorithm>
 #include <chrono>
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
     // Each line as soon as its scene is timed: through a pipe the output would
     // otherwise wait for the end of the whole run.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 240;
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     appConfig = nlohmann::json::object();
     appConfig["raycastSupersample"] = 4;
     enterRaycastMode();
