@@ -6,8 +6,8 @@
 //
 //   bench_dungeon_render [frames per scene, default 60; the turn always takes 360]
 //
-// A whole frame takes about 130 ms at 640 x 320 on a busy machine, so the
-// default keeps a full run within minutes rather than half an hour.
+// A frame can take tens of milliseconds on a shared machine and every turn
+// scene is 360 frames, so the default keeps a full run within minutes.
 
 #include <algorithm>
 #include <chrono>

@@ -128,6 +128,8 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
             std::max(wallH / std::max(1.0f, drawEnd - drawStart), hit.distance * frame.tanHalf / frame.halfW);
     }
 
+    // The rows of one wall face walk through the same stone cells.
+    StoneCache stoneCache;
     for (int r = 0; r < frame.height; ++r) {
         const float yf = static_cast<float>(r) + 0.5f;
         const float f = sums.falloff[static_cast<std::size_t>(r)];
@@ -170,7 +172,7 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
             red = green = blue = floorByte;
         } else {
             const float v = std::clamp((yf - drawStart) / std::max(1.0f, drawEnd - drawStart), 0.0f, 1.0f);
-            const float grey = corner ? 88.0f : 255.0f * foundationStone(faceU, v * wallH, wallFootprint);
+            const float grey = corner ? 88.0f : 255.0f * foundationStone(faceU, v * wallH, wallFootprint, stoneCache);
             const int wallByte = truncated(grey * wallLight);
             const float wall = static_cast<float>(wallByte);
             if (yf < drawStart + 1.0f) {

@@ -34,18 +34,27 @@ float floorHash(float x, float y) {
 }
 
 float floorNoise(float x, float y) {
+    NoiseCorners corners;
+    return floorNoise(x, y, corners);
+}
+
+float floorNoise(float x, float y, NoiseCorners& corners) {
     const float ix = std::floor(x);
     const float iy = std::floor(y);
     float u = x - ix;
     float v = y - iy;
     u = u * u * (3.0f - 2.0f * u);
     v = v * v * (3.0f - 2.0f * v);
-    const float h00 = floorHash(ix, iy);
-    const float h10 = floorHash(ix + 1.0f, iy);
-    const float h01 = floorHash(ix, iy + 1.0f);
-    const float h11 = floorHash(ix + 1.0f, iy + 1.0f);
-    const float top = h00 + (h10 - h00) * u;
-    const float bottom = h01 + (h11 - h01) * u;
+    if (!(ix == corners.ix && iy == corners.iy)) {
+        corners.ix = ix;
+        corners.iy = iy;
+        corners.h00 = floorHash(ix, iy);
+        corners.h10 = floorHash(ix + 1.0f, iy);
+        corners.h01 = floorHash(ix, iy + 1.0f);
+        corners.h11 = floorHash(ix + 1.0f, iy + 1.0f);
+    }
+    const float top = corners.h00 + (corners.h10 - corners.h00) * u;
+    const float bottom = corners.h01 + (corners.h11 - corners.h01) * u;
     return top + (bottom - top) * v;
 }
 
@@ -57,10 +66,28 @@ float quietFloor(float x, float y, float footprint) {
 }
 
 float foundationStone(float x, float y, float footprint) {
-    const float wx = 1.7f * x + 0.22f * floorNoise(3.0f * x, 3.0f * y);
-    const float wy = 1.7f * y + 0.22f * floorNoise(3.0f * x + 37.0f, 3.0f * y + 19.0f);
+    StoneCache cache;
+    return foundationStone(x, y, footprint, cache);
+}
+
+float foundationStone(float x, float y, float footprint, StoneCache& cache) {
+    const float wx = 1.7f * x + 0.22f * floorNoise(3.0f * x, 3.0f * y, cache.warpX);
+    const float wy = 1.7f * y + 0.22f * floorNoise(3.0f * x + 37.0f, 3.0f * y + 19.0f, cache.warpY);
     const float ix = std::floor(wx);
     const float iy = std::floor(wy);
+    if (!(ix == cache.cellX && iy == cache.cellY)) {
+        cache.cellX = ix;
+        cache.cellY = iy;
+        for (int j = -1; j <= 1; ++j) {
+            for (int i = -1; i <= 1; ++i) {
+                const float cx = ix + static_cast<float>(i);
+                const float cy = iy + static_cast<float>(j);
+                const int k = (j + 1) * 3 + (i + 1);
+                cache.seed[k] = floorHash(cx, cy);
+                cache.seedY[k] = floorHash(cx + 71.0f, cy - 43.0f);
+            }
+        }
+    }
     float first = 100.0f;
     float second = 100.0f;
     float stone = 0.5f;
@@ -68,9 +95,10 @@ float foundationStone(float x, float y, float footprint) {
         for (int i = -1; i <= 1; ++i) {
             const float cx = ix + static_cast<float>(i);
             const float cy = iy + static_cast<float>(j);
-            const float seed = floorHash(cx, cy);
+            const int k = (j + 1) * 3 + (i + 1);
+            const float seed = cache.seed[k];
             const float dx = wx - cx - 0.15f - 0.7f * seed;
-            const float dy = wy - cy - 0.15f - 0.7f * floorHash(cx + 71.0f, cy - 43.0f);
+            const float dy = wy - cy - 0.15f - 0.7f * cache.seedY[k];
             const float q = dx * dx + dy * dy;
             if (q < first) {
                 second = first;
@@ -87,8 +115,8 @@ float foundationStone(float x, float y, float footprint) {
     const float detail = 1.0f - smoothstep(0.015f, 0.09f, footprint);
     const float chips = smoothstep(0.68f, 0.86f, floorNoise(43.0f * x, 43.0f * y)) * detail;
     const float grain = (floorNoise(95.0f * x, 95.0f * y) - 0.5f) * detail;
-    const float grey = 106.0f + 12.0f * (stone - 0.5f) + 18.0f * (floorNoise(4.0f * x, 4.0f * y) - 0.5f) +
-                       9.0f * grain - 23.0f * chips;
+    const float grey = 106.0f + 12.0f * (stone - 0.5f) +
+                       18.0f * (floorNoise(4.0f * x, 4.0f * y, cache.shade) - 0.5f) + 9.0f * grain - 23.0f * chips;
     mortar *= 1.0f - smoothstep(0.08f, 0.3f, footprint);
     const float mixed = grey + (65.0f - grey) * mortar;
     return (106.0f + 0.9f * (mixed - 106.0f)) / 255.0f;

@@ -5,6 +5,7 @@
 // routines; both renderers must agree on every value.
 
 #include <cstdint>
+#include <limits>
 
 namespace tavrin {
 
@@ -32,5 +33,36 @@ float quietFloor(float x, float y, float footprint);
 // Irregular stones with mortar, grey in 0..1; footprint is the size of a
 // pixel on the wall, which fades fine detail and the seams out with distance.
 float foundationStone(float x, float y, float footprint);
+
+// The corner hashes of the last lattice cell a noise lookup used.
+struct NoiseCorners {
+    float ix = std::numeric_limits<float>::quiet_NaN();  // never equal: the first lookup fills it
+    float iy = 0.0f;
+    float h00 = 0.0f;
+    float h10 = 0.0f;
+    float h01 = 0.0f;
+    float h11 = 0.0f;
+};
+
+// What neighbouring pixels of one wall column share: the same noise cells and
+// stone cells come back row after row, and their hashes are most of the cost
+// of a wall pixel. Only hashes are kept, so every result is the same value as
+// without it. One per column of one ray, on one thread.
+struct StoneCache {
+    NoiseCorners warpX;
+    NoiseCorners warpY;
+    NoiseCorners shade;
+    float cellX = std::numeric_limits<float>::quiet_NaN();
+    float cellY = 0.0f;
+    float seed[9] = {};
+    float seedY[9] = {};
+};
+
+// floorNoise through the corner hashes of `corners` when (x, y) lies in the
+// same cell.
+float floorNoise(float x, float y, NoiseCorners& corners);
+
+// foundationStone through `cache`.
+float foundationStone(float x, float y, float footprint, StoneCache& cache);
 
 }  // namespace tavrin

@@ -1,6 +1,9 @@
 #include "dungeon/stone_materials.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -98,6 +101,91 @@ TEST(FoundationStone, FarWallsHaveNoMortarAndNearOnesDo) {
         darkest = std::min(darkest, foundationStone(x, 1.0f, 0.001f) * 255.0f);
     }
     EXPECT_LT(darkest, 80.0f);
+}
+
+// The stone written out step by step with plain noise lookups, to hold the
+// shared-cell lookups against.
+float referenceStone(float x, float y, float footprint) {
+    const float wx = 1.7f * x + 0.22f * floorNoise(3.0f * x, 3.0f * y);
+    const float wy = 1.7f * y + 0.22f * floorNoise(3.0f * x + 37.0f, 3.0f * y + 19.0f);
+    const float ix = std::floor(wx);
+    const float iy = std::floor(wy);
+    float first = 100.0f;
+    float second = 100.0f;
+    float stone = 0.5f;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            const float cx = ix + static_cast<float>(i);
+            const float cy = iy + static_cast<float>(j);
+            const float seed = floorHash(cx, cy);
+            const float dx = wx - cx - 0.15f - 0.7f * seed;
+            const float dy = wy - cy - 0.15f - 0.7f * floorHash(cx + 71.0f, cy - 43.0f);
+            const float q = dx * dx + dy * dy;
+            if (q < first) {
+                second = first;
+                first = q;
+                stone = seed;
+            } else {
+                second = std::min(second, q);
+            }
+        }
+    }
+    const float ridge = std::sqrt(second) - std::sqrt(first);
+    const float aa = std::max(0.008f, 1.7f * footprint);
+    float mortar = 1.0f - smoothstep(0.025f, 0.025f + aa, ridge);
+    const float detail = 1.0f - smoothstep(0.015f, 0.09f, footprint);
+    const float chips = smoothstep(0.68f, 0.86f, floorNoise(43.0f * x, 43.0f * y)) * detail;
+    const float grain = (floorNoise(95.0f * x, 95.0f * y) - 0.5f) * detail;
+    const float grey = 106.0f + 12.0f * (stone - 0.5f) + 18.0f * (floorNoise(4.0f * x, 4.0f * y) - 0.5f) +
+                       9.0f * grain - 23.0f * chips;
+    mortar *= 1.0f - smoothstep(0.08f, 0.3f, footprint);
+    const float mixed = grey + (65.0f - grey) * mortar;
+    return (106.0f + 0.9f * (mixed - 106.0f)) / 255.0f;
+}
+
+TEST(FoundationStone, SharedCellLookupsGiveTheSameValueAsPlainOnes) {
+    // Down wall columns as the renderer walks them (one cache per column),
+    // through many stone and noise cells, on both sides of zero.
+    const float columns[] = {-3.37f, -0.0f, 0.0f, 0.49f, 12.8f, 57.02f};
+    const float footprints[] = {0.001f, 0.05f, 0.4f};
+    int compared = 0;
+    for (const float x : columns) {
+        for (const float footprint : footprints) {
+            StoneCache cache;
+            for (int row = -200; row < 800; ++row) {
+                const float y = static_cast<float>(row) * 0.0137f;
+                const float cached = foundationStone(x, y, footprint, cache);
+                const float reference = referenceStone(x, y, footprint);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(cached), std::bit_cast<std::uint32_t>(reference))
+                    << "x " << x << " y " << y << " footprint " << footprint;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(foundationStone(x, y, footprint)),
+                          std::bit_cast<std::uint32_t>(reference));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 6 * 3 * 1000);
+
+    // One cache across columns that jump about: a cell it holds is never
+    // used for another.
+    StoneCache shared;
+    for (int n = 0; n < 600; ++n) {
+        const float x = columns[static_cast<std::size_t>(n) % 6] + static_cast<float>(n % 7) * 0.31f;
+        const float y = static_cast<float>(n % 53) * 0.21f - 2.0f;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(foundationStone(x, y, 0.02f, shared)),
+                  std::bit_cast<std::uint32_t>(referenceStone(x, y, 0.02f)))
+            << "x " << x << " y " << y;
+    }
+}
+
+TEST(FloorNoise, SharedCornersGiveTheSameValueAsPlainLookups) {
+    NoiseCorners corners;
+    for (int n = 0; n < 2000; ++n) {
+        const float x = -7.3f + static_cast<float>(n % 37) * 0.093f;
+        const float y = -3.1f + static_cast<float>(n) * 0.0071f;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(floorNoise(x, y, corners)), std::bit_cast<std::uint32_t>(floorNoise(x, y)))
+            << "x " << x << " y " << y;
+    }
 }
 
 }  // namespace
