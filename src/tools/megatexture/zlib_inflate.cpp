@@ -91,12 +91,14 @@ bool buildCode(HuffmanCode& code, const std::uint8_t* lengths, int count, CodeKi
 constexpr std::uint32_t adlerBase = 65521;
 // The most bytes after which the sums still fit in 32 bits before the modulo.
 constexpr std::size_t adlerRun = 5552;
+// How much output is checksummed at a time while inflating.
+constexpr std::ptrdiff_t checksumStretch = 64 * 1024;
 
-// Adler-32 as zlib's adler32 gives it. zlib's own sums a byte at a time and
+// Adler-32 carried on from adler over more bytes, as zlib's adler32 gives it. zlib's own sums a byte at a time and
 // took as long as the inflating itself; this sums sixteen bytes at a time.
-std::uint32_t adler32Of(const std::uint8_t* data, std::size_t size) {
-    std::uint64_t s1 = 1;
-    std::uint64_t s2 = 0;
+std::uint32_t adler32Of(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+    std::uint64_t s1 = adler & 0xFFFFu;
+    std::uint64_t s2 = adler >> 16;
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i zero = _mm_setzero_si128();
     const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
@@ -357,6 +359,9 @@ private:
             // Zero padding read past the input's end is caught at the next
             // block or the stream's end; the output's size bounds the work.
             copyMatch(length, distance);
+            // Checksummed while still in the cache, not in one pass over
+            // the whole tile at the end.
+            if (out_ - checked_ >= checksumStretch) checksumUpTo(out_);
         }
     }
 
@@ -398,8 +403,13 @@ private:
         for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
     }
 
-    std::uint32_t adlerOfOutput() const {
-        return adler32Of(outBegin_, static_cast<std::size_t>(outEnd_ - outBegin_));
+    void checksumUpTo(std::uint8_t* end) {
+        adler_ = adler32Of(adler_, checked_, static_cast<std::size_t>(end - checked_));
+        checked_ = end;
+    }
+    std::uint32_t adlerOfOutput() {
+        checksumUpTo(outEnd_);
+        return adler_;
     }
 
     const std::uint8_t* begin_;
@@ -408,6 +418,8 @@ private:
     std::uint8_t* out_;
     std::uint8_t* outBegin_;
     std::uint8_t* outEnd_;
+    std::uint8_t* checked_ = outBegin_;
+    std::uint32_t adler_ = 1;
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
     std::uint64_t padding_ = 0;
@@ -418,7 +430,7 @@ private:
 
 }  // namespace
 
-std::uint32_t adler32Checksum(std::span<const std::uint8_t> bytes) { return adler32Of(bytes.data(), bytes.size()); }
+std::uint32_t adler32Checksum(std::span<const std::uint8_t> bytes) { return adler32Of(1, bytes.data(), bytes.size()); }
 
 bool inflateZlibExact(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
     Inflater inflater(input, output);
