@@ -1,6 +1,7 @@
 #include "video/vdx_bitmap.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/little_endian.h"
 #include "video/vdx.h"
@@ -11,8 +12,8 @@ namespace tavrin {
 namespace {
 
 constexpr std::size_t bitmapHeaderSize = 6;
-// A pool buffer was last written long ago and is far from the caches: while a
-// tile row is drawn, the memory of the one this many rows below is asked for.
+// While a tile row is drawn into far outputs, the memory of the one this many
+// rows below is asked for.
 constexpr std::size_t bandsAhead = 3;
 
 std::uint64_t paletteEntries(unsigned depth) { return std::uint64_t{1} << depth; }
@@ -20,7 +21,7 @@ std::uint64_t paletteEntries(unsigned depth) { return std::uint64_t{1} << depth;
 // Draws every block, tile rows top to bottom, tiles left to right.
 template <VdxPaintPath path, bool hasIndex, bool hasRgb>
 void drawBlocksOn(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY, std::uint8_t* index,
-                std::uint8_t* rgb, const std::uint8_t* palette) {
+                std::uint8_t* rgb, const std::uint8_t* palette, bool askAhead) {
     VdxRowColours colours;
     if constexpr (hasRgb) colours.load(palette);
     const std::size_t width = 4 * tilesX;
@@ -28,12 +29,12 @@ void drawBlocksOn(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t
     // pixel column, 64 bytes a line): one line per tile drawn.
     const std::size_t rgbRowBytes = hasRgb ? 12 * width : 0;
     const std::size_t indexRowBytes = hasIndex ? 4 * width : 0;
-    for (std::uint64_t ty = 0; ty < tilesY; ++ty) {
-        const std::size_t band = 4 * ty * width;
-        const bool asking = ty + bandsAhead < tilesY;
+    // One tile row, asking for memory ahead or not (two loops, so that the
+    // plain one stays as it was).
+    auto drawRow = [&](std::size_t band, auto asking) {
         const std::size_t ahead = band + bandsAhead * 4 * width;
         for (std::uint64_t tx = 0; tx < tilesX; ++tx, block += 4) {
-            if (asking) {
+            if constexpr (asking) {
                 const std::size_t line = 64 * tx;
                 if (line < rgbRowBytes) {
                     __builtin_prefetch(rgb + 3 * ahead + line, 1, 3);
@@ -44,31 +45,40 @@ void drawBlocksOn(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t
             writeTwoColourTileOn<path, hasIndex, hasRgb>(index, rgb, width, band + 4 * tx, block[0], block[1],
                                                          readU16Le(block + 2), colours, palette);
         }
+    };
+    for (std::uint64_t ty = 0; ty < tilesY; ++ty) {
+        const std::size_t band = 4 * ty * width;
+        if (askAhead && ty + bandsAhead < tilesY) {
+            drawRow(band, std::true_type{});
+        } else {
+            drawRow(band, std::false_type{});
+        }
     }
 }
 
 #if defined(__x86_64__)
 template <bool hasIndex, bool hasRgb>
 TAVRIN_AVX2_LOOP void drawBlocksAvx2(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY,
-                                     std::uint8_t* index, std::uint8_t* rgb, const std::uint8_t* palette) {
-    drawBlocksOn<VdxPaintPath::avx2, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+                                     std::uint8_t* index, std::uint8_t* rgb, const std::uint8_t* palette,
+                                     bool askAhead) {
+    drawBlocksOn<VdxPaintPath::avx2, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette, askAhead);
 }
 #endif
 
 template <bool hasIndex, bool hasRgb>
 void drawBlocks(const std::uint8_t* block, std::uint64_t tilesX, std::uint64_t tilesY, std::uint8_t* index,
-                std::uint8_t* rgb, const std::uint8_t* palette) {
+                std::uint8_t* rgb, const std::uint8_t* palette, bool askAhead) {
     switch (vdxPaintPath()) {
 #if defined(__x86_64__)
         case VdxPaintPath::avx2:
-            drawBlocksAvx2<hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+            drawBlocksAvx2<hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette, askAhead);
             return;
         case VdxPaintPath::sse2:
-            drawBlocksOn<VdxPaintPath::sse2, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+            drawBlocksOn<VdxPaintPath::sse2, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette, askAhead);
             return;
 #endif
         default:
-            drawBlocksOn<VdxPaintPath::scalar, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette);
+            drawBlocksOn<VdxPaintPath::scalar, hasIndex, hasRgb>(block, tilesX, tilesY, index, rgb, palette, askAhead);
     }
 }
 
@@ -100,7 +110,7 @@ bool loadVdxPalette(std::span<const std::uint8_t> payload, std::span<std::uint8_
 
 bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                      std::span<std::uint8_t> rgbOut, std::span<std::uint8_t> indexOut,
-                     std::span<const std::uint8_t> lockMask) {
+                     std::span<const std::uint8_t> lockMask, VdxOutputs outputs) {
     if (payload.size() < bitmapHeaderSize) return false;
     const std::uint64_t tilesX = readU16Le(payload.data());
     const std::uint64_t tilesY = readU16Le(payload.data() + 2);
@@ -119,12 +129,13 @@ bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8
     if ((payload.size() - blocksAt) / 4 < tiles) return false;
 
     const std::uint8_t* block = payload.data() + blocksAt;
+    const bool askAhead = outputs == VdxOutputs::far;
     if (hasIndex && hasRgb) {
-        drawBlocks<true, true>(block, tilesX, tilesY, indexOut.data(), rgbOut.data(), palette.data());
+        drawBlocks<true, true>(block, tilesX, tilesY, indexOut.data(), rgbOut.data(), palette.data(), askAhead);
     } else if (hasIndex) {
-        drawBlocks<true, false>(block, tilesX, tilesY, indexOut.data(), nullptr, palette.data());
+        drawBlocks<true, false>(block, tilesX, tilesY, indexOut.data(), nullptr, palette.data(), askAhead);
     } else if (hasRgb) {
-        drawBlocks<false, true>(block, tilesX, tilesY, nullptr, rgbOut.data(), palette.data());
+        drawBlocks<false, true>(block, tilesX, tilesY, nullptr, rgbOut.data(), palette.data(), askAhead);
     }
     return true;
 }

@@ -19,6 +19,11 @@ std::uint64_t vdxBitmapRequiredBytes(std::span<const std::uint8_t> payload);
 bool loadVdxPalette(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                     std::span<const std::uint8_t> lockMask);
 
+// How recently the outputs of a bitmap were written: a frame buffer from the
+// pool was last written long ago and is far from the caches, so drawing asks
+// for its memory ahead; a streamed frame drawn over again is near already.
+enum class VdxOutputs { far, near };
+
 // Loads the palette part, then draws every block into the outputs given (an
 // empty span is absent). The index output must hold exactly the picture's
 // pixels; the RGB output three bytes per pixel unless it is absent while an
@@ -26,7 +31,7 @@ bool loadVdxPalette(std::span<const std::uint8_t> payload, std::span<std::uint8_
 // palette may already be loaded then); nothing is written outside the outputs.
 bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                      std::span<std::uint8_t> rgbOut, std::span<std::uint8_t> indexOut,
-                     std::span<const std::uint8_t> lockMask);
+                     std::span<const std::uint8_t> lockMask, VdxOutputs outputs = VdxOutputs::far);
 
 // Converts an index plane to RGB24 through the palette; does nothing when the
 // palette has fewer than 256 entries or the output is not three times the plane.

@@ -333,7 +333,7 @@ bool decodeNextVdxFrame(VdxStream& stream) {
             stream.rgbFromPlane = false;
             frame.resize(3 * pixels);
             stream.indexPlane.resize(pixels);
-            if (!decodeVdxBitmap(payload, stream.palette, frame, stream.indexPlane, {})) {
+            if (!decodeVdxBitmap(payload, stream.palette, frame, stream.indexPlane, {}, VdxOutputs::near)) {
                 fail("Invalid VDX bitmap payload in ", video);
             }
             // Every pixel was drawn with the palette just loaded.

@@ -30,6 +30,34 @@ TEST(DecodeVdxBitmap, DrawsEveryTileOfAPicturePixelForPixel) {
     EXPECT_EQ(rgb, testing::pictureToRgb(picture, source));
 }
 
+// Drawing into far outputs asks for memory a few tile rows ahead; both ways
+// draw the same pixels, on pictures with fewer and more tile rows than that.
+TEST(DecodeVdxBitmap, FarAndNearOutputsGetTheSamePixelsInEveryPlaneCombination) {
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{24, 12}, Size{40, 36}, Size{4, 32}, Size{68, 20}}) {
+        std::mt19937 random(static_cast<unsigned>(size.width * 100 + size.height));
+        const testing::Picture picture = testing::randomTwoColourPicture(size.width, size.height, random);
+        const Palette source = testing::randomPalette(random);
+        const Bytes payload = testing::bitmapPayload(picture, source);
+        const Bytes expectedRgb = testing::pictureToRgb(picture, source);
+        const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
+        for (const VdxOutputs outputs : {VdxOutputs::far, VdxOutputs::near}) {
+            for (auto [withRgb, withIndex] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+                SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height
+                                                  << (outputs == VdxOutputs::far ? " far" : " near")
+                                                  << (withRgb ? " rgb" : "") << (withIndex ? " index" : ""));
+                Palette palette{};
+                Bytes rgb(withRgb ? 3 * pixels : 0, 0xEE), index(withIndex ? pixels : 0, 0xEE);
+                ASSERT_TRUE(decodeVdxBitmap(payload, palette, rgb, index, {}, outputs));
+                if (withRgb) EXPECT_EQ(rgb, expectedRgb);
+                if (withIndex) EXPECT_EQ(index, picture.indices);
+            }
+        }
+    }
+}
+
 TEST(DecodeVdxBitmap, TopMaskBitIsTheTopLeftPixel) {
     const Bytes payload = testing::bitmapPayloadRaw(1, 1, 0, {10, 20, 30}, {7, 3, 0x00, 0x80});
     Palette palette{};
