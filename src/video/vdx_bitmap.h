@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "video/vdx.h"
+
 namespace tavrin {
 
 // The number of payload bytes a bitmap needs for its header, palette part and
@@ -18,11 +20,6 @@ std::uint64_t vdxBitmapRequiredBytes(std::span<const std::uint8_t> payload);
 // fewer than 256 bytes.
 bool loadVdxPalette(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                     std::span<const std::uint8_t> lockMask);
-
-// How recently the outputs of a bitmap were written: a frame buffer from the
-// pool was last written long ago and is far from the caches, so drawing asks
-// for its memory ahead; a streamed frame drawn over again is near already.
-enum class VdxOutputs { far, near };
 
 // Loads the palette part, then draws every block into the outputs given (an
 // empty span is absent). The index output must hold exactly the picture's

@@ -157,8 +157,13 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
             const bool copyPreviousIndex = copyPrevious && previousIndex && previousIndex->size() == pixels;
             const bool drawsAllRgb = (bitmap && (still || !paletteOnly)) || copyPrevious;
             const bool drawsAllIndices = (bitmap && !still && !paletteOnly) || copyPrevious;
+            const std::uint64_t allocatedBefore = pool.counts().allocated;
             auto rgb = pool.take(rgbBytes);
             auto indices = pool.take(pixels);
+            // New buffers have no pages behind them yet to ask for ahead. (Another
+            // thread's allocation in between only makes this frame not ask.)
+            const VdxOutputs outputs =
+                pool.counts().allocated == allocatedBefore ? VdxOutputs::far : VdxOutputs::fresh;
             if (!drawsAllRgb) std::fill(rgb->begin(), rgb->end(), std::uint8_t{0});
             if (!drawsAllIndices) std::fill(indices->begin(), indices->end(), std::uint8_t{0});
             bool planeValid = false;
@@ -190,7 +195,7 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
                 } else {
                     const std::span<const std::uint8_t> lock =
                         lockPending ? std::span<const std::uint8_t>(lockMask) : std::span<const std::uint8_t>();
-                    if (!decodeVdxBitmap(payload, chunkPalette, *rgb, *indices, lock)) {
+                    if (!decodeVdxBitmap(payload, chunkPalette, *rgb, *indices, lock, outputs)) {
                         fail("Invalid VDX bitmap payload in ", video);
                     }
                     planeValid = true;
@@ -228,7 +233,7 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
                     copyPrevious ? applyVdxDeltaOverPrevious(payload, chunkPalette, *previousRgb,
                                                              planeValid ? std::span<const std::uint8_t>(*previousIndex)
                                                                         : std::span<const std::uint8_t>(),
-                                                             *rgb, video.width, plane, protect)
+                                                             *rgb, video.width, plane, protect, outputs)
                                  : applyVdxDelta(payload, chunkPalette, *rgb, video.width, plane, protect, {});
                 if (!applied) fail("Invalid VDX delta payload in ", video);
                 if (commit) framePalette = chunkPalette;

@@ -42,13 +42,16 @@ struct BandCopy {
     std::size_t copied = 0;  // pixels copied so far, from the start
     VdxWriteAhead rgbAhead;
     VdxWriteAhead indicesAhead;  // with `indices` only
+    bool askAhead = true;
 
     // Makes pixels [0, end) copied, going on to the end of a band. Each call
     // also asks for a little of the next bands' memory, ahead of the copy.
     void through(std::size_t end) {
-        const std::size_t until = copied + bandsAhead * band;
-        rgbAhead.ask(3 * copied, 3 * until, 2);
-        if (indices) indicesAhead.ask(copied, until, 1);
+        if (askAhead) {
+            const std::size_t until = copied + bandsAhead * band;
+            rgbAhead.ask(3 * copied, 3 * until, 2);
+            if (indices) indicesAhead.ask(copied, until, 1);
+        }
         if (end <= copied) return;
         const std::size_t to = std::min(pixels, (end + band - 1) / band * band);
         std::memcpy(rgb + 3 * copied, fromRgb + 3 * copied, 3 * (to - copied));
@@ -183,7 +186,7 @@ bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t
 bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                                std::span<const std::uint8_t> previousRgb, std::span<const std::uint8_t> previousIndex,
                                std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
-                               std::span<const std::uint8_t> protect) {
+                               std::span<const std::uint8_t> protect, VdxOutputs outputs) {
     if (previousRgb.size() != rgb.size() || previousIndex.size() != index.size()) return false;
     BandCopy copy;
     copy.fromRgb = previousRgb.data();
@@ -192,6 +195,7 @@ bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<
     copy.indices = index.empty() ? nullptr : index.data();
     copy.pixels = rgb.size() / 3;
     copy.band = 4 * static_cast<std::size_t>(std::max(width, 1));
+    copy.askAhead = outputs == VdxOutputs::far;
     copy.rgbAhead = VdxWriteAhead(rgb.data(), rgb.size());
     if (copy.indices) copy.indicesAhead = VdxWriteAhead(index.data(), index.size());
     const bool applied = applyDelta(payload, palette, rgb, width, index, protect, {}, &copy);
