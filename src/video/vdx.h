@@ -26,11 +26,11 @@ inline constexpr std::size_t vdxHeaderSize = 8;
 inline constexpr std::size_t vdxChunkHeaderSize = 8;
 inline constexpr std::size_t vdxPaletteBytes = 768;
 
-// Where the memory of a picture being painted is: written long ago and far
-// from the caches (a frame buffer the pool gave back), so painting asks for it
-// a little ahead; written lately and near already (a streamed frame painted
+// Where the memory of a picture being painted is: written long ago and out of
+// the caches (a frame buffer the pool gave back), so painting asks for it a
+// little ahead; written lately and cached already (a streamed frame painted
 // over again); or new from the system, with no pages behind it yet to ask for.
-enum class VdxOutputs { far, near, fresh };
+enum class VdxOutputs { uncached, cached, unmapped };
 
 // A frame buffer: created once by the decoder, then shared and never changed.
 using VdxBuffer = std::shared_ptr<const std::vector<std::uint8_t>>;

@@ -129,7 +129,7 @@ bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8
     if ((payload.size() - blocksAt) / 4 < tiles) return false;
 
     const std::uint8_t* block = payload.data() + blocksAt;
-    const bool askAhead = outputs == VdxOutputs::far;
+    const bool askAhead = outputs == VdxOutputs::uncached;
     if (hasIndex && hasRgb) {
         drawBlocks<true, true>(block, tilesX, tilesY, indexOut.data(), rgbOut.data(), palette.data(), askAhead);
     } else if (hasIndex) {

@@ -28,7 +28,7 @@ bool loadVdxPalette(std::span<const std::uint8_t> payload, std::span<std::uint8_
 // palette may already be loaded then); nothing is written outside the outputs.
 bool decodeVdxBitmap(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                      std::span<std::uint8_t> rgbOut, std::span<std::uint8_t> indexOut,
-                     std::span<const std::uint8_t> lockMask, VdxOutputs outputs = VdxOutputs::far);
+                     std::span<const std::uint8_t> lockMask, VdxOutputs outputs = VdxOutputs::uncached);
 
 // Converts an index plane to RGB24 through the palette; does nothing when the
 // palette has fewer than 256 entries or the output is not three times the plane.

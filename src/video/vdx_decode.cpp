@@ -163,7 +163,7 @@ void decodeVdx(VdxVideo& video, const VdxDecodeBase& base, std::uint16_t flags) 
             // New buffers have no pages behind them yet to ask for ahead. (Another
             // thread's allocation in between only makes this frame not ask.)
             const VdxOutputs outputs =
-                pool.counts().allocated == allocatedBefore ? VdxOutputs::far : VdxOutputs::fresh;
+                pool.counts().allocated == allocatedBefore ? VdxOutputs::uncached : VdxOutputs::unmapped;
             if (!drawsAllRgb) std::fill(rgb->begin(), rgb->end(), std::uint8_t{0});
             if (!drawsAllIndices) std::fill(indices->begin(), indices->end(), std::uint8_t{0});
             bool planeValid = false;
@@ -338,7 +338,7 @@ bool decodeNextVdxFrame(VdxStream& stream) {
             stream.rgbFromPlane = false;
             frame.resize(3 * pixels);
             stream.indexPlane.resize(pixels);
-            if (!decodeVdxBitmap(payload, stream.palette, frame, stream.indexPlane, {}, VdxOutputs::near)) {
+            if (!decodeVdxBitmap(payload, stream.palette, frame, stream.indexPlane, {}, VdxOutputs::cached)) {
                 fail("Invalid VDX bitmap payload in ", video);
             }
             // Every pixel was drawn with the palette just loaded.

@@ -195,7 +195,7 @@ bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<
     copy.indices = index.empty() ? nullptr : index.data();
     copy.pixels = rgb.size() / 3;
     copy.band = 4 * static_cast<std::size_t>(std::max(width, 1));
-    copy.askAhead = outputs == VdxOutputs::far;
+    copy.askAhead = outputs == VdxOutputs::uncached;
     copy.rgbAhead = VdxWriteAhead(rgb.data(), rgb.size());
     if (copy.indices) copy.indicesAhead = VdxWriteAhead(index.data(), index.size());
     const bool applied = applyDelta(payload, palette, rgb, width, index, protect, {}, &copy);

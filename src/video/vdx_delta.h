@@ -49,7 +49,7 @@ bool applyVdxDelta(std::span<const std::uint8_t> payload, std::span<std::uint8_t
 bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                                std::span<const std::uint8_t> previousRgb, std::span<const std::uint8_t> previousIndex,
                                std::span<std::uint8_t> rgb, int width, std::span<std::uint8_t> index,
-                               std::span<const std::uint8_t> protect, VdxOutputs outputs = VdxOutputs::far);
+                               std::span<const std::uint8_t> protect, VdxOutputs outputs = VdxOutputs::uncached);
 
 // The palette update and the instruction walk, painting through `write`
 // (called as write(position, colour) with 0 <= position < width * height).

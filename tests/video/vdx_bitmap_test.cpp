@@ -30,9 +30,9 @@ TEST(DecodeVdxBitmap, DrawsEveryTileOfAPicturePixelForPixel) {
     EXPECT_EQ(rgb, testing::pictureToRgb(picture, source));
 }
 
-// Drawing into far outputs asks for memory a few tile rows ahead; both ways
+// Drawing into uncached outputs asks for memory a few tile rows ahead; both ways
 // draw the same pixels, on pictures with fewer and more tile rows than that.
-TEST(DecodeVdxBitmap, FarAndNearOutputsGetTheSamePixelsInEveryPlaneCombination) {
+TEST(DecodeVdxBitmap, UncachedAndCachedOutputsGetTheSamePixelsInEveryPlaneCombination) {
     struct Size {
         int width, height;
     };
@@ -43,10 +43,10 @@ TEST(DecodeVdxBitmap, FarAndNearOutputsGetTheSamePixelsInEveryPlaneCombination) 
         const Bytes payload = testing::bitmapPayload(picture, source);
         const Bytes expectedRgb = testing::pictureToRgb(picture, source);
         const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
-        for (const VdxOutputs outputs : {VdxOutputs::far, VdxOutputs::near}) {
+        for (const VdxOutputs outputs : {VdxOutputs::uncached, VdxOutputs::cached}) {
             for (auto [withRgb, withIndex] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
                 SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height
-                                                  << (outputs == VdxOutputs::far ? " far" : " near")
+                                                  << (outputs == VdxOutputs::uncached ? " uncached" : " cached")
                                                   << (withRgb ? " rgb" : "") << (withIndex ? " index" : ""));
                 Palette palette{};
                 Bytes rgb(withRgb ? 3 * pixels : 0, 0xEE), index(withIndex ? pixels : 0, 0xEE);
