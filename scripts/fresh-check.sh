@@ -143,9 +143,14 @@ unmount() {
     for target in tmp dev/shm dev/pts dev sys proc; do
         mountpoint -q "$fs/$target" && umount -l "$fs/$target"
     done
+    mountpoint -q "$fs" && umount -l "$fs"
 }
 trap unmount EXIT
-mount -t proc proc "$fs/proc" &&
+# The root is bound onto itself first, so that / is a mount point inside, as
+# on a real machine: tests that make their own mount namespace (unshare
+# --propagation private) need one.
+mount --bind "$fs" "$fs" &&
+    mount -t proc proc "$fs/proc" &&
     mount -t sysfs sysfs "$fs/sys" &&
     mount --bind /dev "$fs/dev" &&
     mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$fs/dev/pts" &&

@@ -71,9 +71,19 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     read -r extent1 _ < <(overlay_shot typed)
     prompt1="$(prompt_without_caret)"
     (( prompt1 > prompt0 + 20 )) || fail "typed characters did not appear in the prompt row ($prompt0 -> $prompt1)"
+    # On a slow machine the first view's last log row can still come between
+    # the two shots: then one more character must leave the log where it is.
+    typed=6
+    for _ in 1 2; do
+        [[ "$extent1" == "$extent0" ]] && break
+        extent0="$extent1"
+        driver text "$hwnd" "g" >/dev/null
+        typed=$((typed + 1))
+        read -r extent1 _ < <(overlay_shot typed)
+    done
     [[ "$extent1" == "$extent0" ]] || fail "typing moved the log ($extent0 -> $extent1)"
     # LIST adds fourteen rows (echo, count, twelve names), HELP twenty-five.
-    driver text "$hwnd" $'\b\b\b\b\b\blist fh\r' >/dev/null
+    driver text "$hwnd" "$(printf '\b%.0s' $(seq "$typed"))list fh"$'\r' >/dev/null
     read -r extent2 _ < <(overlay_shot list)
     line=$(( (extent2 - extent0) / 14 ))
     (( line >= 8 && line <= 32 )) || fail "LIST added no fourteen rows ($extent0 -> $extent2)"

@@ -71,7 +71,8 @@ fi
 if start_game long; then
     driver watch "$hwnd" 8000 1000 CLOSE >"$dir/close.watch" || fail "close: watch failed"
     grep -q ' gone' "$dir/close.watch" || fail "close: the window stayed open: $(tr '\n' ' ' <"$dir/close.watch")"
-    code="$(driver wait-exit "$pid" 30000 | tr -d '\r')" || fail "close: the program did not end"
+    code="$(sed -n 's/^exit //p' "$dir/close.watch" | tr -d '\r')"
+    [[ -n "$code" ]] || fail "close: the program did not end"
     [[ "$code" == 0 ]] || fail "close: exit code $code"
     layers_silent long
 fi

@@ -77,7 +77,8 @@
 //       changes: COLOUR is RRGGBB when 45 points spread over the area all
 //       show that colour, else "mixed"; MS counts from the start. At AT_MS
 //       it performs ACTION once: a key as for key (posted), or CLOSE (posts
-//       WM_CLOSE). Ends early with "MS gone" when the window goes away.
+//       WM_CLOSE). Ends early with "MS gone" when the window goes away;
+//       after a CLOSE it then waits for the process and prints "exit CODE".
 //   post-close WINDOW       Posts WM_CLOSE and returns at once.
 //   control-items WINDOW ID Prints the items of the list box or combo box ID,
 //                           one a line.
@@ -477,6 +478,9 @@ int commandWatch(const std::vector<std::string>& args) {
     const bool act = args.size() == 4;
     const auto actAt = act ? std::chrono::milliseconds(parseNumber(args[2], "action time")) : duration;
     bool acted = false;
+    // Closing keeps a handle on the window's process, so that its exit code
+    // can still be read once it has ended (its id alone names nothing then).
+    std::optional<Handle> process;
     const auto start = std::chrono::steady_clock::now();
     std::string last;
     for (;;) {
@@ -485,12 +489,22 @@ int commandWatch(const std::vector<std::string>& args) {
         if (now - start >= duration) break;
         if (!IsWindow(window)) {
             std::printf("%lld gone\n", ms);
+            if (process && *process && WaitForSingleObject(process->get(), 30000) == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                if (GetExitCodeProcess(process->get(), &code)) std::printf("exit %lu\n", static_cast<unsigned long>(code));
+            }
             return 0;
         }
         if (act && !acted && now - start >= actAt) {
             acted = true;
-            if (args[3] == "CLOSE") PostMessageW(window, WM_CLOSE, 0, 0);
-            else postKey(window, args[3]);
+            if (args[3] == "CLOSE") {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(window, &pid);
+                process.emplace(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            } else {
+                postKey(window, args[3]);
+            }
             std::printf("%lld action %s\n", ms, args[3].c_str());
         }
         std::string colour;
