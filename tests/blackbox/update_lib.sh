@@ -11,12 +11,9 @@ update_dialog_title="tavrin - Check for Updates"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver.err" | tr -d '\r'; }
 
 # Before finish removes a passing test's folders: the servers end and the
-# overlay over the bench's Wine profile is undone, so that the removal
-# touches only the test's own files.
-release_test_folders() {
-    update_net_stop
-    umount "$dir/net/prefix" 2>/dev/null || true
-}
+# overlay over the bench's Wine profile is undone (update_net_stop), so that
+# the removal touches only the test's own files.
+release_test_folders() { update_net_stop; }
 
 # Enters the private network and starts the server; sets dir, app, data.
 update_test_start() {

@@ -3,6 +3,8 @@
 #   update_net_enter "$0" "$@"      # first thing; re-runs the script inside
 #                                   # private mount and network namespaces
 #   update_net_start DIR            # test CA, certificates, hosts, server
+#   update_net_stop                 # server and wine server ended, the
+#                                   # Wine profile's overlay undone
 #
 # Inside, only loopback exists; the four approved hosts (and other.test) map
 # to 127.0.0.1 through a hosts file bind-mounted over /etc/hosts, and the
@@ -23,6 +25,7 @@
 update_net_hosts=(api.github.com github.com objects.githubusercontent.com release-assets.githubusercontent.com)
 update_net_server_pid=""
 update_net_wineserver=""
+update_net_prefix_mount=""
 
 update_net_enter() {
     local script="$1"
@@ -72,6 +75,7 @@ update_net_start() {
         cp "$WINEPREFIX"/*.reg "$dir/prefix-upper/"
         mount -t overlay overlay \
             -o "lowerdir=$WINEPREFIX,upperdir=$dir/prefix-upper,workdir=$dir/prefix-work" "$dir/prefix"
+        update_net_prefix_mount="$dir/prefix"
         export WINEPREFIX="$dir/prefix"
         wineserver -p >"$dir/wineserver.log" 2>&1
         update_net_wineserver=1
@@ -95,6 +99,12 @@ update_net_stop() {
         wineserver -k >/dev/null 2>&1 || true
         wineserver -w >/dev/null 2>&1 || true
         update_net_wineserver=""
+    fi
+    # The overlay goes with the wine server that used it, so that the folder
+    # under it can be removed without reaching the bench's own profile.
+    if [[ -n "$update_net_prefix_mount" ]]; then
+        umount "$update_net_prefix_mount" 2>/dev/null || true
+        update_net_prefix_mount=""
     fi
     if [[ -n "$update_net_server_pid" ]]; then
         kill "$update_net_server_pid" 2>/dev/null || true

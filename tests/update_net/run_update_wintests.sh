@@ -39,14 +39,12 @@ set -e
 # A passing run leaves nothing behind: the folder holds copies of tavrin.exe
 # and the private Wine profile. A failing one is kept for a look.
 if ((code == 0)) && [[ "${TAVRIN_KEEP_TEST_TMP:-0}" != 1 ]]; then
+    # The servers end and the Wine profile's overlay goes (update_net_stop),
+    # then the read-only folder's own mount: removing the folder touches
+    # neither the bench's profile nor a read-only file system.
     update_net_stop
     cd /
-    # The read-only folder and the Wine profile's overlay are mounts: undone
-    # first, so that removing the folder touches neither the bench's profile
-    # nor a read-only file system.
-    for mounted in "$work/prefix" "$work/readonly"; do
-        umount "$mounted" 2>/dev/null || true
-    done
+    umount "$work/readonly" 2>/dev/null || true
     if ! findmnt -rn -o TARGET | grep -q "^$work/"; then
         rm -rf "$work"
     fi
