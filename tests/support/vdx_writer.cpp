@@ -236,6 +236,16 @@ Palette randomPalette(std::mt19937& random) {
     return palette;
 }
 
+Palette rampPalette() {
+    Palette palette{};
+    for (int i = 0; i < 256; ++i) {
+        palette[3 * i] = static_cast<std::uint8_t>(i);
+        palette[3 * i + 1] = static_cast<std::uint8_t>(i ^ 0x55);
+        palette[3 * i + 2] = static_cast<std::uint8_t>(255 - i);
+    }
+    return palette;
+}
+
 Picture randomTwoColourPicture(int width, int height, std::mt19937& random) {
     Picture picture{width, height, Bytes(static_cast<std::size_t>(width) * height)};
     for (int ty = 0; ty < height / 4; ++ty) {

@@ -74,6 +74,10 @@ Picture randomTwoColourPicture(int width, int height, std::mt19937& random);
 Picture mutatePicture(const Picture& from, double share, std::mt19937& random);
 Palette randomPalette(std::mt19937& random);
 
+// A palette where every entry differs in each channel: red i, green i ^ 0x55,
+// blue 255 - i.
+Palette rampPalette();
+
 struct ChunkSpec {
     std::uint8_t type = 0;
     Bytes payload;          // before coding

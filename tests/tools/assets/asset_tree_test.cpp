@@ -21,15 +21,7 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::TempDir;
 
-testing::Palette rampPalette() {
-    testing::Palette palette{};
-    for (int i = 0; i < 256; ++i) {
-        palette[3 * i] = static_cast<std::uint8_t>(i);
-        palette[3 * i + 1] = static_cast<std::uint8_t>(i ^ 0x55);
-        palette[3 * i + 2] = static_cast<std::uint8_t>(255 - i);
-    }
-    return palette;
-}
+using testing::rampPalette;
 
 // Delta payloads with a local palette update.
 Bytes deltaWithUpdate() { return testing::DeltaWriter().palette({{1, {0x10, 0x20, 0x30}}, {17, {0xAA, 0xBB, 0xCC}}}).nextRow().payload(); }

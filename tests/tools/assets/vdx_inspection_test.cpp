@@ -19,15 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 
-testing::Palette rampPalette() {
-    testing::Palette palette{};
-    for (int i = 0; i < 256; ++i) {
-        palette[3 * i] = static_cast<std::uint8_t>(i);
-        palette[3 * i + 1] = static_cast<std::uint8_t>(i ^ 0x55);
-        palette[3 * i + 2] = static_cast<std::uint8_t>(255 - i);
-    }
-    return palette;
-}
+using testing::rampPalette;
 
 // 16 x 8: a bitmap, a delta writing the tile at (4, 4), a repeat, and audio.
 Bytes fixtureVdx() {
