@@ -8,7 +8,8 @@ window_exe="$(dirname "$TAVRIN_DRIVER")/tavrin_test_window.exe"
 driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver.err"; }
 
 driver --help >"$dir/help.txt" || fail "driver --help failed"
-grep -q "wait-window CLASS" "$dir/help.txt" || fail "driver --help does not list its commands"
+grep -q "wait-window CLASS" "$dir/help.txt" && grep -q "wheel WINDOW STEPS" "$dir/help.txt" ||
+    fail "driver --help does not list its commands"
 
 pid="$(start_program "$dir" "$window_exe")" || fail "start failed"
 read -r hwnd width height < <(driver wait-window tavrinDriverTestWindow 30000 "$pid" | tr -d '\r') ||
@@ -42,25 +43,34 @@ expect_title() {
 driver key tavrinDriverTestWindow a F1 || fail "key"
 driver text "$hwnd" "xy" || fail "text"
 driver click "$hwnd" 10 20 || fail "click"
-expect_title "keys=65,112, ups=65,112, chars=axy clicks=10,20; raw=0,0"
+expect_title "keys=65,112, ups=65,112, chars=axy clicks=10,20; raw=0,0 wheel="
 
 # A held key stays down for the time asked, then comes up.
 started=$(date +%s%N)
 driver hold "$hwnd" D 600 || fail "hold"
 held=$((($(date +%s%N) - started) / 1000000))
 ((held >= 600)) || fail "hold returned after $held ms"
-expect_title "keys=65,112,68, ups=65,112,68, chars=axyd clicks=10,20; raw=0,0"
+expect_title "keys=65,112,68, ups=65,112,68, chars=axyd clicks=10,20; raw=0,0 wheel="
 driver hold "$hwnd" 0x57 200 input || fail "hold by input"
-expect_title "keys=65,112,68,87, ups=65,112,68,87, chars=axydw clicks=10,20; raw=0,0"
+expect_title "keys=65,112,68,87, ups=65,112,68,87, chars=axydw clicks=10,20; raw=0,0 wheel="
 
 # A chord: its keys go down in order and come up in reverse order, so Shift
 # is held while A is typed.
 driver input-keys "$hwnd" SHIFT+A || fail "input-keys chord"
-expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=0,0"
+expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=0,0 wheel="
 
 # Relative mouse motion arrives as raw input.
 driver mouse-move "$hwnd" 40 -7 || fail "mouse-move"
-expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=40,-7"
+expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=40,-7 wheel="
+
+# Wheel notches: one message of 120 per step, negative towards the user.
+driver wheel "$hwnd" 2 || fail "wheel 2"
+driver wheel "$hwnd" -3 || fail "wheel -3"
+expect_title "keys=65,112,68,87,16,65, ups=65,112,68,87,65,16, chars=axydwA clicks=10,20; raw=40,-7 wheel=120,120,-120,-120,-120,"
+for bad in 1.5 x ""; do
+    driver wheel "$hwnd" "$bad" && fail "wheel '$bad' was taken"
+done
+grep -q "bad steps: x" "$dir/driver.err" || fail "wheel x: no error text"
 
 code="$(driver close "$hwnd" 20000 | tr -d '\r')" || fail "close"
 [[ "$code" == 42 ]] || fail "exit code after close '$code', expected 42"

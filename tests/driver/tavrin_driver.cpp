@@ -44,6 +44,11 @@
 //       with SendInput (relative motion, as a mouse sends it), in steps of at
 //       most 6 counts on each axis: the system's mouse acceleration doubles
 //       larger steps, also in the raw input Wine reports.
+//   wheel WINDOW STEPS
+//       Posts one WM_MOUSEWHEEL of WHEEL_DELTA (120) per step to the window:
+//       away from the user for a positive STEPS, towards the user for a
+//       negative one. The cursor position it carries is the centre of the
+//       client area, in screen coordinates, as the system gives it.
 //   close WINDOW [TIMEOUT_MS]
 //       Posts WM_CLOSE and waits (default 10000 ms) for the window's process
 //       to end; prints its exit code.
@@ -146,6 +151,7 @@ const char* const usageText =
     "  text WINDOW TEXT                      post WM_CHAR for each character of TEXT\n"
     "  click WINDOW X Y [left|right] [post|input]  click at client coordinates\n"
     "  mouse-move WINDOW DX DY               move the mouse by DX, DY counts (SendInput)\n"
+    "  wheel WINDOW STEPS                    post a wheel notch per step (negative: towards the user)\n"
     "  watch WINDOW MS [AT_MS ACTION]        print the client area's colour whenever it changes\n"
     "  close WINDOW [TIMEOUT_MS]             post WM_CLOSE, wait for the process, print its exit code\n"
     "  wait-exit PID [TIMEOUT_MS]            wait for the process, print its exit code\n"
@@ -625,6 +631,26 @@ int commandMouseMove(const std::vector<std::string>& args) {
         // not read it yet, and a folded step can lose counts: give the
         // program time to take each step.
         if (dx != 0 || dy != 0) Sleep(30);
+    }
+    return 0;
+}
+
+int commandWheel(const std::vector<std::string>& args) {
+    if (args.size() != 2) throw std::runtime_error("wheel needs WINDOW STEPS");
+    HWND window = resolveWindow(args[0]);
+    char* end = nullptr;
+    const long steps = std::strtol(args[1].c_str(), &end, 10);
+    if (args[1].empty() || *end != '\0' || steps < -1000 || steps > 1000) {
+        throw std::runtime_error("bad steps: " + args[1]);
+    }
+    const SIZE size = clientSize(window);
+    POINT centre{size.cx / 2, size.cy / 2};
+    ClientToScreen(window, &centre);
+    const auto delta = static_cast<short>(steps < 0 ? -WHEEL_DELTA : WHEEL_DELTA);
+    const WPARAM wParam = MAKEWPARAM(0, static_cast<WORD>(delta));
+    const LPARAM position = MAKELPARAM(static_cast<WORD>(centre.x), static_cast<WORD>(centre.y));
+    for (long i = 0; i < std::labs(steps); ++i) {
+        if (!PostMessageW(window, WM_MOUSEWHEEL, wParam, position)) throw std::runtime_error(lastErrorText("PostMessageW"));
     }
     return 0;
 }
@@ -1116,6 +1142,7 @@ int main() {
         else if (command == "key") code = commandKey(rest);
         else if (command == "hold") code = commandHold(rest);
         else if (command == "mouse-move") code = commandMouseMove(rest);
+        else if (command == "wheel") code = commandWheel(rest);
         else if (command == "text") code = commandText(rest);
         else if (command == "click") code = commandClick(rest);
         else if (command == "close") code = commandClose(rest);

@@ -1,8 +1,9 @@
 // tavrin_test_window.exe: a small window for the driver's own test. Its client
 // area is 320x200, red in the top half and blue in the bottom half; its title
 // lists what it received ("keys=... ups=... chars=... clicks=x,y;...
-// raw=dx,dy", raw being the sum of raw mouse motion); closing it ends the
-// process with exit code 42.
+// raw=dx,dy wheel=...", raw being the sum of raw mouse motion and wheel the
+// delta of each wheel message in turn); closing it ends the process with exit
+// code 42.
 
 #include <windows.h>
 
@@ -14,12 +15,13 @@ std::wstring keys;
 std::wstring ups;
 std::wstring chars;
 std::wstring clicks;
+std::wstring wheels;
 long rawX = 0;
 long rawY = 0;
 
 void updateTitle(HWND window) {
     const std::wstring title = L"keys=" + keys + L" ups=" + ups + L" chars=" + chars + L" clicks=" + clicks +
-                               L" raw=" + std::to_wstring(rawX) + L"," + std::to_wstring(rawY);
+                               L" raw=" + std::to_wstring(rawX) + L"," + std::to_wstring(rawY) + L" wheel=" + wheels;
     SetWindowTextW(window, title.c_str());
 }
 
@@ -74,6 +76,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         chars += static_cast<wchar_t>(wParam);
         updateTitle(window);
         return 0;
+    case WM_MOUSEWHEEL:
+        wheels += std::to_wstring(GET_WHEEL_DELTA_WPARAM(wParam)) + L",";
+        updateTitle(window);
+        return 0;
     case WM_LBUTTONDOWN:
         clicks += std::to_wstring(static_cast<short>(LOWORD(lParam))) + L"," +
                   std::to_wstring(static_cast<short>(HIWORD(lParam))) + L";";
@@ -100,7 +106,7 @@ int main() {
     RECT rect{0, 0, 320, 200};
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     AdjustWindowRect(&rect, style, FALSE);
-    HWND window = CreateWindowW(L"tavrinDriverTestWindow", L"keys= ups= chars= clicks= raw=0,0", style, 50, 50,
+    HWND window = CreateWindowW(L"tavrinDriverTestWindow", L"keys= ups= chars= clicks= raw=0,0 wheel=", style, 50, 50,
                                 rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
     RAWINPUTDEVICE mouse{0x01, 0x02, 0, window};  // generic desktop, mouse
