@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "video/vdx_paint_path.h"
+#include "video/vdx_vector_tiles.h"
+
 namespace tavrin {
 
 namespace {
@@ -12,15 +15,58 @@ constexpr std::size_t lzssLongestReference = 0xFF + 3;
 // A reference may write this many bytes past its end (overwritten by what follows).
 constexpr std::size_t lzssCopyOverrun = 16;
 
+#if defined(__x86_64__)
+// For a distance d below 16, the byte shuffle that repeats the d bytes before
+// a reference over sixteen bytes (byte k takes source byte k % d); for 16 and
+// more (row 16) the bytes as they are.
+alignas(16) constexpr std::uint8_t lzssRepeats[17][16] = {
+#define TAVRIN_REPEAT(d)                                                                                     \
+    {0 % d, 1 % d, 2 % d, 3 % d, 4 % d, 5 % d, 6 % d, 7 % d, 8 % d, 9 % d, 10 % d, 11 % d, 12 % d, 13 % d, \
+     14 % d, 15 % d}
+    {},
+    TAVRIN_REPEAT(1),  TAVRIN_REPEAT(2),  TAVRIN_REPEAT(3),  TAVRIN_REPEAT(4),  TAVRIN_REPEAT(5),
+    TAVRIN_REPEAT(6),  TAVRIN_REPEAT(7),  TAVRIN_REPEAT(8),  TAVRIN_REPEAT(9),  TAVRIN_REPEAT(10),
+    TAVRIN_REPEAT(11), TAVRIN_REPEAT(12), TAVRIN_REPEAT(13), TAVRIN_REPEAT(14), TAVRIN_REPEAT(15),
+    TAVRIN_REPEAT(16),
+#undef TAVRIN_REPEAT
+};
+
+// For a distance d below 16, the first multiple of d from 8: once sixteen bytes
+// of the reference are written, the rest repeats them with this period.
+constexpr std::uint8_t lzssPeriods[16] = {0, 8, 8, 9, 8, 10, 12, 14, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// The reference's first sixteen bytes from the `d` bytes before it, by one
+// shuffle whatever the distance (the bytes as they are from 16 on).
+TAVRIN_AVX2 inline void firstSixteenOfReference(std::uint8_t* out, std::size_t at, std::size_t d) {
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at - d));
+    const __m128i repeat = _mm_load_si128(reinterpret_cast<const __m128i*>(lzssRepeats[d < 16 ? d : 16]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_shuffle_epi8(before, repeat));
+}
+#endif
+
 // Appends `length` bytes at `at`, each the byte `distance` back (0 before the
 // start of the output), as if copied one at a time. Needs lzssCopyOverrun
-// bytes of room after the reference, which it may overwrite.
+// bytes of room after the reference, which it may overwrite. With `shuffled`
+// (only where the processor has byte shuffles) the first sixteen bytes are made
+// by one shuffle of the bytes before the reference, whatever the distance.
+template <bool shuffled>
 inline void copyReference(std::uint8_t* out, std::size_t at, std::size_t length, std::uint64_t distance) {
     const std::size_t end = at + length;
     // Before the output holds `distance` bytes the reference reads zeros.
     while (at < end && at < distance) out[at++] = 0;
     if (at >= end) return;
     const std::size_t d = static_cast<std::size_t>(distance);
+#if defined(__x86_64__)
+    if constexpr (shuffled) {
+        // No test on the distance (short ones are common and unforeseeable).
+        firstSixteenOfReference(out, at, d);
+        if (end <= at + 16) return;
+        // Blocks of 8 from a period back read only finished bytes.
+        const std::size_t period = d < 16 ? lzssPeriods[d] : d;
+        for (at += 16; at < end; at += 8) std::memcpy(out + at, out + at - period, 8);
+        return;
+    }
+#endif
     if (d >= 16) {
         // Sixteen bytes at a time: each block's source lies wholly before it,
         // so it reads only finished bytes; the last block may run past `end`.
@@ -42,6 +88,7 @@ inline void copyReference(std::uint8_t* out, std::size_t at, std::size_t length,
 }
 
 // The expansion; an empty text on success, else one of the error texts.
+template <bool shuffled>
 std::string_view expandLzss(std::span<const std::uint8_t> input, std::uint8_t lengthMask, std::uint8_t lengthBits,
                             std::uint64_t maxOutput, std::vector<std::uint8_t>& output) {
     output.clear();
@@ -98,7 +145,7 @@ std::string_view expandLzss(std::span<const std::uint8_t> input, std::uint8_t le
                 const std::size_t length = (low & lengthMask) + 3u;
                 std::uint64_t distance = word >> lengthBits;
                 if (distance == 0) distance = farDistance;
-                copyReference(out, produced, length, distance);
+                copyReference<shuffled>(out, produced, length, distance);
                 produced += length;
             }
             continue;
@@ -125,18 +172,32 @@ std::string_view expandLzss(std::span<const std::uint8_t> input, std::uint8_t le
             if (distance == 0) distance = farDistance;
 
             room(length + lzssCopyOverrun);
-            copyReference(out, produced, length, distance);
+            copyReference<shuffled>(out, produced, length, distance);
             produced += length;
         }
     }
     return lzssNoEndMarker;
 }
 
+#if defined(__x86_64__)
+TAVRIN_AVX2_LOOP std::string_view expandLzssAvx2(std::span<const std::uint8_t> input, std::uint8_t lengthMask,
+                                                 std::uint8_t lengthBits, std::uint64_t maxOutput,
+                                                 std::vector<std::uint8_t>& output) {
+    return expandLzss<true>(input, lengthMask, lengthBits, maxOutput, output);
+}
+#endif
+
 }  // namespace
 
 Status decompressLzssInto(std::span<const std::uint8_t> input, std::uint8_t lengthMask, std::uint8_t lengthBits,
                           std::uint64_t maxOutput, std::vector<std::uint8_t>& output) {
-    const std::string_view error = expandLzss(input, lengthMask, lengthBits, maxOutput, output);
+#if defined(__x86_64__)
+    const std::string_view error = vdxPaintPath() == VdxPaintPath::avx2
+                                       ? expandLzssAvx2(input, lengthMask, lengthBits, maxOutput, output)
+                                       : expandLzss<false>(input, lengthMask, lengthBits, maxOutput, output);
+#else
+    const std::string_view error = expandLzss<false>(input, lengthMask, lengthBits, maxOutput, output);
+#endif
     if (!error.empty()) return makeError(std::string(error));
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "support/lzss_writer.h"
 #include "video/lzss.h"
+#include "video/vdx_paint_path.h"
 
 namespace tavrin {
 namespace {
@@ -143,10 +144,18 @@ Expanded referenceExpand(const Bytes& input, std::uint8_t mask, std::uint8_t bit
     return {{}, "LZSS stream has no end marker"};
 }
 
-TEST(DecompressLzss, AgreesWithTheByteByByteExpanderOnRandomStreams) {
-    // Random items: literal runs (whole flag bytes of literals too), references
-    // of every length at short, overlapping, long and not-yet-written distances,
-    // ended by the marker, cut short, or capped below their size.
+// Random items: literal runs (whole flag bytes of literals too), references
+// of every length at short, overlapping, long and not-yet-written distances,
+// ended by the marker, cut short, or capped below their size; expanded on
+// `path` (the vector path copies references by byte shuffles).
+void expectRandomStreamsAgree(VdxPaintPath path) {
+    SCOPED_TRACE(vdxPaintPathName(path));
+    const VdxPaintPath before = vdxPaintPath();
+    ASSERT_TRUE(useVdxPaintPath(path));
+    struct Restore {
+        VdxPaintPath path;
+        ~Restore() { useVdxPaintPath(path); }
+    } restore{before};
     std::mt19937 random(21);
     for (int stream = 0; stream < 3000; ++stream) {
         const auto bits = static_cast<std::uint8_t>(1 + random() % 8);
@@ -188,6 +197,10 @@ TEST(DecompressLzss, AgreesWithTheByteByByteExpanderOnRandomStreams) {
             ASSERT_EQ(got.error(), expected.error) << "stream " << stream;
         }
     }
+}
+
+TEST(DecompressLzss, AgreesWithTheByteByByteExpanderOnRandomStreamsOnEveryPath) {
+    for (const VdxPaintPath path : vdxSupportedPaintPaths()) expectRandomStreamsAgree(path);
 }
 
 }  // namespace
