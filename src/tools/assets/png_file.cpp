@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include <png.h>
@@ -36,23 +37,32 @@ void removeFile(const std::string& path) {
 // a few bytes of header must not be able to ask for many gigabytes.
 constexpr std::uint64_t maxDecodedBytes = 1ull << 30;
 
-}  // namespace
+// Where libpng's output goes: a file the caller opened, or memory.
+struct PngOutput {
+    std::FILE* file = nullptr;
+    std::vector<std::uint8_t>* memory = nullptr;
+};
 
-void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width,
-                         std::int32_t height, bool hasAlpha, std::span<const RgbTriple> palette) {
+void appendToMemory(png_structp png, png_bytep data, png_size_t length) {
+    auto* memory = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        memory->insert(memory->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    // Outside the handler: the long jump must not leave a live exception.
+    if (!stored) png_error(png, "out of memory");
+}
+
+void flushNothing(png_structp) {}
+
+// Checks the call, then compresses the picture into the output. Throws the
+// final message; `failure` is the text of an error inside libpng.
+void encodePicture(const PngOutput& output, std::span<const std::uint8_t> pixels, std::int32_t width,
+                   std::int32_t height, bool hasAlpha, std::span<const RgbTriple> palette, const std::string& failure) {
     const bool indexed = !palette.empty();
     const std::size_t bytesPerPixel = indexed ? 1 : hasAlpha ? 4 : 3;
-    bool valid = width > 0 && height > 0;
-    if (valid && indexed) valid = palette.size() == 256 && !hasAlpha;
-    if (valid) {
-        valid = static_cast<std::size_t>(width) <=
-                std::numeric_limits<std::size_t>::max() / static_cast<std::size_t>(height) / bytesPerPixel;
-    }
-    if (valid) {
-        valid = pixels.size() == bytesPerPixel * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    }
-    if (!valid) throw std::runtime_error("Invalid PNG geometry, pixel buffer or palette");
-
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y) {
@@ -67,31 +77,24 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
         }
     }
 
-    std::FILE* file = openFile(path, true);
-    if (file == nullptr) throw std::runtime_error("Cannot open PNG: " + path);
-
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        std::fclose(file);
-        throw std::runtime_error("png_create_write_struct failed");
-    }
+    if (png == nullptr) throw std::runtime_error("png_create_write_struct failed");
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
         throw std::runtime_error("png_create_info_struct failed");
     }
     // Nothing with a destructor is created between here and the last libpng
     // call, so the long jump back skips no cleanup.
-    // A picture that could not be written whole is removed rather than left
-    // behind as a broken file.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        removeFile(path);
-        throw std::runtime_error("PNG write failed: " + path);
+        throw std::runtime_error(failure);
     }
-    png_init_io(png, file);
+    if (output.file != nullptr) {
+        png_init_io(png, output.file);
+    } else {
+        png_set_write_fn(png, output.memory, appendToMemory, flushNothing);
+    }
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     const int colourType = indexed ? PNG_COLOR_TYPE_PALETTE : hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
@@ -101,6 +104,40 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+}
+
+void checkCall(std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height, bool hasAlpha,
+               std::span<const RgbTriple> palette) {
+    const bool indexed = !palette.empty();
+    const std::size_t bytesPerPixel = indexed ? 1 : hasAlpha ? 4 : 3;
+    bool valid = width > 0 && height > 0;
+    if (valid && indexed) valid = palette.size() == 256 && !hasAlpha;
+    if (valid) {
+        valid = static_cast<std::size_t>(width) <=
+                std::numeric_limits<std::size_t>::max() / static_cast<std::size_t>(height) / bytesPerPixel;
+    }
+    if (valid) {
+        valid = pixels.size() == bytesPerPixel * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
+    if (!valid) throw std::runtime_error("Invalid PNG geometry, pixel buffer or palette");
+}
+
+}  // namespace
+
+void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width,
+                         std::int32_t height, bool hasAlpha, std::span<const RgbTriple> palette) {
+    checkCall(pixels, width, height, hasAlpha, palette);
+    std::FILE* file = openFile(path, true);
+    if (file == nullptr) throw std::runtime_error("Cannot open PNG: " + path);
+    // A picture that could not be written whole is removed rather than left
+    // behind as a broken file.
+    try {
+        encodePicture(PngOutput{file, nullptr}, pixels, width, height, hasAlpha, palette, "PNG write failed: " + path);
+    } catch (...) {
+        std::fclose(file);
+        removeFile(path);
+        throw;
+    }
     if (std::fclose(file) != 0) {
         removeFile(path);
         throw std::runtime_error("Cannot finish PNG: " + path);
@@ -110,6 +147,28 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
 void writePng(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height,
               bool hasAlpha) {
     writePngWithPalette(path, pixels, width, height, hasAlpha, {});
+}
+
+std::vector<std::uint8_t> encodePng(const std::string& path, std::span<const std::uint8_t> pixels,
+                                    std::int32_t width, std::int32_t height, bool hasAlpha) {
+    checkCall(pixels, width, height, hasAlpha, {});
+    std::vector<std::uint8_t> bytes;
+    encodePicture(PngOutput{nullptr, &bytes}, pixels, width, height, hasAlpha, {}, "PNG write failed: " + path);
+    return bytes;
+}
+
+void writePngBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* file = openFile(path, true);
+    if (file == nullptr) throw std::runtime_error("Cannot open PNG: " + path);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::fclose(file);
+        removeFile(path);
+        throw std::runtime_error("PNG write failed: " + path);
+    }
+    if (std::fclose(file) != 0) {
+        removeFile(path);
+        throw std::runtime_error("Cannot finish PNG: " + path);
+    }
 }
 
 std::vector<std::uint8_t> readPngRgba(const std::string& path, std::int32_t& width, std::int32_t& height) {

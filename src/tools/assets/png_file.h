@@ -23,6 +23,14 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
 void writePng(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height,
               bool hasAlpha);
 
+// The bytes writePng would put in the file at path, made in memory so that
+// several pictures can be compressed at once; failures are thrown with the
+// texts writePng would give for that path. writePngBytes then writes them,
+// removing a file it could not write whole, again with writePng's texts.
+std::vector<std::uint8_t> encodePng(const std::string& path, std::span<const std::uint8_t> pixels,
+                                    std::int32_t width, std::int32_t height, bool hasAlpha);
+void writePngBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+
 // Any PNG as width x height x 4 bytes R, G, B, A.
 std::vector<std::uint8_t> readPngRgba(const std::string& path, std::int32_t& width, std::int32_t& height);
 

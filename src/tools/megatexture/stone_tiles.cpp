@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "core/utf8_path.h"
 #include "tools/assets/png_file.h"
 #include "tools/megatexture/stone_painter.h"
+#include "tools/megatexture/tile_encoder_pool.h"
 
 namespace tavrin {
 
@@ -63,6 +63,10 @@ std::vector<std::uint8_t> paintMegatextureTile(int tileIndex, int stripLength, i
 }
 
 bool generateMegatextureTiles(const TileGenParams& params, const std::string& outputFolder) {
+    return generateMegatextureTiles(params, outputFolder, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+bool generateMegatextureTiles(const TileGenParams& params, const std::string& outputFolder, unsigned pngWriters) {
     if (mapEdges.empty() || edgeStripLength == 0 || edgeStripTileUnits == 0) {
         std::cerr << "ERROR: No edges found. Call analyzeMapEdges() first.\n";
         return false;
@@ -91,33 +95,29 @@ bool generateMegatextureTiles(const TileGenParams& params, const std::string& ou
         return false;
     }
 
-    // Tile t + 1 is painted while tile t is compressed and written: the PNG
-    // write takes longer than the painting and runs on one thread. The lines
-    // come out in the same order, and a tile that fails stops the run before
+    // Compressing a tile into PNG takes longer than painting it and runs on
+    // one thread, so several tiles are compressed at once while the next ones
+    // are painted. Files are written here, one after another in tile order:
+    // the lines come out in order, and a tile that fails stops the run before
     // any later tile is written.
-    const auto paintTile = [&](int t) {
-        return paintMegatextureTile(t, stripLength, stripHeight, p, lookup, workers);
+    const auto tilePath = [&outputFolder](int t) {
+        return outputFolder + "/" + megatextureTileName(static_cast<std::uint64_t>(t));
     };
-    const auto startPainting = [&](int t) {
-        try {
-            return std::async(std::launch::async, paintTile, t);
-        } catch (const std::system_error&) {
-            return std::async(std::launch::deferred, paintTile, t);
-        }
-    };
-    std::future<std::vector<std::uint8_t>> next = startPainting(0);
+    TileEncoderPool pool(
+        tileCount, pngWriters,
+        [&](int t) { return paintMegatextureTile(t, stripLength, stripHeight, p, lookup, workers); },
+        [&](int t, const std::vector<std::uint8_t>& tile) {
+            return encodePng(tilePath(t), tile, megatextureTileSize, megatextureTileSize, true);
+        });
     for (int t = 0; t < tileCount; ++t) {
         const int firstColumn = t * megatextureTileSize;
         const int width = std::min(megatextureTileSize, stripLength - firstColumn);
         std::cout << fmt::format("Tile #{}: u=[{}..{}] ({} px wide)...", t, firstColumn, firstColumn + width - 1, width)
                   << std::flush;
-        const std::string path = outputFolder + "/" + megatextureTileName(static_cast<std::uint64_t>(t));
+        const std::string path = tilePath(t);
         try {
-            const std::vector<std::uint8_t> tile = next.get();
-            if (t + 1 < tileCount) next = startPainting(t + 1);
-            writePng(path, tile, megatextureTileSize, megatextureTileSize, true);
+            writePngBytes(path, pool.takeNext());
         } catch (const std::exception& failure) {
-            if (next.valid()) next.wait();
             std::cout << std::flush;
             std::cerr << fmt::format("\nERROR: Failed to write {}: {}\n", path, failure.what());
             return false;

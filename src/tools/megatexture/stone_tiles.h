@@ -33,5 +33,9 @@ std::vector<std::uint8_t> paintMegatextureTile(int tileIndex, int stripLength, i
 // parents). False, with an "ERROR: " line, when no edges were analysed or a
 // file cannot be written.
 bool generateMegatextureTiles(const TileGenParams& params, const std::string& outputFolder);
+// The same with `pngWriters` tiles compressed at once (the form above uses one
+// per hardware thread); the files, their bytes and the lines printed do not
+// depend on it.
+bool generateMegatextureTiles(const TileGenParams& params, const std::string& outputFolder, unsigned pngWriters);
 
 }  // namespace tavrin

@@ -218,6 +218,79 @@ TEST_F(PngFileTest, WriteErrorsAreReported) {
     EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
+// Bytes made in memory are the bytes the file writer puts on disk, for every
+// kind of picture the file writer takes without a palette.
+TEST_F(PngFileTest, EncodedBytesEqualTheWrittenFile) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"1x1 rgb", 1, 1, false}, {"3x2 rgb", 3, 2, false}, {"1x1 rgba", 1, 1, true},
+        {"300x200 rgba", 300, 200, true},  // several IDAT chunks
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width * c.height * (c.alpha ? 4 : 3)));
+        std::uint32_t state = 7;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            // Runs and noise, so the compressor has both kinds of work.
+            pixels[i] = (i / 97) % 2 == 0 ? static_cast<std::uint8_t>(i / 97)
+                                          : static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+        }
+        writePng(file("plain.png"), pixels, c.width, c.height, c.alpha);
+        const std::vector<std::uint8_t> encoded = encodePng(file("named.png"), pixels, c.width, c.height, c.alpha);
+        EXPECT_FALSE(fs::exists(file("named.png"))) << c.what;
+        EXPECT_EQ(encoded, readAll(file("plain.png"))) << c.what;
+        writePngBytes(file("bytes.png"), encoded);
+        EXPECT_EQ(readAll(file("bytes.png")), encoded) << c.what;
+        std::int32_t w = 0, h = 0;
+        EXPECT_EQ(readPngRgba(file("bytes.png"), w, h).size(), static_cast<std::size_t>(c.width * c.height * 4));
+    }
+    try {
+        encodePng(file("bad.png"), std::vector<std::uint8_t>(11), 2, 2, false);
+        ADD_FAILURE() << "no error for a short buffer";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid PNG geometry, pixel buffer or palette");
+    }
+}
+
+TEST_F(PngFileTest, WritingEncodedBytesFailsWithTheWritersTexts) {
+    const std::vector<std::uint8_t> rgb(3 * 64 * 64, 40);
+    const std::vector<std::uint8_t> bytes = encodePng(file("x.png"), rgb, 64, 64, false);
+    const std::string missingDir = file("no/such/dir/x.png");
+    fs::create_directories(file("a folder.png"));
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    std::vector<Case> cases = {{missingDir, "Cannot open PNG: " + missingDir},
+                               {file("a folder.png"), "Cannot open PNG: " + file("a folder.png")}};
+    // Larger than the stream buffer, so the write itself fails.
+    std::vector<std::uint8_t> big(1 << 16, 0xA5);
+    if (fs::exists("/dev/full")) cases.push_back({"/dev/full", "PNG write failed: /dev/full"});
+    for (const Case& c : cases) {
+        try {
+            writePngBytes(c.path, c.path == "/dev/full" ? big : bytes);
+            ADD_FAILURE() << c.path << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(file("a folder.png")));
+    if (fs::exists("/dev/full")) {
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        // Few enough bytes to sit in the stream buffer: the failure shows when
+        // the file is closed.
+        try {
+            writePngBytes("/dev/full", std::vector<std::uint8_t>(100, 1));
+            ADD_FAILURE() << "no error for a buffered write";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Cannot finish PNG: /dev/full");
+        }
+    }
+}
+
 TEST_F(PngFileTest, TruncatedPngIsAReadError) {
     std::vector<std::uint8_t> rgb(16 * 16 * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 31 + i / 7);

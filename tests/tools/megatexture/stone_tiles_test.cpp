@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -163,6 +165,153 @@ TEST_F(StoneTiles, ATileThatCannotBeWrittenStopsTheRunBeforeLaterTiles) {
     EXPECT_EQ(out.find("Done!"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "tile_00000.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "tile_00002.png"));
+}
+
+// A strip of five tiles, the last one narrow, for runs with several tiles
+// being compressed at once.
+void layLongStrip() {
+    layStrip();
+    for (int i = 7; i < 13; ++i) {
+        MapEdge edge = mapEdges[static_cast<std::size_t>(i % 7)];
+        edge.x = i;
+        edge.offset = i * 341;
+        mapEdges.push_back(edge);
+    }
+    edgeStripLength = 4 * 1024 + 77;
+}
+
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything a run leaves behind: what it printed, its result, and every
+// entry of its folder with the bytes of each file.
+struct RunOutcome {
+    bool succeeded = false;
+    std::string out;
+    std::string err;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+};
+
+RunOutcome runGenerator(const std::filesystem::path& folder, unsigned writers) {
+    RunOutcome outcome;
+    {
+        StreamCapture capture;
+        outcome.succeeded = generateMegatextureTiles({}, folder.string(), writers);
+        outcome.out = capture.out();
+        outcome.err = capture.err();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::vector<std::uint8_t> bytes;
+        if (entry.is_regular_file() && !entry.is_symlink()) bytes = fileBytes(entry.path());
+        outcome.files.emplace_back(entry.path().filename().string(), std::move(bytes));
+    }
+    std::sort(outcome.files.begin(), outcome.files.end());
+    return outcome;
+}
+
+// The file the plain PNG writer makes of tile t, as the generator wrote it
+// when it compressed one tile at a time.
+std::vector<std::uint8_t> referenceTileFile(const std::filesystem::path& folder, int t) {
+    const TileGenParams p = sanitizeTileParams({});
+    const std::vector<CornerAoEntry> lookup = buildCornerLookup(mapEdges, edgeStripLength);
+    const std::filesystem::path path = folder / ("reference_" + std::to_string(t) + ".png");
+    writePng(path.string(), paintMegatextureTile(t, edgeStripLength, 1024, p, lookup, 3), 1024, 1024, true);
+    std::vector<std::uint8_t> bytes = fileBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+std::string expectedLines(const std::string& folder, int columns) {
+    const int tiles = (columns + 1023) / 1024;
+    std::string lines = "\n=== Megatexture Tile Generation ===\nStrip dimensions: " + std::to_string(columns) +
+                        " \u00d7 1024 px\nExposed edges: " + std::to_string(mapEdges.size()) +
+                        "\nTile size: 1024 \u00d7 1024\nNumber of tiles: " + std::to_string(tiles) +
+                        "\nOutput directory: " + folder + "/\nUsing " +
+                        std::to_string(std::max(1u, std::thread::hardware_concurrency())) +
+                        " threads per tile...\nCorner AO lookup built for " + std::to_string(columns) + " columns.\n\n";
+    for (int t = 0; t < tiles; ++t) {
+        const int first = t * 1024;
+        const int last = std::min(first + 1024, columns) - 1;
+        lines += "Tile #" + std::to_string(t) + ": u=[" + std::to_string(first) + ".." + std::to_string(last) + "] (" +
+                 std::to_string(last - first + 1) + " px wide)... Written.\n";
+    }
+    return lines + "\nDone! " + std::to_string(tiles) + " tiles written to " + folder + "/\n";
+}
+
+TEST_F(StoneTiles, SeveralWritersGiveTheSameFilesAndLinesAsOne) {
+    layLongStrip();
+    TempDir dir("stone-tiles");
+    const RunOutcome one = runGenerator(dir / "one", 1);
+    ASSERT_TRUE(one.succeeded) << one.err;
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.out, expectedLines((dir / "one").string(), 4 * 1024 + 77));
+    ASSERT_EQ(one.files.size(), 5u);
+    for (int t = 0; t < 5; ++t) {
+        EXPECT_EQ(one.files[static_cast<std::size_t>(t)].first, megatextureTileName(static_cast<std::uint64_t>(t)));
+        EXPECT_TRUE(one.files[static_cast<std::size_t>(t)].second == referenceTileFile(dir.path(), t)) << "tile " << t;
+    }
+    for (unsigned writers : {3u, 8u}) {
+        const std::filesystem::path folder = dir / ("w" + std::to_string(writers));
+        const RunOutcome several = runGenerator(folder, writers);
+        EXPECT_TRUE(several.succeeded) << writers;
+        EXPECT_EQ(several.err, "") << writers;
+        EXPECT_EQ(several.out, expectedLines(folder.string(), 4 * 1024 + 77)) << writers;
+        EXPECT_TRUE(several.files == one.files) << writers << " writers";
+    }
+}
+
+// A tile that cannot be written stops the run at that tile whatever the
+// number of writers: the same lines, tile 0 whole, nothing from tile 2 on,
+// no "Done!".
+TEST_F(StoneTiles, AFailedWriteInTheMiddleEndsTheRunTheSameWay) {
+    layLongStrip();
+    TempDir dir("stone-tiles");
+    const std::vector<std::uint8_t> firstTile = referenceTileFile(dir.path(), 0);
+    struct Case {
+        const char* what;
+        void (*lay)(const std::filesystem::path& tilePath);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [](const std::filesystem::path& tile) { std::filesystem::create_directories(tile); },
+         "Cannot open PNG: "},
+        {"a link into a missing folder",
+         [](const std::filesystem::path& tile) {
+             std::filesystem::create_symlink(tile.parent_path() / "missing" / "tile.png", tile);
+         },
+         "Cannot open PNG: "},
+        {"a link to a full device",
+         [](const std::filesystem::path& tile) { std::filesystem::create_symlink("/dev/full", tile); },
+         "PNG write failed: "},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "a link to a full device" && !std::filesystem::exists("/dev/full")) continue;
+        for (unsigned writers : {1u, 4u}) {
+            const std::filesystem::path folder = dir / ("run" + std::to_string(run++));
+            std::filesystem::create_directories(folder);
+            const std::filesystem::path tile1 = folder / "tile_00001.png";
+            c.lay(tile1);
+            const RunOutcome outcome = runGenerator(folder, writers);
+            EXPECT_FALSE(outcome.succeeded) << c.what << ", " << writers << " writers";
+            EXPECT_EQ(outcome.err, "\nERROR: Failed to write " + tile1.string() + ": " + c.failure + tile1.string() + "\n")
+                << c.what << ", " << writers << " writers";
+            const std::string all = expectedLines(folder.string(), 4 * 1024 + 77);
+            const std::string upToTile1 = all.substr(0, all.find("Tile #1: ") + std::string("Tile #1: ").size()) +
+                                          "u=[1024..2047] (1024 px wide)...";
+            EXPECT_EQ(outcome.out, upToTile1) << c.what << ", " << writers << " writers";
+            ASSERT_EQ(outcome.files.size(), 2u) << c.what << ", " << writers << " writers";
+            EXPECT_EQ(outcome.files[0].first, "tile_00000.png");
+            EXPECT_TRUE(outcome.files[0].second == firstTile) << c.what << ", " << writers << " writers";
+            EXPECT_EQ(outcome.files[1].first, "tile_00001.png");
+        }
+    }
+    // The device behind the link is left as it was.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
 }
 
 TEST_F(StoneTiles, AFolderThatCannotBeMadeFails) {
