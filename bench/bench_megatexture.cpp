@@ -3,21 +3,24 @@
 // inflated RGBA per second on 8 workers and on 1, at full size and at resident
 // height 256), beside a plain read of the same file.
 //
-//   bench_megatexture [--full-strip FOLDER]
+//   bench_megatexture [--full-strip FOLDER [WRITERS]]
 //
 // --full-strip also paints and writes every tile of the maze's strip into
-// FOLDER and reports the time of the whole generation.
+// FOLDER and reports the time of the whole generation, with WRITERS tiles
+// compressed at once (default: one per hardware thread).
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config.h"
@@ -155,10 +158,14 @@ int main(int argc, char** argv) {
 
     benchLoad(mtx, tiles);
 
-    if (argc == 3 && std::strcmp(argv[1], "--full-strip") == 0) {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--full-strip") == 0) {
+        const unsigned writers = argc == 4 ? static_cast<unsigned>(std::max(1, std::atoi(argv[3])))
+                                           : std::max(1u, std::thread::hardware_concurrency());
         const auto start = Clock::now();
-        if (!quietly([&] { return generateMegatextureTiles(params, argv[2]); })) return 1;
-        std::printf("whole maze strip painted and written: %.1f s\n", secondsSince(start));
+        const double cpuStart = processSeconds();
+        if (!quietly([&] { return generateMegatextureTiles(params, argv[2], writers); })) return 1;
+        std::printf("whole maze strip painted and written, %u PNG writer%s: %.1f s (%.1f s processor time)\n", writers,
+                    writers == 1 ? "" : "s", secondsSince(start), processSeconds() - cpuStart);
     }
     return 0;
 }
