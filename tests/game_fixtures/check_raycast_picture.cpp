@@ -19,68 +19,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bmp_picture.h"
 #include "core/angles.h"
 #include "dungeon/basement_map.h"
 #include "win32/raycast_picture.h"
 
 using namespace tavrin;
+using tavrin::testing::Picture;
 using tavrin::testing::PixelRgb;
+using tavrin::testing::readBmp;
 
 namespace {
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<PixelRgb> pixels;  // top row first
-
-    PixelRgb at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return {};
-        return pixels[static_cast<std::size_t>(y) * width + x];
-    }
-};
-
-std::uint32_t readLe(const std::vector<std::uint8_t>& bytes, std::size_t at, int size) {
-    if (at + size > bytes.size()) throw std::runtime_error("the picture is truncated");
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[at + i];
-    return value;
-}
-
-Picture readBmp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') throw std::runtime_error(path + " is no BMP file");
-    const std::uint32_t offset = readLe(bytes, 10, 4);
-    const auto width = static_cast<std::int32_t>(readLe(bytes, 18, 4));
-    const auto rawHeight = static_cast<std::int32_t>(readLe(bytes, 22, 4));
-    if (readLe(bytes, 28, 2) != 24 || readLe(bytes, 30, 4) != 0) throw std::runtime_error(path + " is not 24-bit RGB");
-    if (width <= 0 || width > 8192 || rawHeight == 0 || rawHeight > 8192 || rawHeight < -8192) {
-        throw std::runtime_error(path + " has an unlikely size");
-    }
-    const bool bottomUp = rawHeight > 0;
-    Picture picture;
-    picture.width = width;
-    picture.height = bottomUp ? rawHeight : -rawHeight;
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    if (offset + stride * picture.height > bytes.size()) throw std::runtime_error(path + " is truncated");
-    picture.pixels.resize(static_cast<std::size_t>(width) * picture.height);
-    for (int y = 0; y < picture.height; ++y) {
-        const std::size_t row = offset + stride * (bottomUp ? picture.height - 1 - y : y);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = &bytes[row + static_cast<std::size_t>(x) * 3];
-            picture.pixels[static_cast<std::size_t>(y) * width + x] = PixelRgb{p[2], p[1], p[0]};
-        }
-    }
-    return picture;
-}
 
 // The number the frame-rate text shows, or -1 when it shows none: its box
 // holds white exactly where the digits of that number are lit.
