@@ -28,20 +28,32 @@ namespace {
 bool dungeonTitleShown = false;
 
 // Each thread that renders columns keeps its sums (and the column's screen
-// falloff) across frames: a frame allocates nothing once they are grown.
+// falloff) across frames, with what one ray's rows hand from pass to pass: a
+// frame allocates nothing once they are grown.
 struct ColumnSums {
     std::vector<float> red;
     std::vector<float> green;
     std::vector<float> blue;
     std::vector<float> falloff;
+    std::vector<float> planeLight;  // per row, where the planes are worked out
+    std::vector<int> floorByte;     // per row, 0 where no floor shows
+    std::vector<int> floorRow;      // the rows whose floor material is needed
+    std::vector<float> floorX;
+    std::vector<float> floorY;
+    std::vector<float> floorFootprint;
+    std::vector<float> floorGrey;
+    std::vector<float> wallY;  // the wall rows' height up the face, from the first wall row
+    std::vector<float> wallGrey;
 
     void reserveRows(int height) {
         const auto rows = static_cast<std::size_t>(height);
         if (red.size() >= rows) return;
-        red.resize(rows);
-        green.resize(rows);
-        blue.resize(rows);
-        falloff.resize(rows);
+        for (std::vector<float>* v : {&red, &green, &blue, &falloff, &planeLight, &floorX, &floorY, &floorFootprint,
+                                      &floorGrey, &wallY, &wallGrey}) {
+            v->resize(rows);
+        }
+        floorByte.resize(rows);
+        floorRow.resize(rows);
     }
 };
 
@@ -128,11 +140,53 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
             std::max(wallH / std::max(1.0f, drawEnd - drawStart), hit.distance * frame.tanHalf / frame.halfW);
     }
 
-    // The rows of one wall face walk through the same stone cells.
-    StoneCache stoneCache;
+    // A wall too far in the dark for its brightest stone to reach one step.
+    const bool wallDark = hit.hitWall && wallLight * brightestStone < 1.0f;
+
+    // First the planes' light of every row and the inputs of the materials
+    // that show; then the materials of all those rows at once; then the rows.
+    int floorCount = 0;
+    int wallFirst = frame.height;
+    int wallCount = 0;
     for (int r = 0; r < frame.height; ++r) {
+        const auto row = static_cast<std::size_t>(r);
         const float yf = static_cast<float>(r) + 0.5f;
-        const float f = sums.falloff[static_cast<std::size_t>(r)];
+        const bool insideWall = hit.hitWall && yf >= drawStart + 1.0f && yf <= drawEnd - 1.0f;
+        sums.floorByte[row] = 0;
+        if (!insideWall) {
+            // The planes are needed only where they show or blend into the wall.
+            const float planeDistance =
+                halfH * frame.visualScale / (std::max(std::fabs(yf - halfH), 0.5f) * tanGuard * hit.cosCorr);
+            const float planeLight = basementLight(planeDistance, frame.torchRange);
+            sums.planeLight[row] = planeLight;
+            // Floor in the dark is 0 whatever its grey.
+            if (yf > halfH && planeLight > 0.0f && (!hit.hitWall || yf >= drawEnd - 1.0f) &&
+                !(planeLight * brightestFloor < 1.0f)) {
+                const auto k = static_cast<std::size_t>(floorCount++);
+                sums.floorRow[k] = r;
+                sums.floorX[k] = frame.px + dirX * planeDistance;
+                sums.floorY[k] = frame.py + dirY * planeDistance;
+                sums.floorFootprint[k] = planeDistance / std::max(yf - halfH, 1.0f);
+            }
+        }
+        if (hit.hitWall && !corner && !wallDark && !(yf < drawStart) && !(yf > drawEnd)) {
+            if (wallCount == 0) wallFirst = r;
+            const float v = std::clamp((yf - drawStart) / std::max(1.0f, drawEnd - drawStart), 0.0f, 1.0f);
+            sums.wallY[static_cast<std::size_t>(wallCount++)] = v * wallH;
+        }
+    }
+    quietFloorRows(sums.floorX.data(), sums.floorY.data(), sums.floorFootprint.data(), sums.floorGrey.data(),
+                   floorCount);
+    for (int k = 0; k < floorCount; ++k) {
+        const auto row = static_cast<std::size_t>(sums.floorRow[static_cast<std::size_t>(k)]);
+        sums.floorByte[row] = truncated(255.0f * sums.floorGrey[static_cast<std::size_t>(k)] * sums.planeLight[row]);
+    }
+    foundationStoneRows(faceU, sums.wallY.data(), wallFootprint, sums.wallGrey.data(), wallCount);
+
+    for (int r = 0; r < frame.height; ++r) {
+        const auto row = static_cast<std::size_t>(r);
+        const float yf = static_cast<float>(r) + 0.5f;
+        const float f = sums.falloff[row];
         const bool insideWall = hit.hitWall && yf >= drawStart + 1.0f && yf <= drawEnd - 1.0f;
         int red = 0;
         int green = 0;
@@ -140,21 +194,12 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
         float ceilR = 0.0f;
         float ceilG = 0.0f;
         float ceilB = 0.0f;
-        int floorByte = 0;
+        const int floorByte = sums.floorByte[row];
         if (!insideWall) {
-            // The planes are needed only where they show or blend into the wall.
-            const float planeDistance =
-                halfH * frame.visualScale / (std::max(std::fabs(yf - halfH), 0.5f) * tanGuard * hit.cosCorr);
-            const float planeLight = basementLight(planeDistance, frame.torchRange);
+            const float planeLight = sums.planeLight[row];
             ceilR = 35.0f * planeLight;
             ceilG = 28.0f * planeLight;
             ceilB = 42.0f * planeLight;
-            if (yf > halfH && planeLight > 0.0f && (!hit.hitWall || yf >= drawEnd - 1.0f)) {
-                const float worldX = frame.px + dirX * planeDistance;
-                const float worldY = frame.py + dirY * planeDistance;
-                const float footprint = planeDistance / std::max(yf - halfH, 1.0f);
-                floorByte = truncated(255.0f * quietFloor(worldX, worldY, footprint) * planeLight);
-            }
         }
         if (!hit.hitWall) {
             if (yf < halfH) {
@@ -171,9 +216,11 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
         } else if (yf > drawEnd) {
             red = green = blue = floorByte;
         } else {
-            const float v = std::clamp((yf - drawStart) / std::max(1.0f, drawEnd - drawStart), 0.0f, 1.0f);
-            const float grey = corner ? 88.0f : 255.0f * foundationStone(faceU, v * wallH, wallFootprint, stoneCache);
-            const int wallByte = truncated(grey * wallLight);
+            int wallByte = 0;
+            if (!wallDark) {
+                const float grey = corner ? 88.0f : 255.0f * sums.wallGrey[static_cast<std::size_t>(r - wallFirst)];
+                wallByte = truncated(grey * wallLight);
+            }
             const float wall = static_cast<float>(wallByte);
             if (yf < drawStart + 1.0f) {
                 const float t = std::clamp(yf - drawStart, 0.0f, 1.0f);
@@ -187,7 +234,6 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
                 red = green = blue = wallByte;
             }
         }
-        const auto row = static_cast<std::size_t>(r);
         sums.red[row] += static_cast<float>(red) * f;
         sums.green[row] += static_cast<float>(green) * f;
         sums.blue[row] += static_cast<float>(blue) * f;

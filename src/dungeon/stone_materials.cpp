@@ -1,5 +1,7 @@
 #include "dungeon/stone_materials.h"
 
+#include "dungeon/stone_materials_avx2.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -58,10 +60,23 @@ float floorNoise(float x, float y, NoiseCorners& corners) {
     return top + (bottom - top) * v;
 }
 
+namespace {
+
+// A noise lookup at scale times (x, y) is a finite value: weighted by an exact
+// zero it then adds nothing, and can be left out without changing a bit.
+bool finiteLookup(float x, float y, float scale) {
+    return std::isfinite(scale * x) && std::isfinite(scale * y);
+}
+
+}  // namespace
+
 float quietFloor(float x, float y, float footprint) {
     const float detail = 1.0f - smoothstep(0.015f, 0.09f, footprint);
     const float grain = floorNoise(9.0f * x, 9.0f * y) - 0.5f;
-    const float flecks = smoothstep(0.72f, 0.9f, floorNoise(43.0f * x, 43.0f * y)) * detail;
+    // Far floor has no flecks; their noise is not worked out there.
+    const float flecks = detail == 0.0f && finiteLookup(x, y, 43.0f)
+                             ? 0.0f
+                             : smoothstep(0.72f, 0.9f, floorNoise(43.0f * x, 43.0f * y)) * detail;
     return (106.0f + 4.0f * grain - 5.0f * flecks) / 255.0f;
 }
 
@@ -113,13 +128,49 @@ float foundationStone(float x, float y, float footprint, StoneCache& cache) {
     const float aa = std::max(0.008f, 1.7f * footprint);
     float mortar = 1.0f - smoothstep(0.025f, 0.025f + aa, ridge);
     const float detail = 1.0f - smoothstep(0.015f, 0.09f, footprint);
-    const float chips = smoothstep(0.68f, 0.86f, floorNoise(43.0f * x, 43.0f * y)) * detail;
-    const float grain = (floorNoise(95.0f * x, 95.0f * y) - 0.5f) * detail;
+    // Far walls have no chips and no grain; their noises are not worked out there.
+    float chips = 0.0f;
+    float grain = 0.0f;
+    if (!(detail == 0.0f && finiteLookup(x, y, 95.0f) && finiteLookup(x, y, 43.0f))) {
+        chips = smoothstep(0.68f, 0.86f, floorNoise(43.0f * x, 43.0f * y)) * detail;
+        grain = (floorNoise(95.0f * x, 95.0f * y) - 0.5f) * detail;
+    }
     const float grey = 106.0f + 12.0f * (stone - 0.5f) +
                        18.0f * (floorNoise(4.0f * x, 4.0f * y, cache.shade) - 0.5f) + 9.0f * grain - 23.0f * chips;
     mortar *= 1.0f - smoothstep(0.08f, 0.3f, footprint);
     const float mixed = grey + (65.0f - grey) * mortar;
     return (106.0f + 0.9f * (mixed - 106.0f)) / 255.0f;
+}
+
+namespace {
+
+bool vectorMaterialsOnThisProcessor() {
+    static const bool available = avx2Available();
+    return available;
+}
+
+}  // namespace
+
+MaterialPath materialPath = vectorMaterialsOnThisProcessor() ? MaterialPath::vector : MaterialPath::scalar;
+
+bool vectorMaterialsAvailable() { return vectorMaterialsOnThisProcessor(); }
+
+void foundationStoneRows(float x, const float* y, float footprint, float* out, int count) {
+    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+        foundationStoneRowsAvx2(x, y, footprint, out, count);
+        return;
+    }
+    // The rows of one wall face walk through the same stone cells.
+    StoneCache cache;
+    for (int r = 0; r < count; ++r) out[r] = foundationStone(x, y[r], footprint, cache);
+}
+
+void quietFloorRows(const float* x, const float* y, const float* footprint, float* out, int count) {
+    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+        quietFloorRowsAvx2(x, y, footprint, out, count);
+        return;
+    }
+    for (int r = 0; r < count; ++r) out[r] = quietFloor(x[r], y[r], footprint[r]);
 }
 
 }  // namespace tavrin

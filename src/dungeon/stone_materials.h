@@ -65,4 +65,26 @@ float floorNoise(float x, float y, NoiseCorners& corners);
 // foundationStone through `cache`.
 float foundationStone(float x, float y, float footprint, StoneCache& cache);
 
+// The largest grey, times 255, that foundationStone and quietFloor can give
+// (about 123.6 and 108): below one over these a light makes every byte 0.
+inline constexpr float brightestStone = 125.0f;
+inline constexpr float brightestFloor = 110.0f;
+
+// How many rows at a time the materials of a column are worked out: one by
+// one, or eight at a time with the processor's vector unit. Both give the
+// same values.
+enum class MaterialPath { scalar, vector };
+
+// The path of foundationStoneRows and quietFloorRows: the vector one where
+// the processor has it. Anything but the vector path on a processor without
+// it falls back to rows one by one.
+extern MaterialPath materialPath;
+bool vectorMaterialsAvailable();
+
+// out[r] = foundationStone(x, y[r], footprint) for r in 0 .. count - 1.
+void foundationStoneRows(float x, const float* y, float footprint, float* out, int count);
+
+// out[r] = quietFloor(x[r], y[r], footprint[r]) for r in 0 .. count - 1.
+void quietFloorRows(const float* x, const float* y, const float* footprint, float* out, int count);
+
 }  // namespace tavrin

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,148 @@ TEST(FloorNoise, SharedCornersGiveTheSameValueAsPlainLookups) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(floorNoise(x, y, corners)), std::bit_cast<std::uint32_t>(floorNoise(x, y)))
             << "x " << x << " y " << y;
     }
+}
+
+std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// The floor written out step by step, flecks always looked up.
+float referenceFloor(float x, float y, float footprint) {
+    const float detail = 1.0f - smoothstep(0.015f, 0.09f, footprint);
+    const float grain = floorNoise(9.0f * x, 9.0f * y) - 0.5f;
+    const float flecks = smoothstep(0.72f, 0.9f, floorNoise(43.0f * x, 43.0f * y)) * detail;
+    return (106.0f + 4.0f * grain - 5.0f * flecks) / 255.0f;
+}
+
+TEST(FineDetail, LeftOutWhereItsWeightIsZeroWithoutChangingABit) {
+    // Footprints on both sides of where the detail fades out (0.09), and
+    // coordinates whose fine lookups overflow to infinity, where the lookup
+    // must still be made.
+    const float footprints[] = {0.0f, 0.03f, 0.0899f, 0.09f, 0.0901f, 0.3f, 7.0f};
+    const float places[][2] = {{0.0f, 0.0f}, {-3.37f, 1.25f}, {57.02f, -0.004f}, {1.0e6f, 3.5f}, {1.0e37f, 2.0f},
+                               {2.0f, -1.0e37f}};
+    for (const float footprint : footprints) {
+        for (const auto& place : places) {
+            for (int step = 0; step < 40; ++step) {
+                const float x = place[0] + static_cast<float>(step) * 0.0173f;
+                const float y = place[1] + static_cast<float>(step) * 0.0291f;
+                SCOPED_TRACE(::testing::Message() << "x " << x << " y " << y << " footprint " << footprint);
+                ASSERT_EQ(bits(foundationStone(x, y, footprint)), bits(referenceStone(x, y, footprint)));
+                ASSERT_EQ(bits(quietFloor(x, y, footprint)), bits(referenceFloor(x, y, footprint)));
+            }
+        }
+    }
+}
+
+TEST(Materials, NeverBrighterThanTheBoundsThatLetTheDarkBeSkipped) {
+    // A light below 1 / brightest makes every byte of that material 0, so the
+    // renderer does not work it out there; these bounds must hold everywhere.
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> place(-200.0f, 200.0f);
+    std::uniform_real_distribution<float> footprint(0.0f, 0.4f);
+    float brightestWall = 0.0f;
+    float brightestGround = 0.0f;
+    for (int n = 0; n < 200000; ++n) {
+        const float x = place(random);
+        const float y = place(random);
+        const float f = n % 4 == 0 ? 0.0f : footprint(random);
+        brightestWall = std::max(brightestWall, 255.0f * foundationStone(x, y, f));
+        brightestGround = std::max(brightestGround, 255.0f * quietFloor(x, y, f));
+    }
+    EXPECT_LT(brightestWall, brightestStone);
+    EXPECT_LT(brightestGround, brightestFloor);
+    EXPECT_GT(brightestWall, brightestStone - 5.0f);  // the bound is close, not loose
+    EXPECT_GT(brightestGround, brightestFloor - 5.0f);
+}
+
+// Runs of rows through both paths of foundationStoneRows and quietFloorRows.
+class MaterialRows : public ::testing::Test {
+protected:
+    void TearDown() override { materialPath = saved; }
+
+    static std::vector<float> stoneRows(MaterialPath path, float x, const std::vector<float>& y, float footprint) {
+        materialPath = path;
+        std::vector<float> out(y.size(), -1.0f);
+        foundationStoneRows(x, y.data(), footprint, out.data(), static_cast<int>(y.size()));
+        return out;
+    }
+    static std::vector<float> floorRows(MaterialPath path, const std::vector<float>& x, const std::vector<float>& y,
+                                        const std::vector<float>& footprint) {
+        materialPath = path;
+        std::vector<float> out(x.size(), -1.0f);
+        quietFloorRows(x.data(), y.data(), footprint.data(), out.data(), static_cast<int>(x.size()));
+        return out;
+    }
+
+    MaterialPath saved = materialPath;
+};
+
+TEST_F(MaterialRows, TheScalarPathGivesThePlainValueOfEveryRow) {
+    const std::vector<float> y = {-2.0f, -0.3f, 0.0f, 0.7f, 1.9f, 3.3f, 5.99f, 6.0f, 11.1f};
+    const std::vector<float> x = {0.5f, -4.25f, 12.0f, 3.3f, 0.0f, 7.7f, 1.0e6f, -9.5f, 2.2f};
+    const std::vector<float> footprint = {0.0f, 0.01f, 0.05f, 0.09f, 0.2f, 0.6f, 0.02f, 0.0f, 0.1f};
+    const std::vector<float> stone = stoneRows(MaterialPath::scalar, 3.71f, y, 0.02f);
+    const std::vector<float> ground = floorRows(MaterialPath::scalar, x, y, footprint);
+    for (std::size_t r = 0; r < y.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(bits(stone[r]), bits(foundationStone(3.71f, y[r], 0.02f)));
+        EXPECT_EQ(bits(ground[r]), bits(quietFloor(x[r], y[r], footprint[r])));
+    }
+}
+
+TEST_F(MaterialRows, TheVectorPathGivesTheScalarPathsBits) {
+    if (!vectorMaterialsAvailable()) GTEST_SKIP() << "no vector unit for the materials on this processor";
+    // Runs shorter than, equal to and longer than one group of eight, on both
+    // sides of zero, near and far, at footprints with and without detail, and
+    // coordinates beyond the 32-bit range of the hash.
+    const int counts[] = {1, 7, 8, 9, 16, 23, 320};
+    const float columns[] = {-3.37f, -0.0f, 0.49f, 57.02f, 3.0e9f, -1.0e12f};
+    const float footprints[] = {0.0f, 0.004f, 0.05f, 0.0899f, 0.09f, 0.25f, 3.0f};
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    for (const int count : counts) {
+        for (const float column : columns) {
+            for (const float footprint : footprints) {
+                SCOPED_TRACE(::testing::Message() << count << " rows at x " << column << " footprint " << footprint);
+                std::vector<float> y(static_cast<std::size_t>(count));
+                std::vector<float> x(y.size());
+                std::vector<float> perRow(y.size());
+                for (int r = 0; r < count; ++r) {
+                    const auto i = static_cast<std::size_t>(r);
+                    y[i] = -1.5f + static_cast<float>(r) * 6.0f / static_cast<float>(count);
+                    x[i] = column + 40.0f * spread(random);
+                    perRow[i] = footprint * (1.0f + 0.5f * spread(random));
+                }
+                const std::vector<float> scalarStone = stoneRows(MaterialPath::scalar, column, y, footprint);
+                const std::vector<float> vectorStone = stoneRows(MaterialPath::vector, column, y, footprint);
+                const std::vector<float> scalarFloor = floorRows(MaterialPath::scalar, x, y, perRow);
+                const std::vector<float> vectorFloor = floorRows(MaterialPath::vector, x, y, perRow);
+                for (std::size_t r = 0; r < y.size(); ++r) {
+                    ASSERT_EQ(bits(vectorStone[r]), bits(scalarStone[r])) << "stone row " << r << " y " << y[r];
+                    ASSERT_EQ(bits(vectorFloor[r]), bits(scalarFloor[r]))
+                        << "floor row " << r << " x " << x[r] << " y " << y[r];
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MaterialRows, TheVectorPathWritesOnlyTheRowsAskedFor) {
+    if (!vectorMaterialsAvailable()) GTEST_SKIP() << "no vector unit for the materials on this processor";
+    materialPath = MaterialPath::vector;
+    std::vector<float> y(20, 0.25f);
+    std::vector<float> out(20, -7.0f);
+    foundationStoneRows(1.5f, y.data(), 0.01f, out.data(), 11);
+    quietFloorRows(y.data(), y.data(), y.data(), out.data() + 12, 3);
+    for (std::size_t r = 0; r < 20; ++r) {
+        SCOPED_TRACE(r);
+        if (r < 11 || (r >= 12 && r < 15)) {
+            EXPECT_NE(out[r], -7.0f);
+        } else {
+            EXPECT_EQ(out[r], -7.0f);
+        }
+    }
+    foundationStoneRows(1.5f, y.data(), 0.01f, out.data(), 0);  // nothing to do
+    EXPECT_EQ(out[0], foundationStone(1.5f, 0.25f, 0.01f));
 }
 
 }  // namespace
