@@ -183,60 +183,81 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
     }
     foundationStoneRows(faceU, sums.wallY.data(), wallFootprint, sums.wallGrey.data(), wallCount);
 
-    for (int r = 0; r < frame.height; ++r) {
-        const auto row = static_cast<std::size_t>(r);
-        const float yf = static_cast<float>(r) + 0.5f;
-        const float f = sums.falloff[row];
-        const bool insideWall = hit.hitWall && yf >= drawStart + 1.0f && yf <= drawEnd - 1.0f;
-        int red = 0;
-        int green = 0;
-        int blue = 0;
-        float ceilR = 0.0f;
-        float ceilG = 0.0f;
-        float ceilB = 0.0f;
-        const int floorByte = sums.floorByte[row];
-        if (!insideWall) {
-            const float planeLight = sums.planeLight[row];
-            ceilR = 35.0f * planeLight;
-            ceilG = 28.0f * planeLight;
-            ceilB = 42.0f * planeLight;
+    // Then the rows, top to bottom: ceiling, wall, floor. Each test below
+    // moves only one way as the rows go down, so the runs hold exactly the
+    // rows that pass it, and the long runs are plain loops.
+    const int rows = frame.height;
+    float* red = sums.red.data();
+    float* green = sums.green.data();
+    float* blue = sums.blue.data();
+    const float* falloff = sums.falloff.data();
+    const float* light = sums.planeLight.data();
+    const int* floorBytes = sums.floorByte.data();
+    const auto rowCentre = [](int r) { return static_cast<float>(r) + 0.5f; };
+    const float ceilingEnd = hit.hitWall ? drawStart : halfH;
+    int r = 0;
+    const int ceilingFirst = r;
+    while (r < rows && rowCentre(r) < ceilingEnd) ++r;
+    for (int k = ceilingFirst; k < r; ++k) {
+        const float planeLight = light[k];
+        red[k] += static_cast<float>(truncated(35.0f * planeLight)) * falloff[k];
+        green[k] += static_cast<float>(truncated(28.0f * planeLight)) * falloff[k];
+        blue[k] += static_cast<float>(truncated(42.0f * planeLight)) * falloff[k];
+    }
+    if (hit.hitWall) {
+        const auto wallByteOf = [&](int k) {
+            if (wallDark) return 0;
+            const float grey = corner ? 88.0f : 255.0f * sums.wallGrey[static_cast<std::size_t>(k - wallFirst)];
+            return truncated(grey * wallLight);
+        };
+        // The top row blends into the ceiling.
+        for (; r < rows && !(rowCentre(r) > drawEnd) && rowCentre(r) < drawStart + 1.0f; ++r) {
+            const float yf = rowCentre(r);
+            const float planeLight = light[r];
+            const float wall = static_cast<float>(wallByteOf(r));
+            const float t = std::clamp(yf - drawStart, 0.0f, 1.0f);
+            red[r] += static_cast<float>(truncated((1.0f - t) * (35.0f * planeLight) + t * wall)) * falloff[r];
+            green[r] += static_cast<float>(truncated((1.0f - t) * (28.0f * planeLight) + t * wall)) * falloff[r];
+            blue[r] += static_cast<float>(truncated((1.0f - t) * (42.0f * planeLight) + t * wall)) * falloff[r];
         }
-        if (!hit.hitWall) {
-            if (yf < halfH) {
-                red = truncated(ceilR);
-                green = truncated(ceilG);
-                blue = truncated(ceilB);
-            } else {
-                red = green = blue = floorByte;
+        const int insideFirst = r;
+        while (r < rows && !(rowCentre(r) > drawEnd) && !(rowCentre(r) > drawEnd - 1.0f)) ++r;
+        if (wallDark) {
+            // Nothing to add: every byte is 0.
+        } else if (corner) {
+            const float wall = static_cast<float>(truncated(88.0f * wallLight));
+            for (int k = insideFirst; k < r; ++k) {
+                const float shade = wall * falloff[k];
+                red[k] += shade;
+                green[k] += shade;
+                blue[k] += shade;
             }
-        } else if (yf < drawStart) {
-            red = truncated(ceilR);
-            green = truncated(ceilG);
-            blue = truncated(ceilB);
-        } else if (yf > drawEnd) {
-            red = green = blue = floorByte;
         } else {
-            int wallByte = 0;
-            if (!wallDark) {
-                const float grey = corner ? 88.0f : 255.0f * sums.wallGrey[static_cast<std::size_t>(r - wallFirst)];
-                wallByte = truncated(grey * wallLight);
-            }
-            const float wall = static_cast<float>(wallByte);
-            if (yf < drawStart + 1.0f) {
-                const float t = std::clamp(yf - drawStart, 0.0f, 1.0f);
-                red = truncated((1.0f - t) * ceilR + t * wall);
-                green = truncated((1.0f - t) * ceilG + t * wall);
-                blue = truncated((1.0f - t) * ceilB + t * wall);
-            } else if (yf > drawEnd - 1.0f) {
-                const float t = std::clamp(drawEnd - yf, 0.0f, 1.0f);
-                red = green = blue = truncated((1.0f - t) * static_cast<float>(floorByte) + t * wall);
-            } else {
-                red = green = blue = wallByte;
+            const float* grey = sums.wallGrey.data() + (insideFirst - wallFirst);
+            for (int k = insideFirst; k < r; ++k) {
+                const float shade =
+                    static_cast<float>(truncated(255.0f * grey[k - insideFirst] * wallLight)) * falloff[k];
+                red[k] += shade;
+                green[k] += shade;
+                blue[k] += shade;
             }
         }
-        sums.red[row] += static_cast<float>(red) * f;
-        sums.green[row] += static_cast<float>(green) * f;
-        sums.blue[row] += static_cast<float>(blue) * f;
+        // The bottom row blends into the floor.
+        for (; r < rows && !(rowCentre(r) > drawEnd); ++r) {
+            const float t = std::clamp(drawEnd - rowCentre(r), 0.0f, 1.0f);
+            const float wall = static_cast<float>(wallByteOf(r));
+            const float shade =
+                static_cast<float>(truncated((1.0f - t) * static_cast<float>(floorBytes[r]) + t * wall)) * falloff[r];
+            red[r] += shade;
+            green[r] += shade;
+            blue[r] += shade;
+        }
+    }
+    for (int k = r; k < rows; ++k) {
+        const float shade = static_cast<float>(floorBytes[k]) * falloff[k];
+        red[k] += shade;
+        green[k] += shade;
+        blue[k] += shade;
     }
 }
 
