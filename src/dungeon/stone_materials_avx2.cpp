@@ -135,7 +135,8 @@ struct CellTable {
 };
 
 template <class Entry>
-const Entry& cellOf(CellTable<Entry>& table, float ix, float iy, const void* keep) {
+__attribute__((always_inline)) inline const Entry& cellOf(CellTable<Entry>& table, float ix, float iy,
+                                                          const void* keep) {
     const std::uint32_t key = __builtin_bit_cast(std::uint32_t, ix) * 0x9E3779B1u ^
                               __builtin_bit_cast(std::uint32_t, iy) * 0x85EBCA77u;
     Entry* entry = &table.entries[key >> 26];
@@ -156,6 +157,7 @@ struct TwoCells {
     Floats lastY;
     Floats inFirst;
     bool covered;
+    bool one;  // every lane in the first lane's cell
 };
 
 TAVRIN_AVX2_INLINE TwoCells twoCells(Floats ix, Floats iy) {
@@ -167,6 +169,7 @@ TAVRIN_AVX2_INLINE TwoCells twoCells(Floats ix, Floats iy) {
     cells.inFirst = _mm256_and_ps(equal(ix, cells.firstX), equal(iy, cells.firstY));
     const Floats inLast = _mm256_and_ps(equal(ix, cells.lastX), equal(iy, cells.lastY));
     cells.covered = _mm256_movemask_ps(_mm256_or_ps(cells.inFirst, inLast)) == 0xFF;
+    cells.one = _mm256_movemask_ps(cells.inFirst) == 0xFF;
     return cells;
 }
 
@@ -185,7 +188,13 @@ TAVRIN_AVX2_INLINE Floats noise(Floats x, Floats y, CellTable<CornerHashes>* cac
     Floats h11;
     TwoCells cells{};
     if (cache != nullptr) cells = twoCells(ix, iy);
-    if (cache != nullptr && cells.covered) {
+    if (cache != nullptr && cells.one) {
+        const CornerHashes& a = cellOf(*cache, _mm256_cvtss_f32(cells.firstX), _mm256_cvtss_f32(cells.firstY), nullptr);
+        h00 = splat(a.h[0]);
+        h10 = splat(a.h[1]);
+        h01 = splat(a.h[2]);
+        h11 = splat(a.h[3]);
+    } else if (cache != nullptr && cells.covered) {
         const CornerHashes& a = cellOf(*cache, _mm256_cvtss_f32(cells.firstX), _mm256_cvtss_f32(cells.firstY), nullptr);
         const CornerHashes& b = cellOf(*cache, _mm256_cvtss_f32(cells.lastX), _mm256_cvtss_f32(cells.lastY), &a);
         h00 = select(splat(b.h[0]), splat(a.h[0]), cells.inFirst);
@@ -258,7 +267,14 @@ TAVRIN_AVX2_INLINE Floats stone(Floats x, Floats y, Floats aa, Floats detail, Fl
     Floats seedsY[9];
     const TwoCells cells = twoCells(ix, iy);
     const Floats inFirst = cells.inFirst;
-    if (cells.covered) {
+    if (cells.one) {
+        const CellSeeds& a =
+            cellOf(cache.seeds, _mm256_cvtss_f32(cells.firstX), _mm256_cvtss_f32(cells.firstY), nullptr);
+        for (int k = 0; k < 9; ++k) {
+            seeds[k] = splat(a.seed[k]);
+            seedsY[k] = splat(a.seedY[k]);
+        }
+    } else if (cells.covered) {
         const CellSeeds& a =
             cellOf(cache.seeds, _mm256_cvtss_f32(cells.firstX), _mm256_cvtss_f32(cells.firstY), nullptr);
         const CellSeeds& b = cellOf(cache.seeds, _mm256_cvtss_f32(cells.lastX), _mm256_cvtss_f32(cells.lastY), &a);
