@@ -35,7 +35,8 @@ struct ColumnSums {
     std::vector<float> green;
     std::vector<float> blue;
     std::vector<float> falloff;
-    std::vector<float> planeLight;  // per row, where the planes are worked out
+    std::vector<float> planeDistance;  // per row
+    std::vector<float> planeLight;     // per row
     std::vector<int> floorByte;     // per row, 0 where no floor shows
     std::vector<int> floorRow;      // the rows whose floor material is needed
     std::vector<float> floorX;
@@ -48,8 +49,8 @@ struct ColumnSums {
     void reserveRows(int height) {
         const auto rows = static_cast<std::size_t>(height);
         if (red.size() >= rows) return;
-        for (std::vector<float>* v : {&red, &green, &blue, &falloff, &planeLight, &floorX, &floorY, &floorFootprint,
-                                      &floorGrey, &wallY, &wallGrey}) {
+        for (std::vector<float>* v : {&red, &green, &blue, &falloff, &planeDistance, &planeLight, &floorX, &floorY,
+                                      &floorFootprint, &floorGrey, &wallY, &wallGrey}) {
             v->resize(rows);
         }
         floorByte.resize(rows);
@@ -145,6 +146,13 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
 
     // First the planes' light of every row and the inputs of the materials
     // that show; then the materials of all those rows at once; then the rows.
+    PlaneRows planes;
+    planes.halfH = halfH;
+    planes.visualScale = frame.visualScale;
+    planes.tanGuard = tanGuard;
+    planes.cosCorr = hit.cosCorr;
+    planes.torchRange = frame.torchRange;
+    planeRows(planes, sums.planeDistance.data(), sums.planeLight.data(), frame.height);
     int floorCount = 0;
     int wallFirst = frame.height;
     int wallCount = 0;
@@ -154,11 +162,9 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
         const bool insideWall = hit.hitWall && yf >= drawStart + 1.0f && yf <= drawEnd - 1.0f;
         sums.floorByte[row] = 0;
         if (!insideWall) {
-            // The planes are needed only where they show or blend into the wall.
-            const float planeDistance =
-                halfH * frame.visualScale / (std::max(std::fabs(yf - halfH), 0.5f) * tanGuard * hit.cosCorr);
-            const float planeLight = basementLight(planeDistance, frame.torchRange);
-            sums.planeLight[row] = planeLight;
+            // The floor is needed only where it shows or blends into the wall.
+            const float planeDistance = sums.planeDistance[row];
+            const float planeLight = sums.planeLight[row];
             // Floor in the dark is 0 whatever its grey.
             if (yf > halfH && planeLight > 0.0f && (!hit.hitWall || yf >= drawEnd - 1.0f) &&
                 !(planeLight * brightestFloor < 1.0f)) {

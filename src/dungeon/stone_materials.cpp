@@ -173,4 +173,18 @@ void quietFloorRows(const float* x, const float* y, const float* footprint, floa
     for (int r = 0; r < count; ++r) out[r] = quietFloor(x[r], y[r], footprint[r]);
 }
 
+
+void planeRows(const PlaneRows& planes, float* distance, float* light, int count) {
+    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+        planeRowsAvx2(planes, distance, light, count);
+        return;
+    }
+    for (int r = 0; r < count; ++r) {
+        const float yf = static_cast<float>(r) + 0.5f;
+        distance[r] = planes.halfH * planes.visualScale /
+                      (std::max(std::fabs(yf - planes.halfH), 0.5f) * planes.tanGuard * planes.cosCorr);
+        light[r] = basementLight(distance[r], planes.torchRange);
+    }
+}
+
 }  // namespace tavrin

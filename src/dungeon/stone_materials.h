@@ -87,4 +87,21 @@ void foundationStoneRows(float x, const float* y, float footprint, float* out, i
 // out[r] = quietFloor(x[r], y[r], footprint[r]) for r in 0 .. count - 1.
 void quietFloorRows(const float* x, const float* y, const float* footprint, float* out, int count);
 
+// What the distance of the ceiling and floor seen in a pixel row depends on:
+// the view's half height, the distance scale, the tangent of half the field
+// of view (at least 0.001), the ray's cosine against the view's direction and
+// the light's range.
+struct PlaneRows {
+    float halfH = 0.0f;
+    float visualScale = 1.0f;
+    float tanGuard = 1.0f;
+    float cosCorr = 1.0f;
+    float torchRange = 1.0f;
+};
+
+// For rows r in 0 .. count - 1, through the row's centre yf = r + 0.5:
+// distance[r] = halfH * visualScale / (max(|yf - halfH|, 0.5) * tanGuard * cosCorr)
+// and light[r] = basementLight(distance[r], torchRange). Through materialPath too.
+void planeRows(const PlaneRows& planes, float* distance, float* light, int count);
+
 }  // namespace tavrin

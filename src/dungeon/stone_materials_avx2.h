@@ -1,9 +1,11 @@
 #pragma once
-// The wall and floor materials of many rows at once with AVX2, giving exactly
-// the values of foundationStone and quietFloor row by row. Call them only when
+// The wall and floor materials and the planes' light of many rows at once
+// with AVX2, giving exactly the values of the routines row by row. Call them only when
 // avx2Available() says the processor (and the system) can run them.
 
 namespace tavrin {
+
+struct PlaneRows;
 
 // True when the processor has AVX2 and the system saves its registers.
 bool avx2Available();
@@ -13,5 +15,8 @@ void foundationStoneRowsAvx2(float x, const float* y, float footprint, float* ou
 
 // out[r] = quietFloor(x[r], y[r], footprint[r]) for r in 0 .. count - 1.
 void quietFloorRowsAvx2(const float* x, const float* y, const float* footprint, float* out, int count);
+
+// planeRows for rows 0 .. count - 1.
+void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int count);
 
 }  // namespace tavrin
