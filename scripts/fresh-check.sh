@@ -8,7 +8,8 @@
 #  1. debootstrap --variant=minbase makes the root in a new folder under
 #     TAVRIN_FRESH_DIR (default /var/tmp), outside the work tree, from the
 #     mirror and suite of this machine's /etc/apt/sources.list.d/debian.sources
-#     (whose sources the root then uses as they stand);
+#     (whose sources the root then uses as they stand), with the /etc/hosts
+#     an installed system has;
 #  2. git clones HEAD into /root/tavrin inside it;
 #  3. in a private mount and process namespace, mounts proc, sys, dev (with its
 #     own devpts and /dev/shm) and a tmpfs on /tmp, and runs, as root with a
@@ -119,6 +120,12 @@ else
     echo "deb $mirror $suite main" >"$fs/etc/apt/sources.list"
 fi
 cp /etc/resolv.conf "$fs/etc/resolv.conf"
+# debootstrap writes no /etc/hosts; the installer (and every image) does, and
+# the updater tests bind their own hosts file over it.
+if [[ ! -e "$fs/etc/hosts" ]]; then
+    printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\nff02::1\t\tip6-allnodes\nff02::2\t\tip6-allrouters\n' \
+        >"$fs/etc/hosts"
+fi
 
 git clone -q --no-hardlinks "$tavrin_root" "$fs/root/tavrin"
 git -C "$fs/root/tavrin" checkout -q --detach "$commit"
