@@ -314,11 +314,7 @@ void renderColumns(const BasementGrid& grid, const RaycastPlayer& player, std::u
     x1 = std::min(x1, width);
     for (int c = x0; c < x1; ++c) {
         const float dx = static_cast<float>(c) - frame.halfW;
-        for (int r = 0; r < height; ++r) {
-            const float dy = static_cast<float>(r) + 0.5f - frame.halfH;
-            sums.falloff[static_cast<std::size_t>(r)] =
-                std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / maxRadius * falloffMul);
-        }
+        falloffRows(dx, frame.halfH, maxRadius, falloffMul, sums.falloff.data(), height);
         std::fill_n(sums.red.begin(), rows, 0.0f);
         std::fill_n(sums.green.begin(), rows, 0.0f);
         std::fill_n(sums.blue.begin(), rows, 0.0f);

@@ -187,4 +187,15 @@ void planeRows(const PlaneRows& planes, float* distance, float* light, int count
     }
 }
 
+void falloffRows(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count) {
+    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+        falloffRowsAvx2(dx, halfH, maxRadius, falloffMul, out, count);
+        return;
+    }
+    for (int r = 0; r < count; ++r) {
+        const float dy = static_cast<float>(r) + 0.5f - halfH;
+        out[r] = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / maxRadius * falloffMul);
+    }
+}
+
 }  // namespace tavrin

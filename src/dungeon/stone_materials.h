@@ -104,4 +104,9 @@ struct PlaneRows {
 // and light[r] = basementLight(distance[r], torchRange). Through materialPath too.
 void planeRows(const PlaneRows& planes, float* distance, float* light, int count);
 
+// The screen's radial falloff down a pixel column dx from the centre: for
+// rows r in 0 .. count - 1 with dy = r + 0.5 - halfH,
+// out[r] = max(0, 1 - sqrt(dx^2 + dy^2) / maxRadius * falloffMul). Through materialPath too.
+void falloffRows(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count);
+
 }  // namespace tavrin

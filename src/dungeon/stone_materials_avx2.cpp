@@ -449,6 +449,25 @@ TAVRIN_AVX2 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* 
     }
 }
 
+TAVRIN_AVX2 void falloffRowsAvx2(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count) {
+    const Ints laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const Floats across = mul(splat(dx), splat(dx));
+    for (int r = 0; r < count; r += 8) {
+        const Floats yf = add(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(r), laneRows)), splat(0.5f));
+        const Floats dy = sub(yf, splat(halfH));
+        const Floats radius = _mm256_sqrt_ps(add(across, mul(dy, dy)));
+        const Floats value = sub(splat(1.0f), mul(div(radius, splat(maxRadius)), splat(falloffMul)));
+        const Floats weight = select(splat(0.0f), value, less(splat(0.0f), value));  // std::max(0, value)
+        if (r + 8 <= count) {
+            _mm256_storeu_ps(out + r, weight);
+        } else {
+            Tail tail;
+            _mm256_storeu_ps(tail.out, weight);
+            for (int k = 0; r + k < count; ++k) out[r + k] = tail.out[k];
+        }
+    }
+}
+
 bool avx2Available() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -463,6 +482,7 @@ namespace tavrin {
 void foundationStoneRowsAvx2(float, const float*, float, float*, int) {}
 void quietFloorRowsAvx2(const float*, const float*, const float*, float*, int) {}
 void planeRowsAvx2(const PlaneRows&, float*, float*, int) {}
+void falloffRowsAvx2(float, float, float, float, float*, int) {}
 TAVRIN_AVX2 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int count) {
     if (count <= 0) return;
     const Floats numerator = splat(planes.halfH * planes.visualScale);
@@ -490,6 +510,25 @@ TAVRIN_AVX2 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* 
                 distance[r + k] = tail.x[k];
                 light[r + k] = tail.out[k];
             }
+        }
+    }
+}
+
+TAVRIN_AVX2 void falloffRowsAvx2(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count) {
+    const Ints laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const Floats across = mul(splat(dx), splat(dx));
+    for (int r = 0; r < count; r += 8) {
+        const Floats yf = add(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(r), laneRows)), splat(0.5f));
+        const Floats dy = sub(yf, splat(halfH));
+        const Floats radius = _mm256_sqrt_ps(add(across, mul(dy, dy)));
+        const Floats value = sub(splat(1.0f), mul(div(radius, splat(maxRadius)), splat(falloffMul)));
+        const Floats weight = select(splat(0.0f), value, less(splat(0.0f), value));  // std::max(0, value)
+        if (r + 8 <= count) {
+            _mm256_storeu_ps(out + r, weight);
+        } else {
+            Tail tail;
+            _mm256_storeu_ps(tail.out, weight);
+            for (int k = 0; r + k < count; ++k) out[r + k] = tail.out[k];
         }
     }
 }

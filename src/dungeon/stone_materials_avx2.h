@@ -19,4 +19,7 @@ void quietFloorRowsAvx2(const float* x, const float* y, const float* footprint, 
 // planeRows for rows 0 .. count - 1.
 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int count);
 
+// falloffRows for rows 0 .. count - 1.
+void falloffRowsAvx2(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count);
+
 }  // namespace tavrin

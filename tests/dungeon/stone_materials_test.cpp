@@ -352,6 +352,39 @@ TEST_F(MaterialRows, ThePlanesLightIsTheSameOnBothPathsAndThePlainFormulasOnTheS
     }
 }
 
+TEST_F(MaterialRows, TheScreenFalloffIsTheSameOnBothPathsAndThePlainFormulaOnTheScalarOne) {
+    // Columns at the centre, at the edge and beyond the radius (weight 0),
+    // the falloff off and strong, runs that end inside a group of eight.
+    const struct {
+        float dx;
+        float halfH;
+        float maxRadius;
+        float falloffMul;
+        int rows;
+    } cases[] = {{0.0f, 160.0f, 357.8f, 0.85f, 320}, {-320.0f, 160.0f, 357.8f, 0.85f, 320},
+                 {319.0f, 160.5f, 358.0f, 2.5f, 321},  {5.0f, 3.5f, 6.1f, 0.0f, 7},
+                 {-2.0f, 0.5f, 2.06f, 1.0f, 1},       {40.0f, 4.5f, 10.0f, 0.3f, 9}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << "dx " << test.dx << ", " << test.rows << " rows");
+        const auto rows = static_cast<std::size_t>(test.rows);
+        std::vector<float> scalar(rows + 1, -1.0f);
+        materialPath = MaterialPath::scalar;
+        falloffRows(test.dx, test.halfH, test.maxRadius, test.falloffMul, scalar.data(), test.rows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const float dy = static_cast<float>(r) + 0.5f - test.halfH;
+            const float plain =
+                std::max(0.0f, 1.0f - std::sqrt(test.dx * test.dx + dy * dy) / test.maxRadius * test.falloffMul);
+            ASSERT_EQ(bits(scalar[r]), bits(plain)) << "row " << r;
+        }
+        EXPECT_EQ(scalar[rows], -1.0f);
+        if (!vectorMaterialsAvailable()) continue;
+        std::vector<float> vector(rows + 1, -1.0f);
+        materialPath = MaterialPath::vector;
+        falloffRows(test.dx, test.halfH, test.maxRadius, test.falloffMul, vector.data(), test.rows);
+        for (std::size_t r = 0; r <= rows; ++r) ASSERT_EQ(bits(vector[r]), bits(scalar[r])) << "row " << r;
+    }
+}
+
 TEST_F(MaterialRows, TheVectorPathWritesOnlyTheRowsAskedFor) {
     if (!vectorMaterialsAvailable()) GTEST_SKIP() << "no vector unit for the materials on this processor";
     materialPath = MaterialPath::vector;
