@@ -64,13 +64,17 @@ void TileEncoderPool::paintLoop() {
         } catch (...) {
             failure = std::current_exception();
         }
+        // The failure is moved, not copied, into the slot: the caller then
+        // holds the last reference and the exception is freed on its thread,
+        // not here while the caller may still be reading it.
+        const bool failed = failure != nullptr;
         {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[static_cast<std::size_t>(tile)];
-            if (failure) {
+            if (failed) {
                 // The caller meets the failure at this tile; nothing after it
                 // is painted.
-                slot.failure = failure;
+                slot.failure = std::move(failure);
                 slot.ready = true;
             } else {
                 slot.painted = std::move(painted);
@@ -78,7 +82,7 @@ void TileEncoderPool::paintLoop() {
             }
         }
         changed_.notify_all();
-        if (failure) break;
+        if (failed) break;
     }
     {
         const std::lock_guard lock(mutex_);
@@ -111,7 +115,7 @@ void TileEncoderPool::encodeLoop() {
             const std::lock_guard lock(mutex_);
             Slot& slot = slots_[static_cast<std::size_t>(tile)];
             slot.encoded = std::move(encoded);
-            slot.failure = failure;
+            slot.failure = std::move(failure);
             slot.ready = true;
         }
         changed_.notify_all();
