@@ -35,6 +35,7 @@ packages=(
     timgm6mb-soundfont fluidsynth
     cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap
     openssl iproute2
+    ca-certificates
 )
 
 # Commands called by the scripts, CMake files and tests, after the package
