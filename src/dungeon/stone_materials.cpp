@@ -153,10 +153,17 @@ bool vectorMaterialsOnThisProcessor() {
 
 MaterialPath materialPath = vectorMaterialsOnThisProcessor() ? MaterialPath::vector : MaterialPath::scalar;
 
+namespace {
+
+// The vector path only where it was chosen and the processor has it.
+bool vectorRows() { return materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor(); }
+
+}  // namespace
+
 bool vectorMaterialsAvailable() { return vectorMaterialsOnThisProcessor(); }
 
 void foundationStoneRows(float x, const float* y, float footprint, float* out, int count) {
-    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+    if (vectorRows()) {
         foundationStoneRowsAvx2(x, y, footprint, out, count);
         return;
     }
@@ -166,16 +173,15 @@ void foundationStoneRows(float x, const float* y, float footprint, float* out, i
 }
 
 void quietFloorRows(const float* x, const float* y, const float* footprint, float* out, int count) {
-    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+    if (vectorRows()) {
         quietFloorRowsAvx2(x, y, footprint, out, count);
         return;
     }
     for (int r = 0; r < count; ++r) out[r] = quietFloor(x[r], y[r], footprint[r]);
 }
 
-
 void planeRows(const PlaneRows& planes, float* distance, float* light, int count) {
-    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+    if (vectorRows()) {
         planeRowsAvx2(planes, distance, light, count);
         return;
     }
@@ -188,7 +194,7 @@ void planeRows(const PlaneRows& planes, float* distance, float* light, int count
 }
 
 void falloffRows(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count) {
-    if (materialPath == MaterialPath::vector && vectorMaterialsOnThisProcessor()) {
+    if (vectorRows()) {
         falloffRowsAvx2(dx, halfH, maxRadius, falloffMul, out, count);
         return;
     }
