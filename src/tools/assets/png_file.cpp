@@ -106,6 +106,20 @@ void encodePicture(const PngOutput& output, std::span<const std::uint8_t> pixels
     png_destroy_write_struct(&png, &info);
 }
 
+std::FILE* openPngForWriting(const std::string& path) {
+    std::FILE* file = openFile(path, true);
+    if (file == nullptr) throw std::runtime_error("Cannot open PNG: " + path);
+    return file;
+}
+
+// Closes a PNG written whole; one that could not be closed is removed.
+void finishPng(std::FILE* file, const std::string& path) {
+    if (std::fclose(file) != 0) {
+        removeFile(path);
+        throw std::runtime_error("Cannot finish PNG: " + path);
+    }
+}
+
 void checkCall(std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height, bool hasAlpha,
                std::span<const RgbTriple> palette) {
     const bool indexed = !palette.empty();
@@ -127,8 +141,7 @@ void checkCall(std::span<const std::uint8_t> pixels, std::int32_t width, std::in
 void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width,
                          std::int32_t height, bool hasAlpha, std::span<const RgbTriple> palette) {
     checkCall(pixels, width, height, hasAlpha, palette);
-    std::FILE* file = openFile(path, true);
-    if (file == nullptr) throw std::runtime_error("Cannot open PNG: " + path);
+    std::FILE* file = openPngForWriting(path);
     // A picture that could not be written whole is removed rather than left
     // behind as a broken file.
     try {
@@ -138,10 +151,7 @@ void writePngWithPalette(const std::string& path, std::span<const std::uint8_t> 
         removeFile(path);
         throw;
     }
-    if (std::fclose(file) != 0) {
-        removeFile(path);
-        throw std::runtime_error("Cannot finish PNG: " + path);
-    }
+    finishPng(file, path);
 }
 
 void writePng(const std::string& path, std::span<const std::uint8_t> pixels, std::int32_t width, std::int32_t height,
@@ -158,17 +168,13 @@ std::vector<std::uint8_t> encodePng(const std::string& path, std::span<const std
 }
 
 void writePngBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::FILE* file = openFile(path, true);
-    if (file == nullptr) throw std::runtime_error("Cannot open PNG: " + path);
+    std::FILE* file = openPngForWriting(path);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::fclose(file);
         removeFile(path);
         throw std::runtime_error("PNG write failed: " + path);
     }
-    if (std::fclose(file) != 0) {
-        removeFile(path);
-        throw std::runtime_error("Cannot finish PNG: " + path);
-    }
+    finishPng(file, path);
 }
 
 std::vector<std::uint8_t> readPngRgba(const std::string& path, std::int32_t& width, std::int32_t& height) {
