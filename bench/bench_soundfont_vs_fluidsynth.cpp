@@ -1,13 +1,21 @@
-// Our SoundFont synthesizer against FluidSynth on the default bank
-// (TimGM6mb): one song of single notes over presets (layered ones too),
-// keys, velocities 1/64/127, volume and expression, pan, bends and drums,
-// then the 16-voice piece, rendered by ours and by
+// Our SoundFont synthesizer against FluidSynth on the whole default bank
+// (TimGM6mb): every melodic program at three keys and two velocities, every
+// key of the standard drum kit, velocities 1 and 127, volume, expression,
+// pan, bends, the modulation wheel and a controller reset, each note on its
+// own (all sound off before the next), then the 16-voice piece; rendered by
+// ours and by
 //   fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=256 -F out -T raw -O float
-// Prints for each note the onset difference, the level difference of its held
-// part (less the median difference of all notes, which is the two
-// synthesizers' overall gain) and, for pitched notes, the pitch difference;
-// then the worst of each. Aims: onsets within 2 ms (FluidSynth applies events
-// per 64-frame block, 1.45 ms), levels within 3 dB, pitch within 3 cents.
+// Prints a table: for each note the onset difference (less FluidSynth's
+// event latency, the median of all), the level difference of its held part
+// (less the median of all, the two synthesizers' overall gain) and the pitch
+// difference (the shift that matches the two spectra, so a layered note
+// counts as a whole and a vibrato by its mean); then the worst of each.
+// Aims: onsets within 2 ms, levels within 3 dB, pitch within 3 cents.
+// A tick is 64 frames, FluidSynth's block, and every note starts on a
+// multiple of 640 ms, a whole number of milliseconds and of blocks, where
+// FluidSynth's player starts it exactly; so its latency is the same for
+// every note.
+//   bench_soundfont_vs_fluidsynth [table file]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,24 +36,46 @@ namespace {
 
 using namespace tavrin;
 constexpr int rate = 44100;
-constexpr std::uint32_t ticksPerSecond = 960;  // 480 a quarter at 0.5 s
-constexpr std::uint32_t slot = ticksPerSecond;  // one note a second
-constexpr std::uint32_t held = ticksPerSecond * 6 / 10;
+// 441 ticks a quarter at 640,000 µs a quarter: a tick is 64 frames.
+constexpr std::uint16_t division = 441;
+constexpr std::uint32_t quarter = 640000;
+constexpr double framesPerTick = 64;
+constexpr std::uint32_t ticks(double seconds) { return static_cast<std::uint32_t>(seconds * rate / framesPerTick + 0.5); }
+constexpr std::uint32_t slot = 441;             // one note every 640 ms
+constexpr std::uint32_t held = ticks(0.45);     // held for 450 ms
+constexpr std::uint32_t silence = ticks(0.62);  // all sound off after 620 ms
 
 struct Note {
     std::string label;
     int channel = 0;
-    int key = 60;
     std::uint32_t on = 0, off = 0;  // ticks
-    bool pitched = true;
-    int side = -1;  // -1 both channels summed, 0 left, 1 right
+    bool decays = false;            // drums: measured over their first 200 ms
+    int side = -1;                  // -1 both channels summed, 0 left, 1 right
 };
 
 struct Song {
     std::vector<std::uint8_t> file;
     std::vector<Note> notes;
-    std::uint32_t pieceStart = 0;
+    std::uint32_t end = 0;
 };
+
+// Keys the drum kit (bank 128, preset 0) plays.
+std::vector<int> drumKeys(const SoundFont& font) {
+    std::vector<int> keys;
+    const int index = font.findPreset(128, 0);
+    if (index < 0) return keys;
+    const auto& preset = font.data().presets[static_cast<std::size_t>(index)];
+    for (int key = 0; key < 128; ++key) {
+        for (std::uint32_t r = 0; r < preset.regionCount; ++r) {
+            const auto& region = font.data().regions[preset.firstRegion + r];
+            if (region.lowKey <= key && key <= region.highKey) {
+                keys.push_back(key);
+                break;
+            }
+        }
+    }
+    return keys;
+}
 
 Song buildSong(const SoundFont& font) {
     Song song;
@@ -56,72 +86,66 @@ Song buildSong(const SoundFont& font) {
         last = tick;
         return delta;
     };
-    track.tempo(0, 500000);
+    track.tempo(0, quarter);
     for (int c = 0; c < 16; ++c) track.controller(0, c, 7, 100).controller(0, c, 11, 127);
-    auto note = [&](const std::string& label, int channel, int program, int key, int velocity, bool pitched = true,
-                    int side = -1) {
-        if (channel != 9) track.program(at(now), channel, program);
+    int program = -1;
+    auto note = [&](const std::string& label, int channel, int newProgram, int key, int velocity, int side = -1) {
+        if (channel != 9 && newProgram != program) {
+            track.program(at(now), channel, newProgram);
+            program = newProgram;
+        }
         track.noteOn(at(now), channel, key, velocity);
         track.noteOff(at(now + held), channel, key);
-        song.notes.push_back(Note{label, channel, key, now, now + held, pitched, side});
+        track.controller(at(now + silence), channel, 120, 0);
+        song.notes.push_back(Note{label, channel, now, now + held, channel == 9, side});
         now += slot;
     };
     char label[64];
-    for (int program = 0; program < 128; program += 8) {
-        std::snprintf(label, sizeof label, "program %d", program);
-        note(label, 0, program, 60, 100);
-    }
-    // Layered presets: several regions sound for one key.
-    int layered = 0;
-    for (int program = 0; program < 128 && layered < 4; ++program) {
-        const int index = font.findPreset(0, program);
-        if (index < 0) continue;
-        const auto& preset = font.data().presets[static_cast<std::size_t>(index)];
-        int regions = 0;
-        for (std::uint32_t r = 0; r < preset.regionCount; ++r) {
-            const auto& region = font.data().regions[preset.firstRegion + r];
-            regions += region.lowKey <= 60 && 60 <= region.highKey && region.lowVelocity <= 100 && 100 <= region.highVelocity;
+    for (int p = 0; p < 128; ++p) {
+        for (int key : {36, 60, 84}) {
+            for (int velocity : {40, 110}) {
+                std::snprintf(label, sizeof label, "program %d key %d velocity %d", p, key, velocity);
+                note(label, 0, p, key, velocity);
+            }
         }
-        if (regions < 2) continue;
-        std::snprintf(label, sizeof label, "layered program %d (%d regions)", program, regions);
-        note(label, 1, program, 60, 100);
-        ++layered;
     }
-    for (int key : {24, 48, 72, 96}) {
-        std::snprintf(label, sizeof label, "piano key %d", key);
-        note(label, 0, 0, key, 100);
+    for (int key : drumKeys(font)) {
+        std::snprintf(label, sizeof label, "drum key %d", key);
+        note(label, 9, 0, key, 110);
     }
-    for (int key : {36, 60, 84}) {
-        std::snprintf(label, sizeof label, "strings key %d", key);
-        note(label, 2, 48, key, 100);
-    }
-    for (int program : {0, 40}) {
+    program = -1;
+    for (int p : {0, 40, 48}) {
         for (int velocity : {1, 64, 127}) {
-            std::snprintf(label, sizeof label, "program %d velocity %d", program, velocity);
-            note(label, 3, program, 64, velocity);
+            std::snprintf(label, sizeof label, "program %d key 64 velocity %d", p, velocity);
+            note(label, 3, p, 64, velocity);
         }
     }
+    program = -1;
     track.controller(at(now), 4, 7, 50);
     note("volume 50", 4, 40, 60, 100);
     track.controller(at(now), 4, 7, 100).controller(0, 4, 11, 60);
     note("expression 60", 4, 40, 60, 100);
     track.controller(at(now), 4, 11, 127).controller(0, 4, 10, 0);
-    note("pan 0, left side", 4, 40, 60, 100, true, 0);
+    note("pan 0, left side", 4, 40, 60, 100, 0);
     track.controller(at(now), 4, 10, 127);
-    note("pan 127, right side", 4, 40, 60, 100, true, 1);
+    note("pan 127, right side", 4, 40, 60, 100, 1);
     track.controller(at(now), 4, 10, 64).bend(0, 4, 16383);
     note("bend +2 semitones", 4, 40, 60, 100);
+    track.bend(at(now), 4, 0);
+    note("bend -2 semitones", 4, 40, 60, 100);
     track.bendRange(at(now), 4, 12).bend(0, 4, 12288);
     note("bend +6 of range 12", 4, 40, 60, 100);
-    track.bend(at(now), 4, 8192);
-    for (int key : {36, 38, 42, 46, 49, 56}) {
-        std::snprintf(label, sizeof label, "drum key %d", key);
-        note(label, 9, 0, key, 110, false);
-    }
-    // The piece last, from its own file's events, moved to `now`.
-    song.pieceStart = now;
+    track.bend(at(now), 4, 4096);
+    note("bend -6 of range 12", 4, 40, 60, 100);
+    track.controller(at(now), 4, 121, 0);
+    note("bend reset by controller 121", 4, 40, 60, 100);
+    track.bendRange(at(now), 4, 2).controller(0, 4, 1, 127);
+    note("modulation wheel 127 (vibrato)", 4, 40, 60, 100);
+    note("modulation wheel 127, strings", 4, 48, 60, 100);
+    track.controller(at(now), 4, 1, 0);
+    song.end = now;
     track.endOfTrack(at(now));
-    song.file = testing::midiFile(0, 480, {track});
+    song.file = testing::midiFile(0, division, {track});
     return song;
 }
 
@@ -180,26 +204,40 @@ std::vector<float> part(const std::vector<float>& stereo, std::size_t from, std:
     return out;
 }
 
-// First frame from `from` whose level reaches 1 % of the part's peak.
+// First frame from `from` whose level reaches 1 % of the part's peak, in ms.
 double onsetMs(const std::vector<float>& stereo, std::size_t from, std::size_t to, int side) {
     const auto p = part(stereo, from, to, side);
     const float threshold = testing::peakAbs(p) * 0.01f;
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (std::fabs(p[i]) >= threshold && threshold > 0) return i * 1000.0 / rate;
+        if (std::fabs(p[i]) >= threshold && threshold > 0) return static_cast<double>(i) * 1000.0 / rate;
     }
     return -1;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+struct Row {
+    std::string label;
+    bool silent = false;  // neither synthesizer sounds
+    bool oneSilent = false;
+    double onset = 0, level = 0, pitch = 0;
+    double onsetOurs = 0, onsetTheirs = 0, hzOurs = 0, hzTheirs = 0;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     auto loaded = SoundFont::loadFile(TAVRIN_DEFAULT_SOUNDFONT_FILE);
     if (!loaded) {
         std::printf("%s\n", loaded.error().c_str());
         return 1;
     }
-    Song song = buildSong(*loaded);
-    const std::size_t songFrames = static_cast<std::size_t>(song.pieceStart) * rate / ticksPerSecond + rate;
+    const Song song = buildSong(*loaded);
+    const std::size_t songFrames = static_cast<std::size_t>(song.end * framesPerTick) + rate;
     const std::vector<std::uint8_t> piece = testing::sixteenVoicePiece();
     const std::size_t pieceFrames = static_cast<std::size_t>(rate) * 9;
 
@@ -212,78 +250,106 @@ int main() {
         return 1;
     }
 
-    struct Row {
-        std::string label;
-        double onset, level, pitch;
-        bool pitched;
-        double onsetOurs = 0, onsetTheirs = 0, hzOurs = 0, hzTheirs = 0;
-    };
     std::vector<Row> rows;
     for (const Note& n : song.notes) {
-        const std::size_t start = static_cast<std::size_t>(n.on) * rate / ticksPerSecond;
-        const std::size_t stop = static_cast<std::size_t>(n.off) * rate / ticksPerSecond;
-        const std::size_t window = start + rate * 4 / 10;  // a note's first 400 ms, its release left out
-        const double onsetOurs = onsetMs(ours, start, window, n.side);
-        const double onsetTheirs = onsetMs(theirs, start, window, n.side);
-        // Held part: from 100 ms after the onset (50 ms for drums, which decay) to the note off.
-        const std::size_t heldFrom = start + static_cast<std::size_t>(rate * (n.pitched ? 0.1 : 0.01));
-        const auto a = part(ours, heldFrom, n.pitched ? stop : start + rate / 5, n.side);
-        const auto b = part(theirs, heldFrom, n.pitched ? stop : start + rate / 5, n.side);
-        const double level = testing::decibels(testing::rms(a) / testing::rms(b));
-        double pitch = 0, hzOurs = 0, hzTheirs = 0;
-        if (n.pitched) {
-            hzOurs = testing::peakFrequency(a, rate);
-            hzTheirs = testing::peakFrequency(b, rate);
-            pitch = 1200 * std::log2(hzOurs / hzTheirs);
+        const auto start = static_cast<std::size_t>(n.on * framesPerTick);
+        const auto stop = static_cast<std::size_t>(n.off * framesPerTick);
+        Row row;
+        row.label = n.label;
+        const auto whole = part(ours, start, stop, n.side);
+        const auto wholeTheirs = part(theirs, start, stop, n.side);
+        const float quiet = 1e-9f;
+        const bool oursSilent = testing::peakAbs(whole) < quiet, theirsSilent = testing::peakAbs(wholeTheirs) < quiet;
+        if (oursSilent || theirsSilent) {
+            row.silent = oursSilent && theirsSilent;
+            row.oneSilent = !row.silent;
+            rows.push_back(row);
+            continue;
         }
-        rows.push_back(Row{n.label, onsetOurs - onsetTheirs, level, pitch, n.pitched, onsetOurs, onsetTheirs, hzOurs, hzTheirs});
+        const std::size_t window = start + rate * 4 / 10;  // the note's first 400 ms
+        row.onsetOurs = onsetMs(ours, start, window, n.side);
+        row.onsetTheirs = onsetMs(theirs, start, window, n.side);
+        row.onset = row.onsetOurs - row.onsetTheirs;
+        // Held part: from 100 ms after the note on to the note off; drums,
+        // and notes that have died away 40 dB by then, from 10 ms to 200 ms.
+        const auto early = part(theirs, start, start + rate / 10, n.side);
+        const auto late = part(theirs, start + rate / 10, stop, n.side);
+        // A sound shorter than 10 ms (a click) from its start.
+        const bool decays = n.decays || testing::rms(late) < testing::rms(early) / 100;
+        std::size_t from = start + static_cast<std::size_t>(rate * (decays ? 0.01 : 0.1));
+        const std::size_t to = decays ? start + rate / 5 : stop;
+        if (testing::peakAbs(part(theirs, from, to, n.side)) < quiet) from = start;
+        const auto a = part(ours, from, to, n.side);
+        const auto b = part(theirs, from, to, n.side);
+        row.level = testing::decibels(testing::rms(a) / testing::rms(b));
+        row.pitch = testing::spectralShiftCents(a, b, rate);
+        row.hzOurs = testing::peakFrequency(a, rate);
+        row.hzTheirs = testing::peakFrequency(b, rate);
+        rows.push_back(row);
     }
     {
+        Row row;
+        row.label = "16-voice piece";
         const auto a = part(oursPiece, 0, pieceFrames, -1);
         const auto b = part(theirsPiece, 0, pieceFrames, -1);
-        rows.push_back(Row{"16-voice piece", onsetMs(oursPiece, 0, rate, -1) - onsetMs(theirsPiece, 0, rate, -1),
-                           testing::decibels(testing::rms(a) / testing::rms(b)), 0, false});
+        row.onsetOurs = onsetMs(oursPiece, 0, rate, -1);
+        row.onsetTheirs = onsetMs(theirsPiece, 0, rate, -1);
+        row.onset = row.onsetOurs - row.onsetTheirs;
+        row.level = testing::decibels(testing::rms(a) / testing::rms(b));
+        row.pitch = testing::spectralShiftCents(a, b, rate);
+        rows.push_back(row);
     }
-    std::vector<double> levels;
-    for (const Row& r : rows) levels.push_back(r.level);
-    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2), levels.end());
-    const double median = levels[levels.size() / 2];
+    std::vector<double> levels, onsets;
+    for (const Row& r : rows) {
+        if (r.silent || r.oneSilent) continue;
+        levels.push_back(r.level);
+        onsets.push_back(r.onset);
+    }
+    const double gain = median(levels);
+    const double latency = median(onsets);
 
+    FILE* table = argc > 1 ? std::fopen(argv[1], "w") : nullptr;
+    auto print = [&](const char* format, auto... values) {
+        std::printf(format, values...);
+        if (table != nullptr) std::fprintf(table, format, values...);
+    };
+    print("%-38s %9s %9s %9s %21s %21s\n", "note", "onset ms", "level dB", "cents", "onset ms ours/theirs",
+          "peak Hz ours/theirs");
     double worstOnset = 0, worstLevel = 0, worstPitch = 0;
     std::string worstOnsetLabel, worstLevelLabel, worstPitchLabel;
-    std::printf("%-36s %9s %9s %9s %20s %20s\n", "note", "onset ms", "level dB", "cents", "onsets ours/theirs",
-                "peak Hz ours/theirs");
+    int outside = 0, compared = 0, silent = 0, oneSilent = 0;
     for (const Row& r : rows) {
-        const double level = r.level - median;
-        std::printf("%-36s %+9.2f %+9.2f ", r.label.c_str(), r.onset, level);
-        if (r.pitched) {
-            std::printf("%+9.2f", r.pitch);
-        } else {
-            std::printf("%9s", "-");
+        if (r.silent) {
+            ++silent;
+            print("%-38s %9s %9s %9s   (no sound in either)\n", r.label.c_str(), "-", "-", "-");
+            continue;
         }
-        std::printf(" %9.2f/%-9.2f", r.onsetOurs, r.onsetTheirs);
-        if (r.pitched) std::printf(" %9.2f/%-9.2f", r.hzOurs, r.hzTheirs);
-        std::printf("\n");
-        if (std::fabs(r.onset) > std::fabs(worstOnset)) worstOnset = r.onset, worstOnsetLabel = r.label;
+        if (r.oneSilent) {
+            ++oneSilent;
+            print("%-38s %9s %9s %9s   ONE SYNTHESIZER IS SILENT\n", r.label.c_str(), "-", "-", "-");
+            continue;
+        }
+        ++compared;
+        const double onset = r.onset - latency;
+        const double level = r.level - gain;
+        const bool bad = std::fabs(onset) > 2 || std::fabs(level) > 3 || std::fabs(r.pitch) > 3;
+        outside += bad;
+        print("%-38s %+9.2f %+9.2f %+9.2f %10.2f/%-10.2f %10.2f/%-10.2f%s\n", r.label.c_str(), onset, level, r.pitch,
+              r.onsetOurs, r.onsetTheirs, r.hzOurs, r.hzTheirs, bad ? "  OUTSIDE AIM" : "");
+        if (std::fabs(onset) > std::fabs(worstOnset)) worstOnset = onset, worstOnsetLabel = r.label;
         if (std::fabs(level) > std::fabs(worstLevel)) worstLevel = level, worstLevelLabel = r.label;
-        if (r.pitched && std::fabs(r.pitch) > std::fabs(worstPitch)) worstPitch = r.pitch, worstPitchLabel = r.label;
+        if (std::fabs(r.pitch) > std::fabs(worstPitch)) worstPitch = r.pitch, worstPitchLabel = r.label;
     }
-    std::vector<double> onsets;
-    for (const Row& r : rows) onsets.push_back(r.onset);
-    std::nth_element(onsets.begin(), onsets.begin() + static_cast<long>(onsets.size() / 2), onsets.end());
-    const double medianOnset = onsets[onsets.size() / 2];
-    double worstRelativeOnset = 0;
-    for (const Row& r : rows) {
-        if (std::fabs(r.onset - medianOnset) > std::fabs(worstRelativeOnset)) worstRelativeOnset = r.onset - medianOnset;
-    }
-    std::printf("median level difference (the synthesizers' gain): %+.2f dB\n", median);
-    std::printf("median onset difference (FluidSynth's latency): %+.2f ms; worst less it: %+.2f ms\n", medianOnset,
-                worstRelativeOnset);
-    std::printf("worst onset: %+.2f ms (%s), aim 2 ms %s\n", worstOnset, worstOnsetLabel.c_str(),
-                std::fabs(worstOnset) <= 2 ? "ok" : "OUTSIDE AIM");
-    std::printf("worst level: %+.2f dB (%s), aim 3 dB %s\n", worstLevel, worstLevelLabel.c_str(),
-                std::fabs(worstLevel) <= 3 ? "ok" : "OUTSIDE AIM");
-    std::printf("worst pitch: %+.2f cents (%s), aim 3 cents %s\n", worstPitch, worstPitchLabel.c_str(),
-                std::fabs(worstPitch) <= 3 ? "ok" : "OUTSIDE AIM");
+    print("notes compared: %d; silent in both: %d; silent in one: %d; outside an aim: %d\n", compared, silent,
+          oneSilent, outside);
+    print("median level difference (the synthesizers' gain): %+.2f dB\n", gain);
+    print("median onset difference (FluidSynth's event latency): %+.2f ms\n", latency);
+    print("worst onset: %+.2f ms (%s), aim 2 ms %s\n", worstOnset, worstOnsetLabel.c_str(),
+          std::fabs(worstOnset) <= 2 ? "ok" : "OUTSIDE AIM");
+    print("worst level: %+.2f dB (%s), aim 3 dB %s\n", worstLevel, worstLevelLabel.c_str(),
+          std::fabs(worstLevel) <= 3 ? "ok" : "OUTSIDE AIM");
+    print("worst pitch: %+.2f cents (%s), aim 3 cents %s\n", worstPitch, worstPitchLabel.c_str(),
+          std::fabs(worstPitch) <= 3 ? "ok" : "OUTSIDE AIM");
+    if (table != nullptr) std::fclose(table);
     return 0;
 }

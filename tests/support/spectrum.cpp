@@ -33,7 +33,61 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
+// Magnitudes of the Hann-windowed spectrum, zero-padded to at least 4 times
+// the length.
+std::vector<double> magnitudes(std::span<const float> samples, std::size_t n) {
+    std::vector<std::complex<double>> a(n);
+    const std::size_t length = std::min(samples.size(), n);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                                   static_cast<double>(length - 1));
+        a[i] = samples[i] * window;
+    }
+    fft(a);
+    std::vector<double> out(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k) out[k] = std::abs(a[k]);
+    return out;
+}
+
 }  // namespace
+
+double spectralShiftCents(std::span<const float> a, std::span<const float> b, double sampleRate, int range) {
+    std::size_t n = 1;
+    while (n < std::max(a.size(), b.size()) * 4) n <<= 1;
+    const auto ma = magnitudes(a, n);
+    const auto mb = magnitudes(b, n);
+    // One point a cent from 40 Hz up to 10 kHz, read between the bins.
+    constexpr double lowest = 40.0;
+    const int points = static_cast<int>(1200 * std::log2(std::min(10000.0, sampleRate / 2.2) / lowest));
+    auto onGrid = [&](const std::vector<double>& m) {
+        std::vector<double> grid(static_cast<std::size_t>(points));
+        for (int j = 0; j < points; ++j) {
+            const double bin = lowest * std::exp2(j / 1200.0) * static_cast<double>(n) / sampleRate;
+            const auto k = static_cast<std::size_t>(bin);
+            const double f = bin - static_cast<double>(k);
+            grid[static_cast<std::size_t>(j)] = k + 1 < m.size() ? m[k] + (m[k + 1] - m[k]) * f : 0.0;
+        }
+        return grid;
+    };
+    const auto ga = onGrid(ma);
+    const auto gb = onGrid(mb);
+    std::vector<double> score(static_cast<std::size_t>(2 * range + 1));
+    for (int s = -range; s <= range; ++s) {
+        double sum = 0;
+        for (int j = std::max(0, -s); j < points && j + s < points; ++j) {
+            sum += ga[static_cast<std::size_t>(j + s)] * gb[static_cast<std::size_t>(j)];
+        }
+        score[static_cast<std::size_t>(s + range)] = sum;
+    }
+    const auto best = static_cast<std::size_t>(std::max_element(score.begin(), score.end()) - score.begin());
+    double offset = 0;
+    if (best > 0 && best + 1 < score.size()) {
+        const double l = score[best - 1], c = score[best], r = score[best + 1];
+        const double denominator = l - 2 * c + r;
+        if (denominator != 0) offset = 0.5 * (l - r) / denominator;
+    }
+    return static_cast<double>(best) - range + offset;
+}
 
 double peakFrequency(std::span<const float> samples, double sampleRate) {
     std::size_t n = 1;

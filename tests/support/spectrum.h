@@ -13,6 +13,13 @@ namespace tavrin::testing {
 // parabolic interpolation of the log magnitudes.
 double peakFrequency(std::span<const float> samples, double sampleRate);
 
+// How far the spectrum of `a` lies above that of `b`, in cents: the shift of
+// a's log-frequency magnitude spectrum (Hann-windowed, 40 Hz to 10 kHz) that
+// matches b's best, searched within ±`range` cents. It reads the whole sound,
+// not one peak, so a layered or inharmonic note compares as one, and a
+// vibrato counts by its mean.
+double spectralShiftCents(std::span<const float> a, std::span<const float> b, double sampleRate, int range = 300);
+
 // One channel (0 left, 1 right) of interleaved stereo samples, as floats.
 std::vector<float> channelOf(std::span<const float> stereo, int channel);
 std::vector<float> channelOf(std::span<const std::int16_t> stereo, int channel);
