@@ -25,16 +25,20 @@
 // be made from one SoundFont and closed on any thread at the same time; one
 // SoundFont (its voices and channels) belongs to one thread at a time.
 //
-// Synthesis (SoundFont 2.04): global and local zones, additive preset
+// Synthesis (SoundFont 2.04, read as FluidSynth reads it, since General MIDI
+// banks are voiced on it): global and local zones, additive preset
 // generators, key and velocity ranges, fixed key and velocity, root key
-// override, coarse/fine/scale tuning and the sample's correction, loop modes
-// 0, 1 and 3, address offsets, the volume envelope (attack linear in
-// amplitude, the other stages linear in decibels; key number to hold and
-// decay), the modulation envelope, the modulation and vibrato LFOs, a 2-pole
-// resonant low-pass filter (off at 13,500 cents with Q 0), pan, exclusive
-// classes, linear interpolation, the default modulators and the file's own.
-// No reverb or chorus. Initial attenuation counts 0.4 dB per dB of the
-// generator, as E-mu's synthesizers did, for which banks are voiced.
+// override, coarse/fine/scale tuning and the sample's correction (scaled
+// with the scale tuning, as it moves the root key), loop modes 0, 1 and 3,
+// address offsets, the volume envelope (attack linear in amplitude, the other
+// stages linear in decibels; key number to hold and decay), the modulation
+// envelope (its attack convex), the modulation and vibrato LFOs, a 2-pole
+// resonant low-pass filter (off at 13,500 cents with Q 0; the voice lowered
+// by half its Q), pan, exclusive classes, linear interpolation, the default
+// modulators (less velocity to cutoff) and the file's own; a 7-bit source
+// counts in 128ths of its range, the pitch wheel in 16384ths. No reverb or
+// chorus. Initial attenuation counts 0.4 dB per dB of the generator, as
+// E-mu's synthesizers did, for which banks are voiced.
 //
 // Controllers: 0/32 (bank select, taken at the next program change), 7 and
 // 11 (volume and expression through their default modulators: 40 log10(127/x)
@@ -42,7 +46,9 @@
 // channelSetPan), 64 (sustain), 120 (all sound off), 121 (reset controllers
 // as General MIDI's RP-15: volume, pan, bank, program and the bend range
 // stay), 123 (all notes off), the RPN/data-entry controllers for RPN 0 (bend
-// range); every controller value feeds the file's modulators.
+// range: the wheel's full swing bends range × 127/128 semitones, as the
+// default modulator's 12700 cents give); every controller value feeds the
+// file's modulators.
 //
 // Voices: 256, made when the output is set (or at the first note), none while
 // rendering. When all sound, a new note takes the quietest released voice,

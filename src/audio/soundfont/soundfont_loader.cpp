@@ -244,11 +244,14 @@ const std::array<std::int32_t, generatorCount>& generatorDefaults() {
 
 const std::vector<Modulator>& defaultModulators() {
     // SoundFont 2.04's defaults (8.4), less the effects sends this synthesizer
-    // has no use for. CC 10 to pan has the amount 500, so its full swing
-    // reaches the pan's -500..500 (the standard's 1000 would reach twice that).
+    // has no use for, and less velocity to filter cutoff: FluidSynth, the
+    // synthesizer General MIDI banks are voiced and checked against, leaves
+    // that one out, and with it soft notes of a bright preset went dull and
+    // up to 17 dB too quiet. CC 10 to pan has the amount 500, so its full
+    // swing reaches the pan's -500..500 (the standard's 1000 would reach
+    // twice that).
     static const std::vector<Modulator> defaults = {
         {0x0502, initialAttenuation, 960, 0, 0},  // velocity, concave, to attenuation
-        {0x0102, initialFilterFc, -2400, 0, 0},   // velocity, linear, to filter cutoff
         {0x000D, vibLfoToPitch, 50, 0, 0},        // channel pressure to vibrato depth
         {0x0081, vibLfoToPitch, 50, 0, 0},        // modulation wheel to vibrato depth
         {0x0587, initialAttenuation, 960, 0, 0},  // CC 7 (volume), concave, to attenuation

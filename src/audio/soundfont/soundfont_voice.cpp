@@ -24,13 +24,32 @@ double centsToHz(double cents) { return 8.175798915643707 * std::exp2(cents / 12
 
 double centibelsToAmplitude(double cb) { return std::pow(10.0, -cb / 200.0); }
 
+// The concave and convex curves over 128 steps, read at step floor(127 x):
+// a source of value v counts as v/128 of its range (so a 7-bit controller's
+// centre, 64, is exactly half), as E-mu's synthesizers and FluidSynth read
+// the standard's sources.
+double concaveStep(double x) {
+    const int step = static_cast<int>(std::floor(127.0 * x));
+    if (step <= 0) return 0.0;
+    if (step >= 127) return 1.0;
+    return -(40.0 / 96.0) * std::log10((127.0 - step) / 127.0);
+}
+
+double convexStep(double x) {
+    const int step = static_cast<int>(std::floor(127.0 * x));
+    if (step <= 0) return 0.0;
+    if (step >= 127) return 1.0;
+    return 1.0 + (40.0 / 96.0) * std::log10(step / 127.0);
+}
+
+// One direction of a curve: x in 0..1, 0 at the curve's start.
 double curve(int type, double x) {
     x = clampTo(x, 0.0, 1.0);
     switch (type) {
     case 1:  // concave: 40/96 log10 scale, the square law in decibels
-        return x >= 1.0 ? 1.0 : std::min(1.0, -(40.0 / 96.0) * std::log10(1.0 - x));
+        return concaveStep(x);
     case 2:  // convex
-        return x <= 0.0 ? 0.0 : std::max(0.0, 1.0 + (40.0 / 96.0) * std::log10(x));
+        return convexStep(x);
     case 3:  // switch
         return x >= 0.5 ? 1.0 : 0.0;
     default:  // linear
@@ -46,9 +65,8 @@ double modulatorSource(std::uint16_t source, const ChannelState& channel, int ke
     const bool negative = (source & 0x100) != 0;
     const bool bipolar = (source & 0x200) != 0;
     const int type = source >> 10;
-    int raw = 0;         // the source's value
-    int centre = 64;     // its middle, for bipolar use
-    int maximum = 127;
+    double raw = 0;       // the source's value
+    double range = 128;   // 7-bit sources count in 128ths
     if (controller) {
         raw = channel.controllers[static_cast<std::size_t>(index)];
     } else {
@@ -69,28 +87,27 @@ double modulatorSource(std::uint16_t source, const ChannelState& channel, int ke
             break;
         case 14:
             raw = channel.pitchWheel;
-            centre = 8192;
-            maximum = 16383;
+            range = 16384;
             break;
-        case 16: {
-            // Pitch wheel sensitivity in semitones over 127, so 12700 cents
-            // of amount give the range.
-            const double semitones = channel.bendSemitones + channel.bendCents / 100.0;
-            const double x = semitones / 127.0;
-            return curve(type, negative ? 1.0 - x : x);
-        }
+        case 16:
+            // Pitch wheel sensitivity in semitones, so 12700 cents of amount
+            // give 12700/128 cents a semitone, the bend a bank is voiced for.
+            raw = channel.bendSemitones + channel.bendCents / 100.0;
+            break;
         default:
             return 0.0;  // an unknown source contributes nothing
         }
     }
-    if (!bipolar) {
-        const double x = static_cast<double>(raw) / maximum;
-        return curve(type, negative ? 1.0 - x : x);
+    const double x = raw / range;
+    if (type == 3) {  // switch: the upper half is on
+        const double on = negative ? (x >= 0.5 ? 0.0 : 1.0) : (x >= 0.5 ? 1.0 : 0.0);
+        return bipolar ? 2 * on - 1 : on;
     }
-    // Bipolar: -1 at 0, 0 at the centre, +1 at the maximum.
-    double s = raw < centre ? static_cast<double>(raw - centre) / centre
-                            : static_cast<double>(raw - centre) / (maximum - centre);
-    if (negative) s = -s;
+    if (!bipolar) return curve(type, negative ? 1.0 - x : x);
+    // Bipolar: -1 at 0, 0 at the centre, towards +1 at the top; the curve
+    // runs outwards from the centre on both sides.
+    const double s = negative ? 1.0 - 2 * x : 2 * x - 1.0;
+    if (type == 0) return s;
     return s < 0 ? -curve(type, -s) : curve(type, s);
 }
 
@@ -117,9 +134,14 @@ void Envelope::release() {
         value = 0;
         return;
     }
-    if (stage == Stage::attack && amplitudeAttack) {
-        // Go on from the same loudness on the decibel scale of the release.
-        value = value <= 1e-5 ? 0.0 : std::max(0.0, 1.0 + std::log10(value) / 4.8);
+    if (stage == Stage::attack) {
+        // Go on from the level reached: for the volume, the same loudness on
+        // the decibel scale of the release; for the modulation, its convex value.
+        if (amplitudeAttack) {
+            value = value <= 1e-5 ? 0.0 : std::max(0.0, 1.0 + std::log10(value) / 4.8);
+        } else {
+            value = convexStep(value);
+        }
     }
     stage = Stage::release;
 }
@@ -218,6 +240,17 @@ double Envelope::amplitude() const {
     default:
         // 1 - value of the full scale of 96 dB.
         return value <= 0 ? 0.0 : std::pow(10.0, -4.8 * (1.0 - value));
+    }
+}
+
+double Envelope::control() const {
+    switch (stage) {
+    case Stage::delay:
+        return 0.0;
+    case Stage::attack:
+        return convexStep(value);
+    default:
+        return value;
     }
 }
 
@@ -338,8 +371,11 @@ void Voice::applyModulators(const SoundFontData& data, const ChannelState& chann
     const int rootKey = region->generators[overridingRootKey] >= 0 && region->generators[overridingRootKey] <= 127
                             ? region->generators[overridingRootKey]
                             : (sample.originalPitch <= 127 ? sample.originalPitch : 60);
-    pitchCents = (key - rootKey) * static_cast<double>(value[scaleTuning]) + value[coarseTune] * 100.0 +
-                 value[fineTune] + sample.pitchCorrection + value[initialPitch];
+    // The sample's correction moves its root key, so the scale tuning scales
+    // it too: at 50 cents a key, a correction of 24 cents plays as 12.
+    const double scale = value[scaleTuning];
+    pitchCents = (key - rootKey + sample.pitchCorrection / 100.0) * scale + value[coarseTune] * 100.0 +
+                 value[fineTune] + value[initialPitch];
     // Pan: -500 left .. 500 right, equal power.
     const double panPosition = (clampTo(value[pan], -500, 500) + 500) / 1000.0;
     panLeft = static_cast<float>(std::cos(panPosition * std::numbers::pi / 2));
@@ -443,8 +479,9 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
     if (channelVersion != channelState.version) {
         applyModulators(data, channelState);
         channelVersion = channelState.version;
+        attenuationUsed = -1;  // the resonance may have moved
     }
-    const double modEnv = modulationEnvelope.stage == Envelope::Stage::delay ? 0.0 : modulationEnvelope.value;
+    const double modEnv = modulationEnvelope.control();
     const double modLfo = modulationLfo.value();
     const double vibLfo = vibratoLfo.value();
     const double cents = clampTo(pitchCents + modEnv * value[modEnvToPitch] + modLfo * value[modLfoToPitch] +
@@ -460,7 +497,10 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
     const double attenuation = clampTo(value[initialAttenuation] - modLfo * value[modLfoToVolume], 0, 1440);
     if (attenuation != attenuationUsed) {
         attenuationUsed = attenuation;
-        attenuationGain = centibelsToAmplitude(attenuation);
+        // The filter's resonance lifts the cutoff's neighbourhood by Q; the
+        // voice is lowered by half of it, as FluidSynth does, so a resonant
+        // preset does not stand out of the mix.
+        attenuationGain = centibelsToAmplitude(attenuation + clampTo(value[initialFilterQ], 0, 960) / 2);
     }
     const double voiceGain = gain * attenuationGain;
 

@@ -51,6 +51,9 @@ struct Envelope {
     void advance(std::uint32_t frames);
     // The amplitude factor of the volume envelope now.
     double amplitude() const;
+    // The modulation envelope's value now, 0..1: its attack is convex (fast
+    // at first), so on a pitch or cutoff in cents it rises evenly in hertz.
+    double control() const;
     bool finished() const { return stage == Stage::done; }
 };
 

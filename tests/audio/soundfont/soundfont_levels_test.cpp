@@ -55,8 +55,6 @@ TEST(SoundFontLevels, VelocityVolumeAndExpressionFollowTheSquareLaw) {
                 f.channelMidiControl(0, 11, c.expression);
             },
             c.velocity / 127.0f);
-        // The velocity also lowers the filter's cutoff, which a 440 Hz sine
-        // does not notice.
         EXPECT_NEAR(measured, expected, 0.1) << c.velocity << "/" << c.volume << "/" << c.expression;
     }
 }
@@ -95,12 +93,18 @@ TEST(SoundFontLevels, FileModulatorsReplaceOrAddToTheDefaults) {
         {"velocity default: 64 is 11.9 dB down", {}, 64 / 127.0f, 0, -11.905},
         {"same identity replaces it: velocity has no effect", {{0x0502, sf2::initialAttenuation, 0, 0, 0}}, 64 / 127.0f, 0, 0.0},
         {"same identity, half the amount", {{0x0502, sf2::initialAttenuation, 480, 0, 0}}, 64 / 127.0f, 0, -11.905 / 2},
+        // A 7-bit source counts in 128ths: 64 is exactly half, 127 is 127/128
+        // (so the reference at velocity 127 keeps 1/128 of a linear velocity's 20 dB).
         {"another curve adds: linear velocity, 20 dB", {{0x0102, sf2::initialAttenuation, 200, 0, 0}}, 64 / 127.0f, 0,
-         -11.905 - 20 * (1 - 64 / 127.0)},
-        {"controller 1 to attenuation, full", {{0x0081, sf2::initialAttenuation, 120, 0, 0}}, 1.0f, 127, -12.0},
-        {"controller 1 at half", {{0x0081, sf2::initialAttenuation, 120, 0, 0}}, 1.0f, 64, -12.0 * 64 / 127},
+         -11.905 - 20 * (127 - 64) / 128.0},
+        {"controller 1 to attenuation, full", {{0x0081, sf2::initialAttenuation, 120, 0, 0}}, 1.0f, 127,
+         -12.0 * 127 / 128},
+        {"controller 1 at half", {{0x0081, sf2::initialAttenuation, 120, 0, 0}}, 1.0f, 64, -6.0},
         {"controller 1 by velocity as amount source",
-         {{0x0081, sf2::initialAttenuation, 120, 0x0002, 0}}, 64 / 127.0f, 127, -11.905 - 12.0 * 64 / 127},
+         {{0x0081, sf2::initialAttenuation, 120, 0x0002, 0}}, 64 / 127.0f, 127, -11.905 - 12.0 * 127 / 128 / 2},
+        {"switch source: controller 1 at 64 and up is on", {{0x0C81, sf2::initialAttenuation, 100, 0, 0}}, 1.0f, 64,
+         -10.0},
+        {"switch source: below 64 is off", {{0x0C81, sf2::initialAttenuation, 100, 0, 0}}, 1.0f, 63, 0.0},
         // At controller 0 the bipolar source is -1, whose absolute value
         // attenuates by 10 dB; at 64 it is 0: 10 dB louder than at 0.
         {"absolute value of a bipolar source", {{0x0281, sf2::initialAttenuation, 100, 0, 2}}, 1.0f, 64, +10.0},
@@ -116,7 +120,7 @@ TEST(SoundFontLevels, PresetModulatorsAddToTheInstruments) {
     Sf2Spec spec = sineFont({}, {{0x0081, sf2::initialAttenuation, 100, 0, 0}});
     spec.presets[0].zones[0].modulators = {{0x0081, sf2::initialAttenuation, 50, 0, 0}};
     LevelRig rig(spec);
-    EXPECT_NEAR(rig.relative([](SoundFont& f) { f.channelMidiControl(0, 1, 127); }), -15.0, 0.1);
+    EXPECT_NEAR(rig.relative([](SoundFont& f) { f.channelMidiControl(0, 1, 127); }), -15.0 * 127 / 128, 0.1);
 }
 
 TEST(SoundFontTone, LowPassFilterCutsAboveItsCutoffAndResonatesAtIt) {
@@ -136,10 +140,16 @@ TEST(SoundFontTone, LowPassFilterCutsAboveItsCutoffAndResonatesAtIt) {
     EXPECT_NEAR(testing::decibels(levelOf(10, {{sf2::initialFilterFc, cutoff441}}) / open), -40, 1.5);
     // 441 Hz (period 100) well below a cutoff of 8 kHz: unchanged.
     EXPECT_NEAR(testing::decibels(levelOf(100, {{sf2::initialFilterFc, 12000}}) / levelOf(100, {})), 0, 0.1);
-    // At the cutoff, a Q of 12 dB raises the level by 12 - 3 dB over the flat response's -3 dB.
+    // At the cutoff, a Q of 12 dB raises the level by 12 - 3 dB over the flat
+    // response's -3 dB, and the voice is lowered by half of it: 6 dB in all.
     const double flat = levelOf(100, {{sf2::initialFilterFc, cutoff441}});
     const double resonant = levelOf(100, {{sf2::initialFilterFc, cutoff441}, {sf2::initialFilterQ, 120}});
-    EXPECT_NEAR(testing::decibels(resonant / flat), 12.0, 0.5);
+    EXPECT_NEAR(testing::decibels(resonant / flat), 6.0, 0.5);
+    // Below the cutoff the resonance leaves the response flat: only the
+    // lowering by half the Q is heard.
+    EXPECT_NEAR(testing::decibels(levelOf(100, {{sf2::initialFilterFc, 12000}, {sf2::initialFilterQ, 120}}) /
+                                  levelOf(100, {{sf2::initialFilterFc, 12000}})),
+                -6.0, 0.2);
     // Open (13,500 cents, Q 0): the output is the sample itself (no
     // interpolation at this pitch); just below, the filter is at work.
     auto framesOf = [](std::int16_t fc) {
@@ -160,6 +170,23 @@ TEST(SoundFontTone, LowPassFilterCutsAboveItsCutoffAndResonatesAtIt) {
     double difference = 0;
     for (std::size_t i = 0; i < filtered.size(); ++i) difference = std::max(difference, static_cast<double>(std::fabs(filtered[i] - open13500[i])));
     EXPECT_GT(difference, 1e-3);
+}
+
+TEST(SoundFontTone, VelocityLeavesTheCutoffAlone) {
+    // 4,410 Hz against a cutoff at 2 kHz: were the cutoff lowered by the
+    // velocity, a soft note would lose far more than its square-law level.
+    testing::Sf2Sample sample = testing::sineSample(10, 40);
+    sample.sampleRate = 44100;
+    sample.originalPitch = 60;
+    const std::int16_t cutoff = static_cast<std::int16_t>(std::lround(1200 * std::log2(2000 / 8.175798915643707)));
+    const Sf2Spec spec = testing::singleZoneFont(sample, {{sf2::sampleModes, 1}, {sf2::initialFilterFc, cutoff}});
+    auto levelAt = [&](int velocity) {
+        SoundFont font = load(spec);
+        font.channelNoteOn(0, 60, velocity / 127.0f);
+        render(font, 4000);
+        return testing::rms(left(render(font, 16000)));
+    };
+    EXPECT_NEAR(testing::decibels(levelAt(40) / levelAt(127)), -40 * std::log10(127.0 / 40), 0.1);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Playing SoundFont voices: loops, notes, channels, presets and stealing.
+#include <numbers>
+
 #include "soundfont_test_support.h"
 
 #include <algorithm>
@@ -238,7 +240,9 @@ TEST(SoundFontChannels, PanPutsTheVoiceOnOneSide) {
     const Case cases[] = {
         {"centre", 0.5f, -1, centreGain(), centreGain()},
         {"set left", 0.0f, -1, 1.0, 0.0},
-        {"set right", 1.0f, -1, 0.0, 1.0},
+        // Controller 10 counts in 128ths of its swing: 127 is 492 of the
+        // pan's 500 to the right (at 0.9921875 of the way), not quite all of it.
+        {"set right", 1.0f, -1, std::cos(0.9921875 * std::numbers::pi / 2), std::sin(0.9921875 * std::numbers::pi / 2)},
         {"controller 10 left", 0.5f, 0, 1.0, 0.0},
         {"controller 10 centre", 0.5f, 64, centreGain(), centreGain()},
     };
