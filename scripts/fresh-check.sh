@@ -3,7 +3,7 @@
 # root made with debootstrap, on a clean clone of this work tree's HEAD (what
 # is committed, not what is changed or untracked here).
 #
-#   scripts/fresh-check.sh [--repeat] [--keep]
+#   scripts/fresh-check.sh [--repeat] [--keep] [--load N]
 #
 #  1. debootstrap --variant=minbase makes the root in a new folder under
 #     TAVRIN_FRESH_DIR (default /var/tmp), outside the work tree, from the
@@ -18,6 +18,10 @@
 #     each one's wall time and exit code;
 #  4. unmounts and removes the root, also on failure or interrupt (--keep
 #     leaves the root there, unmounted, to look into).
+# --load N runs N busy processes (each one spins on a core) beside it from
+# start to end, as on a machine busy with other work, so that a test that
+# leans on timing fails here before CI or a user meets it; they are stopped
+# when the check ends, also on failure or interrupt.
 # TAVRIN_JOBS and TAVRIN_FUZZ_SECONDS are passed into the root when set. The
 # exit code is 0 when every command inside passed. Needs root. Takes long
 # (every package is downloaded and the Windows libraries are built), so it is
@@ -26,17 +30,25 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/lib.sh"
 
+usage() {
+    echo "Usage: scripts/fresh-check.sh [--repeat] [--keep] [--load N]" >&2
+    exit 2
+}
 repeat=0
 keep=0
-for arg in "$@"; do
-    case "$arg" in
+load=0
+while (($#)); do
+    case "$1" in
         --repeat) repeat=1 ;;
         --keep) keep=1 ;;
-        *)
-            echo "Usage: scripts/fresh-check.sh [--repeat] [--keep]" >&2
-            exit 2
+        --load)
+            [[ "${2:-}" =~ ^[0-9]+$ ]] || usage
+            load="$((10#$2))"
+            shift
             ;;
+        *) usage ;;
     esac
+    shift
 done
 if [[ "$(id -u)" != 0 ]]; then
     echo "fresh-check: needs root (debootstrap, chroot and mounts)" >&2
@@ -66,10 +78,12 @@ mkdir -p "$parent"
 root="$(mktemp -d "$parent/tavrin-fresh.XXXXXX")"
 fs="$root/fs"
 inner_pid=""
+burners=()
 
 cleanup() {
     local code=$?
     trap - EXIT INT TERM
+    stop_load
     if [[ -n "$inner_pid" ]]; then
         # unshare ignores SIGTERM while it waits for its child; its death
         # kills the child (--kill-child), and with it every process inside.
@@ -98,10 +112,32 @@ trap cleanup EXIT
 trap 'echo "fresh-check: interrupted" >&2; exit 130' INT
 trap 'echo "fresh-check: interrupted" >&2; exit 143' TERM
 
+# The busy processes of --load: each one a shell spinning in an empty loop.
+start_load() {
+    local i
+    for ((i = 0; i < load; i++)); do
+        bash -c 'while :; do :; done' </dev/null >/dev/null 2>&1 &
+        burners+=("$!")
+    done
+    echo "fresh-check: $load busy processes beside the check (pids ${burners[*]})"
+}
+
+stop_load() {
+    local pid
+    for pid in "${burners[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${burners[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    burners=()
+}
+
 now() { echo "${EPOCHREALTIME/[,.]/}"; }
 # Seconds since START (microseconds) with one decimal.
 seconds_since() { local d=$(($(now) - $1)); printf '%d.%d' $((d / 1000000)) $((d % 1000000 / 100000)); }
 
+((load > 0)) && start_load
 echo "fresh-check: Debian $suite from $mirror into $fs"
 start=$(now)
 if ! debootstrap --variant=minbase "$suite" "$fs" "$mirror" >"$root/debootstrap.log" 2>&1; then
