@@ -25,14 +25,17 @@ VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
 void releaseCurrentVdx(const std::string& name) {
     std::unique_ptr<VdxVideo>& current = engineState.viewVideo;
     if (!current || current->name != name) return;
-    // The frames go back to the frame pool, which learns that a video went.
-    releaseVdxFrames(*current);
-    current->pcm.clear();
-    current->chunks.clear();
-    current->ownedBytes.clear();
-    current->data = {};
-    current->keepAlive.reset();
+    releaseVdxVideo(*current);
     current.reset();
+}
+
+void releaseVdxVideo(VdxVideo& video) {
+    releaseVdxFrames(video);
+    video.pcm.clear();
+    video.chunks.clear();
+    video.ownedBytes.clear();
+    video.data = {};
+    video.keepAlive.reset();
 }
 
 }  // namespace tavrin

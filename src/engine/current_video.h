@@ -17,4 +17,9 @@ VdxVideo& getOrLoadCurrentVdx(const std::string& name);
 // Frees the current video when it has this name; otherwise does nothing.
 void releaseCurrentVdx(const std::string& name);
 
+// Lets go of what a video holds: its frames go back to the frame pool (which
+// learns that a video went), its speech, chunk index and file bytes are
+// dropped. The record itself stays, empty.
+void releaseVdxVideo(VdxVideo& video);
+
 }  // namespace tavrin

@@ -61,7 +61,7 @@ struct RaycastState {
 struct EngineState {
     bool running = false;
     std::int32_t clientWidth = 0;
-    std::int32_t clientHeight = 0;  // always clientWidth / 2
+    std::int32_t clientHeight = 0;  // half the width in a window; the monitor's own shape in full screen
     std::vector<MonitorEntry> monitors;
     std::int32_t windowX = 0;  // window position relative to its monitor
     std::int32_t windowY = 0;

@@ -77,9 +77,6 @@ bool escapeInDungeon() {
     showCursorForMenu();
     engineReapplyWindowSize();
     const Result<QsxTransition> followed = qsxRuntime->followTarget(*target);
-    const VdxVideo* view = engineState.viewVideo.get();
-    logFormatted("INPUT", "ESC park diag: transition={} currentVDX={} frames={}", followed ? "ok" : "null",
-                 view != nullptr ? "set" : "null", view != nullptr ? view->rgbFrames.size() : 0);
     if (followed) {
         applyTransition(*followed);
         return true;

@@ -12,13 +12,13 @@
 #include "audio/pcm_format.h"
 #include "core/log.h"
 #include "core/utf8_path.h"
+#include "engine/current_video.h"
 #include "engine/engine_audio.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/screen_fades.h"
 #include "video/vdx_decode.h"
-#include "video/vdx_frame_pool.h"
 
 namespace tavrin {
 
@@ -92,14 +92,7 @@ public:
             logFormatted("VDX", "play end '{}' skipped={} restored-frame={}", name_, skipped, state.viewFrame);
         } catch (...) {
         }
-        if (streamed_ != nullptr) {
-            releaseVdxFrames(*streamed_);
-            streamed_->pcm.clear();
-            streamed_->chunks.clear();
-            streamed_->ownedBytes.clear();
-            streamed_->data = {};
-            streamed_->keepAlive.reset();
-        }
+        if (streamed_ != nullptr) releaseVdxVideo(*streamed_);
         restoreCurrentVdx(savedVideo_);
         try {
             engineSetCursor();

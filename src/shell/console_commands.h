@@ -13,9 +13,7 @@
 namespace tavrin {
 
 // What the commands call in the engine, the video loader and the audio
-// state. Each starts as the build's own function; a subsystem that is not in
-// this build yet is a stand-in that throws "... is not part of this build",
-// and the program entry puts the real call in when the subsystem arrives.
+// state. Each starts as the build's own function; tests put stand-ins here.
 struct ConsoleServices {
     std::function<Result<VdxVideo>(std::string_view archive, std::string_view name)> loadVideo;
     // Decodes when needed and plays the video modally to its end.

@@ -8,6 +8,7 @@
 #include "engine_test_support.h"
 #include "support/archive_fixtures.h"
 #include "support/vdx_writer.h"
+#include "video/vdx_archive.h"
 
 namespace tavrin {
 namespace {
@@ -67,6 +68,27 @@ TEST_F(CurrentVideo, LoadsFromTheArchiveOfTheEnginesRoom) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("NONE.RL"), std::string::npos) << error.what();
     }
+}
+
+TEST_F(CurrentVideo, ALetGoVideoKeepsNoFramesSpeechOrBytes) {
+    // Loaded from the archive and not decoded: it views the mapped archive.
+    Result<VdxVideo> loaded = loadVdxFromArchive("FH", "ABC");
+    ASSERT_TRUE(loaded) << loaded.error();
+    VdxVideo& video = loaded.value();
+    video.rgbFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(12, 1));
+    video.indexFrames.push_back(std::make_shared<const std::vector<std::uint8_t>>(4, 1));
+    video.pcm.assign(100, 0x80);
+    ASSERT_FALSE(video.chunks.empty());
+    ASSERT_FALSE(video.data.empty());
+    ASSERT_NE(video.keepAlive, nullptr);
+    releaseVdxVideo(video);
+    EXPECT_TRUE(video.rgbFrames.empty());
+    EXPECT_TRUE(video.indexFrames.empty());
+    EXPECT_TRUE(video.pcm.empty());
+    EXPECT_TRUE(video.chunks.empty());
+    EXPECT_TRUE(video.ownedBytes.empty());
+    EXPECT_TRUE(video.data.empty());
+    EXPECT_EQ(video.keepAlive, nullptr);
 }
 
 }  // namespace

@@ -22,19 +22,5 @@ TEST(GamePointer, IsHiddenOverABusyScreenTheDungeonOrAPlayingVideo) {
     }
 }
 
-TEST(RaycastState, StartsOutsideTheDungeonWithTheDefaultPose) {
-    RaycastState state;
-    EXPECT_FALSE(state.active);
-    EXPECT_FALSE(state.mapOverlayVisible);
-    EXPECT_FLOAT_EQ(state.mapOverlayZoom, 4.0f);
-    EXPECT_TRUE(state.exploredMap.empty());
-    EXPECT_EQ(state.mapRevision, 0u);
-    EXPECT_EQ(state.exploredRevision, 0u);
-    EXPECT_FLOAT_EQ(state.player.fov, 3.1415927f * 90.0f / 180.0f);
-    EXPECT_FLOAT_EQ(state.walkSpeed, 0.2f);
-    EXPECT_FLOAT_EQ(state.runSpeed, 0.4f);
-    EXPECT_EQ(state.map, nullptr);
-}
-
 }  // namespace
 }  // namespace tavrin

@@ -280,7 +280,6 @@ TEST_F(GameInputTest, FailedFollowsAreUndone) {
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("WARNING: QSX raycaster menu target 0xF000: "), std::string::npos) << err;
     EXPECT_TRUE(currentFlags() == flagsOf(MenuState::dungeon));
-    EXPECT_TRUE(logHas("ESC park diag: transition=null currentVDX=null frames=0"));
     EXPECT_EQ(Seams::count("show cursor"), 1);
     EXPECT_EQ(Seams::count("hide cursor"), 1);
     EXPECT_EQ(Seams::events.back(), "reapply size");

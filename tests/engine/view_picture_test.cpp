@@ -44,5 +44,15 @@ TEST_F(ViewPicture, TakesTheViewFrameClampedToTheLastFrame) {
     }
 }
 
+TEST_F(ViewPicture, ADungeonNeverEnteredHandsTheBackEndNoMazeToDraw) {
+    // Without the dungeon's own frame the back end gets the engine's dungeon
+    // block; before the first entry it names no maze, so nothing is drawn.
+    engineState = EngineState{};
+    const RaycastView view = currentRaycastView();
+    EXPECT_EQ(view.map, nullptr);
+    EXPECT_EQ(view.mapRevision, 0u);
+    EXPECT_TRUE(view.exploredMap.empty());
+}
+
 }  // namespace
 }  // namespace tavrin
