@@ -8,13 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tavrin {
+#include "engine/script_addresses.h"
 
-// Addresses in the game's main script, fixed by its data.
-inline constexpr std::uint16_t newGameTarget = 0x03E8;
-inline constexpr std::uint16_t showGameMenuTarget = 0x17AB;
-inline constexpr std::uint16_t leaveGameMenuTarget = 0x1C55;
-inline constexpr std::uint16_t gameMenuLoop = 0x17D4;
+namespace tavrin {
 
 inline constexpr std::string_view fallbackPhrase = "mistralcopperfin";
 

@@ -17,7 +17,9 @@
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
-#include "engine/game_input.h"
+#include "engine/screen_planes.h"
+#include "engine/script_addresses.h"
+#include "engine/script_transitions.h"
 #include "engine/vdx_playback.h"
 #include "engine/video_command.h"
 #include "engine/view_machine.h"
@@ -27,10 +29,6 @@
 namespace tavrin {
 namespace {
 
-constexpr std::size_t screenIndexBytes = 640 * 480;
-constexpr std::size_t bandIndexBytes = 640 * 320;
-constexpr std::size_t bandIndexOffset = 80 * 640;
-constexpr std::size_t bandRgbOffset = bandIndexOffset * 3;
 constexpr const char* firstLogo = "Kaslogo.vdx";
 constexpr const char* secondLogo = "ZEPLOGO.VDX";
 constexpr const char* firstRoomView = "FH:f_1fb;static";

@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/script_transitions.h"
+#include "engine/transition_context.h"
+#include "script/qsx_results.h"
 #include "script/qsx_runtime.h"
 
 namespace tavrin {

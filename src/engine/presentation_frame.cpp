@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/screen_planes.h"
 
 namespace tavrin {
 namespace {
 
-constexpr std::size_t screenRgbBytes = 640 * 480 * 3;      // 921,600
-constexpr std::size_t screenIndexBytes = 640 * 480;        // 307,200
-constexpr std::size_t bandOffset = 80 * presentedFrameRowBytes;  // row 80: 153,600
 
 std::vector<std::uint8_t> fadeLevelScratch;
 
@@ -60,10 +58,10 @@ PresentedFrame currentPresentationFrame(const VdxVideo* video, std::uint64_t fra
     if (engineState.screenValid && video == engineState.viewVideo.get() &&
         engineState.screenIndices.size() == screenIndexBytes && !videoPlaying &&
         engineState.screenRgb.size() == screenRgbBytes) {
-        return throughFadeLevel(PresentedFrame(engineState.screenRgb).subspan(bandOffset, presentedFrameBytes));
+        return throughFadeLevel(PresentedFrame(engineState.screenRgb).subspan(bandRgbOffset, presentedFrameBytes));
     }
     if (frame.size() == presentedFrameBytes) return throughFadeLevel(frame);
-    if (frame.size() == screenRgbBytes) return throughFadeLevel(frame.subspan(bandOffset, presentedFrameBytes));
+    if (frame.size() == screenRgbBytes) return throughFadeLevel(frame.subspan(bandRgbOffset, presentedFrameBytes));
     return centred(frame);
 }
 

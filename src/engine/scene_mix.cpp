@@ -2,13 +2,9 @@
 
 #include "engine/engine_audio.h"
 #include "engine/engine_state.h"
+#include "engine/script_addresses.h"
 
 namespace tavrin {
-
-namespace {
-// The script address of the top bar's "show the game menu".
-constexpr std::uint16_t showGameMenuTarget = 0x17AB;
-}  // namespace
 
 void updateSceneMix() {
     if (qsxRuntime && (qsxRuntime->inChildScript() || qsxRuntime->topBarTarget() == showGameMenuTarget)) {

@@ -13,19 +13,13 @@
 #include "engine/frame_pacing.h"
 #include "engine/scene_mix.h"
 #include "engine/screen_fades.h"
+#include "engine/screen_planes.h"
 #include "engine/top_band_text.h"
 #include "engine/video_command.h"
 #include "engine/view_machine.h"
-#include "video/vdx_bitmap.h"
 
 namespace tavrin {
 namespace {
-
-constexpr std::size_t screenIndexBytes = 640 * 480;
-constexpr std::size_t bandIndexBytes = 640 * 320;
-constexpr std::size_t screenRgbBytes = screenIndexBytes * 3;
-constexpr std::size_t bandIndexOffset = 80 * 640;
-constexpr std::size_t bandRgbOffset = bandIndexOffset * 3;
 
 // The script's references the dungeon takes over while it is shown.
 constexpr std::uint16_t ghostLoaderReference = 0x3C57;
@@ -39,12 +33,6 @@ std::optional<std::string> resolveSongName(std::uint16_t reference) {
 }
 
 }  // namespace
-
-void convertScreenToRgb(std::span<const std::uint8_t> indices, const std::array<std::uint8_t, 768>& palette,
-                        std::vector<std::uint8_t>& rgb) {
-    rgb.resize(indices.size() * 3);
-    indicesToRgb(indices, palette, rgb);
-}
 
 void copyScreenToBackground() {
     EngineState& state = engineState;

@@ -6,16 +6,11 @@
 
 #include "core/asset_root.h"
 #include "engine/engine_state.h"
-#include "engine/script_transitions.h"
+#include "engine/screen_planes.h"
 
 namespace tavrin {
 namespace {
 
-constexpr std::size_t screenWidth = 640;
-constexpr std::size_t screenIndexBytes = screenWidth * 480;
-constexpr std::size_t bandIndexBytes = screenWidth * 320;
-constexpr std::size_t bandIndexOffset = screenWidth * 80;
-constexpr std::size_t bandRgbOffset = bandIndexOffset * 3;
 constexpr std::size_t textTopRow = 16;
 constexpr std::size_t textBottomRow = 80;  // first row below the text area
 constexpr std::size_t glyphTableOffset = 128;

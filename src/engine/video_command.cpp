@@ -14,6 +14,7 @@
 #include "engine/engine_platform.h"
 #include "engine/frame_pacing.h"
 #include "engine/screen_fades.h"
+#include "engine/screen_planes.h"
 #include "engine/vdx_playback.h"
 #include "video/vdx_archive.h"
 #include "video/vdx_decode.h"
@@ -22,9 +23,6 @@
 namespace tavrin {
 namespace {
 
-constexpr std::size_t screenIndexBytes = 640 * 480;
-constexpr std::size_t bandIndexBytes = 640 * 320;
-constexpr std::size_t bandIndexOffset = 80 * 640;
 constexpr std::size_t grateVariable = 0xF8;
 
 void warn(const std::string& text) {

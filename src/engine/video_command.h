@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
-#include "engine/script_transitions.h"
+#include "engine/transition_context.h"
 #include "render/raycast_view.h"
 #include "script/qsx_results.h"
 

@@ -10,7 +10,6 @@
 #include "engine/frame_pacing.h"
 #include "engine/game_input.h"
 #include "engine/vdx_playback.h"
-#include "shell/console_input.h"
 #include "shell/console_state.h"
 #include "shell/console_text.h"
 #include "video/vdx_archive.h"

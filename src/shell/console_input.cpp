@@ -22,7 +22,6 @@ constexpr std::uint64_t keyDown = 0x28;
 // the largest offset there is, clamped by the next paint.
 constexpr unsigned oldestOffset = std::numeric_limits<unsigned>::max();
 
-ConsoleShowHook showHook = nullptr;
 ConsoleExecuteHook executeHook = nullptr;
 
 unsigned scrolledBack(unsigned offset, unsigned lines) {
@@ -33,7 +32,6 @@ unsigned scrolledForward(unsigned offset, unsigned lines) { return offset > line
 
 }  // namespace
 
-void setConsoleShowHook(ConsoleShowHook hook) { showHook = hook; }
 void setConsoleExecuteHook(ConsoleExecuteHook hook) { executeHook = hook; }
 
 void toggleConsole() {
@@ -43,14 +41,6 @@ void toggleConsole() {
     state.caretOn = true;
     showConsole(state.open);
     appendLog("INPUT", state.open ? "console opened" : "console closed");
-}
-
-void showConsole(bool show) {
-    ConsoleState& state = consoleState();
-    const bool visible = show && state.open;
-    state.visible.store(visible);
-    if (visible) state.caretOn = true;
-    if (showHook != nullptr) showHook(visible);
 }
 
 bool isConsoleOpen() { return consoleState().open; }

@@ -8,23 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/console_state.h"
+
 namespace tavrin {
 
 inline constexpr unsigned consolePageLines = 10;
 inline constexpr unsigned consoleWheelLines = 3;
 inline constexpr int consoleMargin = 8;
 
-// Shows or hides the overlay window (the window layer fits it, shows it
-// without activating it and asks for a repaint). Null: no overlay exists.
-using ConsoleShowHook = void (*)(bool visible);
-void setConsoleShowHook(ConsoleShowHook hook);
-
 // The commands run for each entered line (the command table by default).
 using ConsoleExecuteHook = void (*)(const std::string& line);
 void setConsoleExecuteHook(ConsoleExecuteHook hook);
 
 void toggleConsole();
-void showConsole(bool show);
 bool isConsoleOpen();
 // WM_KEYDOWN (other than the console key) while the console may be open.
 bool consoleKeyDown(std::uint64_t virtualKey);

@@ -12,10 +12,22 @@ ConsoleState& consoleState() {
 }
 
 namespace {
+ConsoleShowHook showHook = nullptr;
+
 // Every appended log line asks the overlay for a repaint: the request only
 // exchanges a flag and posts a message, which is safe under the log's lock.
 [[maybe_unused]] const bool consoleListening = (consoleState(), setLogListener(requestConsoleRepaint), true);
 }  // namespace
+
+void setConsoleShowHook(ConsoleShowHook hook) { showHook = hook; }
+
+void showConsole(bool show) {
+    ConsoleState& state = consoleState();
+    const bool visible = show && state.open;
+    state.visible.store(visible);
+    if (visible) state.caretOn = true;
+    if (showHook != nullptr) showHook(visible);
+}
 
 void requestConsoleRepaint() {
     ConsoleState& state = consoleState();

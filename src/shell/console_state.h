@@ -31,6 +31,14 @@ struct ConsoleState {
 
 ConsoleState& consoleState();
 
+// Shows or hides the overlay window (the window layer fits it, shows it
+// without activating it and asks for a repaint). Null: no overlay exists.
+using ConsoleShowHook = void (*)(bool visible);
+void setConsoleShowHook(ConsoleShowHook hook);
+
+// Shows the overlay when `show` is set and the console is open, else hides it.
+void showConsole(bool show);
+
 // Any thread: asks the overlay for one repaint; many requests in a burst
 // coalesce into one posted message. The console's log listener.
 void requestConsoleRepaint();

@@ -13,6 +13,8 @@
 #include "core/log.h"
 #include "engine/game_input.h"
 #include "engine/new_game.h"
+#include "engine/screen_planes.h"
+#include "engine/script_transitions.h"
 #include "playback_test_support.h"
 #include "script/qsx_test_scripts.h"
 #include "support/archive_fixtures.h"

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "engine/basement_companion.h"
 #include "engine/game_input.h"
+#include "engine/screen_planes.h"
+#include "engine/script_transitions.h"
 #include "engine/top_band_text.h"
 #include "playback_test_support.h"
 #include "script/qsx_test_scripts.h"

@@ -6,6 +6,7 @@
 
 #include "core/asset_root.h"
 #include "core/log.h"
+#include "engine/script_transitions.h"
 #include "playback_test_support.h"
 #include "support/archive_fixtures.h"
 #include "support/qsx_script.h"
