@@ -437,10 +437,8 @@ static int renderLoop(Voice& v, float* out, int frames, float gain, float gainSt
     float z1 = v.z1, z2 = v.z2;
     const float b0 = v.b0, b1 = v.b1, b2 = v.b2, a1 = v.a1, a2 = v.a2;
     float g = gain;
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
-        std::uint32_t next = index + 1;
-        if (Loop && next >= v.loopEnd) next = v.loopStart + (next - v.loopEnd);
+    // One output frame from the points `index` and `next`.
+    auto frame = [&](int i, std::uint32_t index, std::uint32_t next) {
         const float fraction = static_cast<float>(pos & 0xFFFFFFFFu) * static_cast<float>(framesPerFixedUnit);
         float s = p[index] + (p[next] - p[index]) * fraction;
         if (Filter) {
@@ -454,6 +452,26 @@ static int renderLoop(Voice& v, float* out, int frames, float gain, float gainSt
         out[2 * i] += s * left;
         out[2 * i + 1] += s * right;
         pos += inc;
+    };
+    // Frames whose next point lies before the loop's last point run without
+    // the loop's tests; the few around the loop end take them one by one.
+    const std::uint64_t plainLimit = Loop ? static_cast<std::uint64_t>(v.loopEnd - 1) << 32 : ~std::uint64_t{0};
+    int i = 0;
+    while (i < n) {
+        if (!Loop || pos < plainLimit) {
+            const std::uint64_t steps = Loop ? (plainLimit - pos + inc - 1) / inc : static_cast<std::uint64_t>(n - i);
+            const int run = static_cast<int>(std::min<std::uint64_t>(steps, static_cast<std::uint64_t>(n - i)));
+            for (const int stop = i + run; i < stop; ++i) {
+                const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
+                frame(i, index, index + 1);
+            }
+        } else {
+            const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
+            std::uint32_t next = index + 1;
+            if (next >= v.loopEnd) next = v.loopStart + (next - v.loopEnd);
+            frame(i, index, next);
+            ++i;
+        }
         if (Loop && pos >= loopEndFixed) {
             pos = (static_cast<std::uint64_t>(v.loopStart) << 32) + (pos - loopEndFixed) % loopLengthFixed;
         }
@@ -503,7 +521,6 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
         attenuationGain = centibelsToAmplitude(attenuation + clampTo(value[initialFilterQ], 0, 960) / 2);
     }
     const double voiceGain = gain * attenuationGain;
-
     int done = 0;
     while (done < frames && active) {
         const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),
