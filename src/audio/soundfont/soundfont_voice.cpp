@@ -11,6 +11,7 @@ namespace {
 
 constexpr double framesPerFixedUnit = 1.0 / 4294967296.0;
 constexpr std::uint32_t never = std::numeric_limits<std::uint32_t>::max();
+constexpr double noiseFloor = 0.00003;  // -90 dB
 
 double clampTo(double v, double low, double high) { return std::min(std::max(v, low), high); }
 
@@ -521,6 +522,20 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
         attenuationGain = centibelsToAmplitude(attenuation + clampTo(value[initialFilterQ], 0, 960) / 2);
     }
     const double voiceGain = gain * attenuationGain;
+    // A voice whose envelope can only fall and whose loudest (with the
+    // tremolo at its peak) lies below the noise floor, -90 dB of full scale,
+    // is heard no more: it ends, as in FluidSynth, instead of playing out
+    // its release unheard.
+    if ((volumeEnvelope.stage == Envelope::Stage::decay || volumeEnvelope.stage == Envelope::Stage::release) &&
+        envelopeAmplitude * voiceGain < noiseFloor) {
+        const double quietest = std::max(0.0, clampTo(value[initialAttenuation], 0, 1440) - std::fabs(value[modLfoToVolume])) +
+                                clampTo(value[initialFilterQ], 0, 960) / 2;
+        if (envelopeAmplitude * gain * centibelsToAmplitude(quietest) < noiseFloor) {
+            active = false;
+            return;
+        }
+    }
+
     int done = 0;
     while (done < frames && active) {
         const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),

@@ -59,12 +59,45 @@ TEST(SoundFontEnvelope, VolumeStagesLastTheirTimesWithinAMillisecond) {
     const std::size_t sustained = firstWhere(db, decayStart, [](double v) { return v < -19.99; });
     EXPECT_NEAR(millisecondsOf(sustained), 35.0 + 100.0 * 20 / 96, 1.0) << "decay";
     EXPECT_NEAR(db[static_cast<std::size_t>(rate * 0.09)], -20.0, 0.01) << "sustain";
-    // Release from -20 dB: 40 dB more take 20.8 ms; the voice ends at -96 dB.
+    // Release from -20 dB: 40 dB more take 20.8 ms; the voice ends at the
+    // noise floor, -90 dB of full scale (checked every 64 frames).
     const std::size_t minus60 = firstWhere(db, static_cast<std::size_t>(rate / 10), [](double v) { return v < -60; });
     EXPECT_NEAR(millisecondsOf(minus60), 100.0 + 50.0 * 40 / 96, 1.0) << "release";
     const std::size_t silent = firstWhere(db, static_cast<std::size_t>(rate / 10), [](double v) { return v < -200; });
-    EXPECT_NEAR(millisecondsOf(silent), 100.0 + 50.0 * 76 / 96, 1.0) << "end of the release";
+    EXPECT_NEAR(millisecondsOf(silent), 100.0 + 50.0 * 70 / 96, 1.5) << "end of the release";
     EXPECT_EQ(font.activeVoices(), 0);
+}
+
+TEST(SoundFontEnvelope, ReleasingVoiceEndsUnderTheNoiseFloor) {
+    // A release of 10 s falls 96 dB in 10 s: -90 dB of full scale after
+    // 9.375 s at full level; with the channel 40 dB down, after 5.2 s; 10 dB
+    // of attenuation (250 of the generator) end it 1 s sooner, unless a
+    // tremolo of 10 dB can lift it back. At the floor the voice ends.
+    struct Case {
+        const char* what;
+        float channelVolume;
+        std::int16_t attenuation, tremolo;  // initialAttenuation, modLfoToVolume
+        double endsAfter;                   // seconds
+    };
+    const Case cases[] = {{"full level", 1.0f, 0, 0, 9.375},
+                          {"channel 40 dB down", 0.01f, 0, 0, 5.2083},
+                          {"and attenuated 10 dB", 0.01f, 250, 0, 4.1667},
+                          {"and a tremolo of 10 dB", 0.01f, 250, 100, 5.2083}};
+    for (const Case& c : cases) {
+        SoundFont font = load(testing::singleZoneFont(
+            testing::constantSample(32767, 100),
+            {{sf2::sampleModes, 1}, {sf2::releaseVolEnv, timecents(10.0)}, {sf2::initialAttenuation, c.attenuation},
+             {sf2::modLfoToVolume, c.tremolo}}));
+        font.channelSetVolume(0, c.channelVolume);
+        font.channelNoteOn(0, 60, 1.0f);
+        render(font, 256);  // past the default delay and attack of a millisecond each
+        font.channelNoteOff(0, 60);
+        const int before = static_cast<int>((c.endsAfter - 0.1) * rate);
+        render(font, before);
+        EXPECT_EQ(font.activeVoices(), 1) << c.what;
+        render(font, static_cast<int>(0.2 * rate));
+        EXPECT_EQ(font.activeVoices(), 0) << c.what;
+    }
 }
 
 TEST(SoundFontEnvelope, KeyNumberScalesHoldAndDecay) {
