@@ -443,8 +443,10 @@ static int renderLoop(Voice& v, float* out, int frames, float gain, float gainSt
         const float fraction = static_cast<float>(pos & 0xFFFFFFFFu) * static_cast<float>(framesPerFixedUnit);
         float s = p[index] + (p[next] - p[index]) * fraction;
         if (Filter) {
+            // What does not wait for y is summed first, so each frame waits
+            // on one product and one sum of the last.
             const float y = b0 * s + z1;
-            z1 = b1 * s - a1 * y + z2;
+            z1 = (b1 * s + z2) - a1 * y;
             z2 = b2 * s - a2 * y;
             s = y;
         }
