@@ -33,7 +33,7 @@ packages=(
     libpng-dev zlib1g-dev libogg-dev libvorbis-dev libadplug-dev libbinio-dev sound-theme-freedesktop
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     timgm6mb-soundfont fluidsynth
-    cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap
+    cmake ninja-build g++ make binutils-mingw-w64-x86-64 python3 git debootstrap ccache
     openssl iproute2
     ca-certificates
 )
@@ -57,6 +57,7 @@ commands=(
     "glslc: glslc"
     "cmake: cmake ctest"
     "ninja-build: ninja"
+    "ccache: ccache"
     "gcc: cc"
     "g++: c++ g++"
     "clang-14: clang-14 clang++-14"

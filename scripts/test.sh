@@ -60,11 +60,23 @@ step() { echo "==== $* ($((SECONDS - started)) s, $(free_space) free)"; }
 
 free_space() { df -h --output=avail "$build" 2>/dev/null | tail -n 1 | tr -d ' '; }
 
-# Compiler flags of every build: optimised, assertions off, line tables only.
+# Compiler flags of every build: optimised, assertions off, line tables only;
+# every compile goes through ccache.
 debug_flags=(
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 )
+
+# The compile cache sits outside the work tree, one per user. Paths below the
+# work tree are hashed relative to it and the build folder's own path is left
+# out, so every work tree and clone (CI's among them) hits the same entries:
+# a pruned or new build compiles only what changed since any of them built it.
+# ccache keeps its default size limit (5 GB, compressed): the four builds take
+# well under half of it.
+export CCACHE_DIR="$(tavrin_cache_dir)/ccache"
+export CCACHE_BASEDIR="$tavrin_root"
+export CCACHE_NOHASHDIR=1
 
 # Removes a build folder after its tests when TAVRIN_PRUNE_BUILDS=1.
 prune() {
