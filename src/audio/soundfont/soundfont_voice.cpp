@@ -43,6 +43,10 @@ double convexStep(double x) {
     return 1.0 + (40.0 / 96.0) * std::log10(step / 127.0);
 }
 
+// The convex curve read smoothly, for the modulation envelope's attack: 0
+// until 96 dB below the top, then 1 + 40/96 log10 x.
+double convexSmooth(double x) { return x <= 0.0 ? 0.0 : std::max(0.0, 1.0 + (40.0 / 96.0) * std::log10(x)); }
+
 // One direction of a curve: x in 0..1, 0 at the curve's start.
 double curve(int type, double x) {
     x = clampTo(x, 0.0, 1.0);
@@ -141,7 +145,7 @@ void Envelope::release() {
         if (amplitudeAttack) {
             value = value <= 1e-5 ? 0.0 : std::max(0.0, 1.0 + std::log10(value) / 4.8);
         } else {
-            value = convexStep(value);
+            value = convexSmooth(value);
         }
     }
     stage = Stage::release;
@@ -249,7 +253,7 @@ double Envelope::control() const {
     case Stage::delay:
         return 0.0;
     case Stage::attack:
-        return convexStep(value);
+        return convexSmooth(value);
     default:
         return value;
     }

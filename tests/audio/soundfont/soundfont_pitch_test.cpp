@@ -108,7 +108,7 @@ TEST(SoundFontPitch, ModulationEnvelopeAttackIsConvex) {
         render(font, from - at);
         const double hz = testing::peakFrequency(left(render(font, 2048)), rate);
         at = from + 2048;
-        EXPECT_NEAR(std::log2(hz / 440), p.octaves, 0.02) << p.seconds << " s: " << hz << " Hz";
+        EXPECT_NEAR(std::log2(hz / 440), p.octaves, 0.01) << p.seconds << " s: " << hz << " Hz";
     }
 }
 
