@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the static libraries of the Windows build with the mingw-w64 cross
 # compiler, from Debian's source packages: libpng, libogg, libvorbis, libbinio,
-# adplug and googletest. Usage: build-mingw-deps.sh PREFIX
+# adplug, googletest and fmt. Usage: build-mingw-deps.sh PREFIX
 #
 # Called by scripts/setup.sh under its lock when the cached prefix is missing.
 # The hash of this file is part of the cache key, so any change here rebuilds.
@@ -103,7 +103,7 @@ autotools_build() {
 
 zlib_args=(-DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include)
 
-# Four independent chains, each using every core for its compiles.
+# Five independent chains, each using every core for its compiles.
 pids=()
 names=()
 cmake_build libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF "${zlib_args[@]}" &
@@ -114,6 +114,8 @@ pids+=($!); names+=("libogg+libvorbis")
 pids+=($!); names+=("libbinio+adplug")
 cmake_build googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON &
 pids+=($!); names+=(googletest)
+cmake_build fmtlib -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON &
+pids+=($!); names+=(fmtlib)
 
 failed=0
 for i in "${!pids[@]}"; do

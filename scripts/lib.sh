@@ -35,6 +35,7 @@ tavrin_mingw_sources=(
     "libbinio libbinio-dev"
     "adplug libadplug-dev"
     "googletest googletest"
+    "fmtlib libfmt-dev"
 )
 
 # The cache key: the source versions wanted, the cross compiler's version and

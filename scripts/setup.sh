@@ -5,8 +5,8 @@
 #    source packages into ${TAVRIN_CACHE:-~/.cache/tavrin}/mingw-<key>, outside
 #    the work tree (the key covers the versions and the recipe, so a second run
 #    does nothing);
-#  - the header-only libraries (fmt, nlohmann-json) and the Vulkan headers made
-#    visible to the cross build inside that prefix;
+#  - the header-only library nlohmann-json and the Vulkan headers made visible
+#    to the cross build inside that prefix (fmt is one of the libraries built);
 #  - the OPL instrument bank: the GENMIDI lump of Freedoom's freedoom2.wad,
 #    cached as hex digits in ${TAVRIN_CACHE:-~/.cache/tavrin}/freedoom (the
 #    package is downloaded, never installed: installing it pulls in a game).
@@ -136,9 +136,9 @@ if [[ ! -f "$prefix/.complete" ]]; then
     echo "setup: Windows libraries built in $((SECONDS - start)) s"
 fi
 
-# Header-only libraries and the Vulkan headers: only their own folders, never
+# The header-only library and the Vulkan headers: only their own folders, never
 # all of /usr/include, go on the cross build's include path.
-for dir in fmt nlohmann vulkan vk_video; do
+for dir in nlohmann vulkan vk_video; do
     if [[ -d "/usr/include/$dir" && ! -e "$prefix/include/$dir" ]]; then
         ln -sfn "/usr/include/$dir" "$prefix/include/$dir"
     fi
