@@ -14,9 +14,9 @@
 #include "dungeon/ghost_billboard.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/map_overlay.h"
+#include "dungeon/material_rows.h"
 #include "dungeon/megatexture_cache.h"
 #include "dungeon/raycast_settings.h"
-#include "dungeon/stone_materials.h"
 #include "dungeon/thread_pool.h"
 #include "engine/engine_state.h"
 

@@ -3,9 +3,9 @@
 // with AVX2, giving exactly the values of the routines row by row. Call them only when
 // avx2Available() says the processor (and the system) can run them.
 
-namespace tavrin {
+#include "dungeon/stone_materials.h"
 
-struct PlaneRows;
+namespace tavrin {
 
 // True when the processor has AVX2 and the system saves its registers.
 bool avx2Available();

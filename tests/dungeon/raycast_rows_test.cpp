@@ -14,9 +14,9 @@
 
 #include "dungeon/basement_map.h"
 #include "dungeon/cast_ray.h"
+#include "dungeon/material_rows.h"
 #include "dungeon/raycast_renderer.h"
 #include "dungeon/raycast_settings.h"
-#include "dungeon/stone_materials.h"
 #include "dungeon_test_support.h"
 #include "engine/engine_state.h"
 

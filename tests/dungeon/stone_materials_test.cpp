@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dungeon/material_rows.h"
+
 namespace tavrin {
 namespace {
 
