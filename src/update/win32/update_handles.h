@@ -1,6 +1,6 @@
 #pragma once
-// Owners of the updater's Windows handles: each closes its handle on every
-// way out, exceptions included.
+// Owners of the updater's own kinds of Windows handles (WinHTTP, mapped
+// views, hashes, local memory), beside the common ones of core.
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -8,46 +8,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
+
+#include "core/win32/unique_win_handle.h"
 
 namespace tavrin {
 
-template <class Traits>
-class UniqueWinHandle {
-public:
-    using Value = typename Traits::Value;
-    UniqueWinHandle() = default;
-    explicit UniqueWinHandle(Value value) : value_(value) {}
-    ~UniqueWinHandle() { reset(); }
-    UniqueWinHandle(UniqueWinHandle&& other) noexcept : value_(std::exchange(other.value_, Traits::empty())) {}
-    UniqueWinHandle& operator=(UniqueWinHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            value_ = std::exchange(other.value_, Traits::empty());
-        }
-        return *this;
-    }
-    UniqueWinHandle(const UniqueWinHandle&) = delete;
-    UniqueWinHandle& operator=(const UniqueWinHandle&) = delete;
-
-    Value get() const { return value_; }
-    explicit operator bool() const { return Traits::valid(value_); }
-    Value release() { return std::exchange(value_, Traits::empty()); }
-    void reset(Value value = Traits::empty()) {
-        if (Traits::valid(value_)) Traits::close(value_);
-        value_ = value;
-    }
-
-private:
-    Value value_ = Traits::empty();
-};
-
-struct KernelHandleTraits {
-    using Value = HANDLE;
-    static Value empty() { return nullptr; }
-    static bool valid(Value v) { return v != nullptr && v != INVALID_HANDLE_VALUE; }
-    static void close(Value v) { CloseHandle(v); }
-};
 struct InternetHandleTraits {
     using Value = HINTERNET;
     static Value empty() { return nullptr; }
@@ -59,12 +24,6 @@ struct MappedViewTraits {
     static Value empty() { return nullptr; }
     static bool valid(Value v) { return v != nullptr; }
     static void close(Value v) { UnmapViewOfFile(v); }
-};
-struct LibraryTraits {
-    using Value = HMODULE;
-    static Value empty() { return nullptr; }
-    static bool valid(Value v) { return v != nullptr; }
-    static void close(Value v) { FreeLibrary(v); }
 };
 struct HashAlgorithmTraits {
     using Value = BCRYPT_ALG_HANDLE;
@@ -85,10 +44,8 @@ struct LocalMemoryTraits {
     static void close(Value v) { LocalFree(v); }
 };
 
-using Handle = UniqueWinHandle<KernelHandleTraits>;
 using InternetHandle = UniqueWinHandle<InternetHandleTraits>;
 using MappedView = UniqueWinHandle<MappedViewTraits>;
-using LoadedLibrary = UniqueWinHandle<LibraryTraits>;
 using HashAlgorithm = UniqueWinHandle<HashAlgorithmTraits>;
 using HashObject = UniqueWinHandle<HashTraits>;
 using LocalMemory = UniqueWinHandle<LocalMemoryTraits>;
