@@ -1,15 +1,13 @@
-// The Asset Browser and Cursors pages of the tools window. The model (scan,
-// filter, tree nodes, detail rows, saving) is portable (asset_browser.h,
-// asset_tree.h, resource_actions.h); this file shows it in the tree view and
-// the details list and runs the menus, dialogs and clipboard.
+// The Asset Browser page of the tools window. The model (scan, filter, tree
+// nodes, detail rows, saving) is portable (asset_browser.h, asset_tree.h,
+// resource_actions.h); this file shows it in the tree view and the details
+// list and runs the menus, dialogs and clipboard.
 
 #include "tools/assets/win32/asset_browser_page.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cwchar>
@@ -19,30 +17,32 @@
 #include <string>
 
 #include "core/utf8_path.h"
+#include "core/win32/unique_win_handle.h"
 #include "core/win32/wide_text.h"
 #include "tools/assets/asset_browser.h"
 #include "tools/assets/asset_tree.h"
 #include "tools/assets/resource_actions.h"
 #include "tools/assets/tools_layout.h"
-#include "tools/assets/win32/tools_window.h"
+#include "tools/assets/win32/file_dialogs.h"
+#include "tools/assets/win32/page_controls.h"
 
 namespace tavrin {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is shared with the model");
 
-struct AssetPages {
+struct AssetPage {
+    ToolsFrame* frame = nullptr;
     HWND window = nullptr;
-    std::map<int, HWND> controls;         // both pages, by id
-    std::vector<HWND> browserControls;    // creation order
-    std::vector<HWND> cursorControls;     // creation order
+    std::map<int, HWND> controls;  // by id
+    std::vector<HWND> ordered;     // creation order
     AssetBrowser browser;
     bool treeRebuilding = false;
     int folderIcon = 0;
     int openFolderIcon = 0;
 };
 
-AssetPages pages;
+AssetPage pages;
 
 HWND control(int id) {
     const auto found = pages.controls.find(id);
@@ -51,23 +51,9 @@ HWND control(int id) {
 
 std::wstring wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
-void setText(int id, const std::string& text) {
-    if (HWND handle = control(id)) SetWindowTextW(handle, widen(text).c_str());
-}
+void setText(int id, const std::string& text) { setControlText(control(id), text); }
 
 void setStatus(const std::string& text) { setText(toolsBrowserStatusId, text); }
-
-HWND createControl(HWND parent, int slot, int id, const wchar_t* className, const wchar_t* text, DWORD style,
-                   DWORD exStyle) {
-    const HWND handle = CreateWindowExW(exStyle, className, text, WS_CHILD | style, 0, 0, 1, 1, parent,
-                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                        nullptr);
-    if (handle != nullptr) {
-        pages.controls[slot] = handle;
-        SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    }
-    return handle;
-}
 
 // ---------------------------------------------------------------------------
 // Details list
@@ -193,32 +179,17 @@ void openResourceInVdxInfo(std::uint64_t index) {
         setStatus(notAVdxResourceText(entry));
         return;
     }
-    setVdxInfoArchivePath(pathToUtf8(entry.archivePath));
-    loadVdxInfoFromArchive(entry.entry);
-    // Shown also when the load reported an error: the page's status line has it.
-    selectToolsTab(1);
+    pages.frame->openInVdxInfo(entry.archivePath, entry.entry);
 }
 
 void saveResourceAs(HWND owner, std::uint64_t index) {
     if (index >= pages.browser.assetEntries.size()) return;
     const ResourceSaveDialog settings = resourceSaveDialog(pages.browser, index);
-    std::array<wchar_t, 260> file{};
-    const std::wstring initial = wide(widenBytes(settings.initialName));
-    std::wmemcpy(file.data(), initial.c_str(), std::min<std::size_t>(initial.size(), file.size() - 1));
-    const std::wstring filter = wide(settings.filter);
-    const std::wstring title = wide(settings.title);
-    const std::wstring extension = wide(settings.defaultExtension);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrTitle = title.c_str();
-    dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return;
-    setStatus(copyResourceToFile(pages.browser.assetEntries[index], std::filesystem::path(file.data())));
+    const std::filesystem::path file = chooseFileToSave(owner, wide(settings.filter), wide(settings.title),
+                                                        wide(widenBytes(settings.initialName)),
+                                                        wide(settings.defaultExtension));
+    if (file.empty()) return;
+    setStatus(copyResourceToFile(pages.browser.assetEntries[index], file));
 }
 
 void openSelectedInVdxInfo() {
@@ -244,14 +215,13 @@ void showTreeMenu() {
     if (!node) return;
     const AssetTreeNode selected = pages.browser.treeNodes[*node];
     if (selected.resourceIndex == noResource || selected.kind == AssetNodeKind::Archive) return;
-    const HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) return;
+    const UniqueMenu menu(CreatePopupMenu());
+    if (!menu) return;
     const bool vdx = isVdxResource(pages.browser, selected.resourceIndex);
-    AppendMenuW(menu, MF_STRING | (vdx ? MF_ENABLED : MF_GRAYED), 1, L"Open in VDX Info...");
-    AppendMenuW(menu, MF_STRING, 2, L"Save Resource As...");
+    AppendMenuW(menu.get(), MF_STRING | (vdx ? MF_ENABLED : MF_GRAYED), 1, L"Open in VDX Info...");
+    AppendMenuW(menu.get(), MF_STRING, 2, L"Save Resource As...");
     const int command = static_cast<int>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, pages.window, nullptr));
-    DestroyMenu(menu);
+        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, pages.window, nullptr));
     if (command == 1) openResourceInVdxInfo(selected.resourceIndex);
     if (command == 2) saveResourceAs(pages.window, selected.resourceIndex);
 }
@@ -272,93 +242,6 @@ void copyToClipboard(const std::wstring& text) {
     // The clipboard owns the memory once it accepts it.
     if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
     CloseClipboard();
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Pages
-// ---------------------------------------------------------------------------
-
-void createAssetBrowserPage(HWND window) {
-    pages.window = window;
-    pages.browserControls.clear();
-    auto add = [&](int slot, int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
-        const HWND handle = createControl(window, slot, id, className, text, style, exStyle);
-        pages.browserControls.push_back(handle);
-        return handle;
-    };
-    add(toolsFolderFieldId, toolsFolderFieldId, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-    add(toolsBrowseFolderId, toolsBrowseFolderId, L"BUTTON", L"Browse folder...", BS_PUSHBUTTON, 0);
-    add(toolsFilterLabelSlot, -1, L"STATIC", L"Filter:", 0, 0);
-    add(toolsFilterFieldId, toolsFilterFieldId, L"EDIT", L"", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-    const HWND list = add(toolsDetailsListId, toolsDetailsListId, WC_LISTVIEWW, L"",
-                          LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_CLIPSIBLINGS | WS_TABSTOP,
-                          WS_EX_CLIENTEDGE);
-    add(toolsBrowserStatusId, toolsBrowserStatusId, L"STATIC",
-        L"Select a ZKW data folder. Double-click a VDX asset to inspect its frames.", 0, 0);
-    const HWND tree = add(toolsAssetTreeId, toolsAssetTreeId, WC_TREEVIEWW, L"",
-                          TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP,
-                          WS_EX_CLIENTEDGE);
-    const HWND open = add(toolsOpenInVdxInfoId, toolsOpenInVdxInfoId, L"BUTTON", L"Open in VDX Info...",
-                          BS_PUSHBUTTON | WS_TABSTOP, 0);
-    if (open != nullptr) EnableWindow(open, FALSE);
-
-    if (tree != nullptr) {
-        // The system's small icons: a closed folder, and an open one for the selection.
-        SHFILEINFOW info{};
-        const HIMAGELIST icons = reinterpret_cast<HIMAGELIST>(
-            SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
-                           SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
-        pages.folderIcon = info.iIcon;
-        SHFILEINFOW open{};
-        SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &open, sizeof(open),
-                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON | SHGFI_USEFILEATTRIBUTES);
-        pages.openFolderIcon = open.iIcon;
-        if (icons != nullptr) TreeView_SetImageList(tree, icons, TVSIL_NORMAL);
-    }
-    if (list != nullptr) {
-        ListView_SetExtendedListViewStyle(list, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
-        const std::array<std::pair<const wchar_t*, int>, 3> columns = {
-            {{L"Name", 200}, {L"Type", 110}, {L"Data", 520}}};
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            LVCOLUMNW column{};
-            column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-            column.pszText = const_cast<wchar_t*>(columns[i].first);
-            column.cx = columns[i].second;
-            column.iSubItem = static_cast<int>(i);
-            SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-        }
-    }
-}
-
-void createCursorPage(HWND window) {
-    pages.cursorControls.clear();
-    pages.cursorControls.push_back(
-        createControl(window, cursorsTextId, cursorsTextId, L"STATIC", widen(cursorPageInitialText).c_str(), 0, 0));
-    const HWND button = createControl(window, cursorsExtractId, cursorsExtractId, L"BUTTON", L"Extract Cursors",
-                                      BS_PUSHBUTTON | WS_TABSTOP, 0);
-    if (button != nullptr) EnableWindow(button, FALSE);
-    pages.cursorControls.push_back(button);
-}
-
-std::vector<HWND> assetBrowserControls() { return pages.browserControls; }
-std::vector<HWND> cursorPageControls() { return pages.cursorControls; }
-HWND assetPageControl(int id) { return control(id); }
-
-void scanAssetFolderInWindow(const std::filesystem::path& folder) {
-    try {
-        clearAssetViews();
-        if (const std::optional<std::string> error = scanAssetFolder(pages.browser, folder)) {
-            setStatus("Error: " + *error);
-            return;
-        }
-        setText(toolsFolderFieldId, pathToUtf8(pages.browser.assetFolder));
-        buildAssetTree();
-    } catch (const std::exception& error) {
-        pages.browser.assetEntries.clear();
-        setStatus(std::string("Error: ") + error.what());
-    }
 }
 
 LRESULT onAssetTreeNotify(const NMHDR& header) {
@@ -388,19 +271,98 @@ void showCopyValueMenu() {
     if (row < 0) return;
     POINT cursor;
     GetCursorPos(&cursor);
-    const HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) return;
-    AppendMenuW(menu, MF_STRING, 1, L"Copy value");
+    const UniqueMenu menu(CreatePopupMenu());
+    if (!menu) return;
+    AppendMenuW(menu.get(), MF_STRING, 1, L"Copy value");
     const int command = static_cast<int>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, pages.window, nullptr));
-    DestroyMenu(menu);
+        TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, pages.window, nullptr));
     if (command != 1) return;
     std::array<wchar_t, 4096> data{};
     ListView_GetItemText(list, row, 2, data.data(), static_cast<int>(data.size()));
     copyToClipboard(data.data());
 }
 
-bool onAssetPageCommand(int id, int code) {
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pages
+// ---------------------------------------------------------------------------
+
+void createAssetBrowserPage(ToolsFrame& frame) {
+    pages.frame = &frame;
+    pages.window = frame.window();
+    pages.ordered.clear();
+    auto add = [&](int slot, int id, const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle) {
+        const HWND handle = createPageControl(pages.window, id, className, text, style, exStyle);
+        if (handle != nullptr) pages.controls[slot] = handle;
+        pages.ordered.push_back(handle);
+        return handle;
+    };
+    add(toolsFolderFieldId, toolsFolderFieldId, L"EDIT", L"", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    add(toolsBrowseFolderId, toolsBrowseFolderId, L"BUTTON", L"Browse folder...", BS_PUSHBUTTON, 0);
+    add(toolsFilterLabelSlot, -1, L"STATIC", L"Filter:", 0, 0);
+    add(toolsFilterFieldId, toolsFilterFieldId, L"EDIT", L"", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+    const HWND list = add(toolsDetailsListId, toolsDetailsListId, WC_LISTVIEWW, L"",
+                          LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_CLIPSIBLINGS | WS_TABSTOP,
+                          WS_EX_CLIENTEDGE);
+    add(toolsBrowserStatusId, toolsBrowserStatusId, L"STATIC",
+        L"Select a ZKW data folder. Double-click a VDX asset to inspect its frames.", 0, 0);
+    const HWND tree = add(toolsAssetTreeId, toolsAssetTreeId, WC_TREEVIEWW, L"",
+                          TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_TABSTOP,
+                          WS_EX_CLIENTEDGE);
+    const HWND open = add(toolsOpenInVdxInfoId, toolsOpenInVdxInfoId, L"BUTTON", L"Open in VDX Info...",
+                          BS_PUSHBUTTON | WS_TABSTOP, 0);
+    if (open != nullptr) EnableWindow(open, FALSE);
+
+    if (tree != nullptr) {
+        // The system's small icons: a closed folder, and an open one for the
+        // selection. The list is the system's own: the tree never destroys it.
+        SHFILEINFOW info{};
+        const HIMAGELIST icons = reinterpret_cast<HIMAGELIST>(
+            SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                           SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+        pages.folderIcon = info.iIcon;
+        SHFILEINFOW open{};
+        SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &open, sizeof(open),
+                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON | SHGFI_USEFILEATTRIBUTES);
+        pages.openFolderIcon = open.iIcon;
+        if (icons != nullptr) TreeView_SetImageList(tree, icons, TVSIL_NORMAL);
+    }
+    if (list != nullptr) {
+        ListView_SetExtendedListViewStyle(list, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT);
+        addListColumns(list, {{L"Name", 200}, {L"Type", 110}, {L"Data", 520}});
+    }
+}
+
+std::vector<HWND> assetBrowserControls() { return pages.ordered; }
+HWND assetBrowserControl(int id) { return control(id); }
+
+void scanAssetFolderInWindow(const std::filesystem::path& folder) {
+    try {
+        clearAssetViews();
+        if (const std::optional<std::string> error = scanAssetFolder(pages.browser, folder)) {
+            setStatus("Error: " + *error);
+            return;
+        }
+        setText(toolsFolderFieldId, pathToUtf8(pages.browser.assetFolder));
+        buildAssetTree();
+    } catch (const std::exception& error) {
+        pages.browser.assetEntries.clear();
+        setStatus(std::string("Error: ") + error.what());
+    }
+}
+
+std::optional<LRESULT> onAssetBrowserNotify(const NMHDR& header) {
+    const int id = static_cast<int>(header.idFrom);
+    if (id == toolsAssetTreeId) return onAssetTreeNotify(header);
+    if (id == toolsDetailsListId && header.code == NM_RCLICK) {
+        showCopyValueMenu();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+bool onAssetBrowserCommand(int id, int code) {
     switch (id) {
         case toolsBrowseFolderId: {
             const std::filesystem::path folder = browseForFolder(pages.window);
@@ -413,33 +375,21 @@ bool onAssetPageCommand(int id, int code) {
         case toolsOpenInVdxInfoId:
             openSelectedInVdxInfo();
             return true;
-        case cursorsExtractId: {
-            setText(cursorsTextId, "Extracting cursors...");
-            if (HWND text = control(cursorsTextId)) UpdateWindow(text);
-            setText(cursorsTextId, extractCursorsFromDataRoot());
-            return true;
-        }
         default:
             return false;
     }
 }
 
-void refreshCursorPage() {
-    const CursorPageState state = cursorPageState();
-    setText(cursorsTextId, state.text);
-    if (HWND button = control(cursorsExtractId)) EnableWindow(button, state.extractEnabled);
-}
-
-void destroyAssetPages() {
+void destroyAssetBrowserPage() {
     pages.treeRebuilding = true;
     pages.browser.clearViews();
     pages.treeRebuilding = false;
     pages.browser.assetEntries.clear();
     pages.browser.assetFolder.clear();
     pages.controls.clear();
-    pages.browserControls.clear();
-    pages.cursorControls.clear();
+    pages.ordered.clear();
     pages.window = nullptr;
+    pages.frame = nullptr;
 }
 
 }  // namespace tavrin

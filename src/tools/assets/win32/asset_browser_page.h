@@ -1,33 +1,34 @@
 #pragma once
-// The tools window's Asset Browser and Cursors pages: their controls, the
-// tree and details list over the browser's model, context menus, saving,
-// handing a VDX to the VDX Info page, and the cursor export. Main thread only.
+// The tools window's Asset Browser page: its controls, the tree and details
+// list over the browser's model, context menus, saving a resource and
+// handing a VDX to the VDX Info page. Main thread only.
 
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "tools/assets/win32/tools_frame.h"
 
 namespace tavrin {
 
-// Creates the pages' controls, hidden, as children of the tools window.
-void createAssetBrowserPage(HWND window);
-void createCursorPage(HWND window);
-// The controls of each page in creation order (for showing and hiding).
+// Creates the page's controls, hidden, as children of the tools window.
+void createAssetBrowserPage(ToolsFrame& frame);
+// The controls in creation order (for showing and hiding), and one of them
+// by id (the "Filter:" label under its layout slot; null for other ids).
 std::vector<HWND> assetBrowserControls();
-std::vector<HWND> cursorPageControls();
-// A control of either page by id (the "Filter:" label under its layout slot).
-HWND assetPageControl(int id);
+HWND assetBrowserControl(int id);
 
 // Lists the archives of `folder` and fills the tree; a failure goes to the
 // status line.
 void scanAssetFolderInWindow(const std::filesystem::path& folder);
-LRESULT onAssetTreeNotify(const NMHDR& header);
-void showCopyValueMenu();
-// Commands 1003, 1004 (EN_CHANGE), 1008 and 1041; false for other ids.
-bool onAssetPageCommand(int id, int code);
-void refreshCursorPage();
-// Forgets the pages' handles, the tree and the entries (window teardown).
-void destroyAssetPages();
+// Notifications of the tree (1007) and the details list (1005); none for
+// other controls.
+std::optional<LRESULT> onAssetBrowserNotify(const NMHDR& header);
+// Commands 1003, 1004 (EN_CHANGE) and 1008; false for other ids.
+bool onAssetBrowserCommand(int id, int code);
+// Forgets the page's handles, the tree and the entries (window teardown).
+void destroyAssetBrowserPage();
 
 }  // namespace tavrin

@@ -1,671 +1,84 @@
-// The tools window's frame and its VDX Info page: creation and teardown, the
-// tab pages, DPI-aware fonts, the layout with its splitters, borderless full
-// screen, the page's controls, panels, playback, brush and export. The
-// decisions live in the portable model (vdx_inspection.h, tools_layout.h);
-// this file shows them. No C++ exception leaves a window procedure: a failure
-// goes to the page's status line.
+// The tools window's frame: creation and teardown, the tab pages, DPI-aware
+// fonts, the layout with its splitters, borderless full screen and the
+// message pump's keyboard filter. The pages (asset_browser_page.h,
+// vdx_info_page.h, cursors_page.h) reach the frame only through ToolsFrame;
+// the layout's arithmetic is portable (tools_layout.h). No C++ exception
+// leaves the window procedure: a failure goes to the VDX Info status line.
 
 #include "tools/assets/win32/tools_window.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
-#include <objbase.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
 #include <cwchar>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <memory>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "audio/pcm_format.h"
-#include "audio/pcm_player.h"
 #include "core/asset_root.h"
-#include "core/utf8_path.h"
-#include "core/win32/dib_header.h"
-#include "core/win32/wide_text.h"
+#include "core/win32/unique_win_handle.h"
 #include "engine/engine_state.h"
-#include "engine/vdx_playback.h"
 #include "engine/win32/main_window.h"
 #include "tools/assets/tools_layout.h"
-#include "tools/assets/vdx_info_text.h"
-#include "tools/assets/vdx_inspection.h"
 #include "tools/assets/win32/asset_browser_page.h"
+#include "tools/assets/win32/cursors_page.h"
+#include "tools/assets/win32/page_controls.h"
+#include "tools/assets/win32/tools_frame.h"
+#include "tools/assets/win32/vdx_info_page.h"
 
 namespace tavrin {
 namespace {
 
-constexpr UINT_PTR playbackTimerId = 0x564458;  // 'VDX'
-constexpr UINT_PTR autosaveTimerId = 0x4D41534B;  // 'MASK'
-constexpr UINT playbackTimerMs = 10;
-constexpr UINT autosaveTimerMs = 1000;
-constexpr wchar_t paletteClassName[] = L"VDXPaletteClass";
-constexpr wchar_t bitmapClassName[] = L"VDXBitmapClass";
-
-enum ToolsPage { AssetBrowser = 0, VdxInfo = 1, Cursors = 2 };
-
 struct ToolsWindowState {
     HWND window = nullptr;
     HWND tabControl = nullptr;
-    int currentPage = AssetBrowser;
+    ToolsPage currentPage = ToolsPage::AssetBrowser;
     unsigned dpi = 96;
     int fontDpi = 96;
-    HFONT normalFont = nullptr;
-    HFONT boldFont = nullptr;
+    UniqueFont normalFont;
+    UniqueFont boldFont;
     bool fullscreen = false;
     WINDOWPLACEMENT savedPlacement{sizeof(WINDOWPLACEMENT)};
     LONG_PTR savedStyle = 0;
+    // The ratios survive closing and reopening the window.
     std::array<ToolsSplitter, 5> splitters = defaultToolsSplitters();
     int draggedSplitter = -1;
-    int sortColumn = -1;
-    bool sortAscending = true;
-    HWND sortedList = nullptr;
-    // The VDX Info page's controls by id.
-    std::map<int, HWND> vdxControls;
-
-    VdxInspection page;
-    VdxPalette paletteRgb{};
-    bool paletteValid = false;
-    std::string currentArchivePath;
 };
 
 ToolsWindowState state;
 
 int s(int n) { return scaleForDpi(n, state.dpi); }
 
+// A control of any page by id (the tab control included).
 HWND control(int id) {
-    const auto found = state.vdxControls.find(id);
-    return found == state.vdxControls.end() ? assetPageControl(id) : found->second;
+    if (id == toolsTabControlId) return state.tabControl;
+    if (HWND handle = assetBrowserControl(id)) return handle;
+    if (HWND handle = vdxInfoControl(id)) return handle;
+    return cursorPageControl(id);
 }
 
-void setText(int id, const std::string& text) {
-    if (HWND handle = control(id)) SetWindowTextW(handle, widen(text).c_str());
-}
+void showToolsPage(ToolsPage page);
 
-void setStatus(const std::string& text) { setText(vdxStatusLineId, text); }
-
-void invalidatePanels() {
-    if (HWND panel = control(vdxPalettePanelId)) InvalidateRect(panel, nullptr, FALSE);
-    if (HWND panel = control(vdxFramePanelId)) InvalidateRect(panel, nullptr, FALSE);
-}
-
-// ---------------------------------------------------------------------------
-// The page: frames, playback, autosave
-// ---------------------------------------------------------------------------
-
-void showCurrentFrame() {
-    if (!composeDisplayFrame(state.page)) return;
-    if (HWND panel = control(vdxFramePanelId)) InvalidateRect(panel, nullptr, FALSE);
-    setText(vdxFrameLabelId, frameLabel(state.page));
-}
-
-void stopFramePlayback(bool rewind) {
-    state.page.framePlaying = false;
-    if (state.window != nullptr) KillTimer(state.window, playbackTimerId);
-    stopPcm();
-    setText(vdxPlayId, "Play");
-    if (rewind && state.page.frameCount() > 0) {
-        state.page.currentFrame = 0;
-        showCurrentFrame();
-    }
-}
-
-bool runAutosave() {
-    const AutosaveOutcome outcome = autosaveMasks(state.page);
-    if (outcome.status) setStatus(*outcome.status);
-    if (outcome.errorBox) {
-        MessageBoxW(state.window, widen(*outcome.errorBox).c_str(), L"Mask autosave failed", MB_OK | MB_ICONERROR);
-    }
-    return outcome.ok;
-}
-
-void playOrPause() {
-    VdxInspection& page = state.page;
-    const std::uint64_t frames = page.frameCount();
-    if (frames == 0) return;
-    if (page.framePlaying) {
-        page.framePlaying = false;
-        KillTimer(state.window, playbackTimerId);
-        pausePcm();
-        setText(vdxPlayId, "Play");
-        return;
-    }
-    if (page.currentFrame + 1 >= frames) page.currentFrame = 0;
-    page.framePlaying = true;
-    stopPcm();
-    const double rate = vdxPlaybackRate(page.paintVideo, 0);
-    const std::vector<std::uint8_t>& pcm = page.paintVideo.pcm;
-    const std::uint64_t start = playbackAudioStart(page.currentFrame, rate, pcm.size());
-    if (start < pcm.size()) {
-        auto clip = std::make_shared<const std::vector<std::uint8_t>>(pcm.begin() + static_cast<std::ptrdiff_t>(start),
-                                                                      pcm.end());
-        playPcmWithFormat(clip, PcmFormat{22050, 1, 8});
-    }
-    showCurrentFrame();
-    page.playStartFrame = page.currentFrame;
-    page.playStartTick = GetTickCount64();
-    SetTimer(state.window, playbackTimerId, playbackTimerMs, nullptr);
-    setText(vdxPlayId, "Pause");
-}
-
-void playbackTick() {
-    VdxInspection& page = state.page;
-    const std::uint64_t frames = page.frameCount();
-    if (!page.framePlaying || frames == 0) return;
-    const double rate = vdxPlaybackRate(page.paintVideo, 0);
-    const std::uint64_t frame = playbackFrame(page.playStartFrame, GetTickCount64() - page.playStartTick, rate);
-    if (frame < frames) {
-        if (frame != page.currentFrame) {
-            page.currentFrame = frame;
-            showCurrentFrame();
+class Frame final : public ToolsFrame {
+public:
+    HWND window() const override { return state.window; }
+    void openInVdxInfo(const std::filesystem::path& archive, const RlEntry& entry) override {
+        loadVdxInfoFromArchive(archive, entry);
+        // A tab selected by the program sends no selection notification.
+        if (state.tabControl != nullptr) {
+            SendMessageW(state.tabControl, TCM_SETCURSEL, static_cast<WPARAM>(ToolsPage::VdxInfo), 0);
         }
-        return;
+        showToolsPage(ToolsPage::VdxInfo);
     }
-    page.currentFrame = frames - 1;
-    stopFramePlayback(false);
-    showCurrentFrame();
-}
+};
 
-void stepFrame(bool forward) {
-    stopFramePlayback(false);
-    VdxInspection& page = state.page;
-    const std::uint64_t frames = page.frameCount();
-    if (frames == 0) return;
-    if (forward) {
-        page.currentFrame = (page.currentFrame + 1) % frames;
-    } else {
-        page.currentFrame = page.currentFrame == 0 ? frames - 1 : page.currentFrame - 1;
-    }
-    showCurrentFrame();
-}
+Frame frame;
 
 // ---------------------------------------------------------------------------
-// The page: loading
-// ---------------------------------------------------------------------------
-
-void clearVdxInfo() {
-    for (const int id : {vdxBitmapListId, vdxDeltaListId, vdxAudioListId}) {
-        if (HWND list = control(id)) ListView_DeleteAllItems(list);
-    }
-    for (const int id : {vdxHeaderLineId, vdxDimensionsLineId, vdxAudioLineId, vdxStatusLineId}) setText(id, "");
-    state.paletteValid = false;
-    state.page.displayRgb.clear();
-    state.page.displayWidth = 0;
-    state.page.displayHeight = 0;
-}
-
-void appendRow(HWND list, const VdxChunkRow& row) {
-    if (list == nullptr) return;
-    const std::wstring first = widen(row.columns[0]);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = ListView_GetItemCount(list);
-    item.pszText = const_cast<wchar_t*>(first.c_str());
-    item.lParam = static_cast<LPARAM>(row.chunkIndex);
-    const int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (at < 0) return;
-    for (std::size_t column = 1; column < row.columns.size(); ++column) {
-        const std::wstring text = widen(row.columns[column]);
-        LVITEMW sub{};
-        sub.iSubItem = static_cast<int>(column);
-        sub.pszText = const_cast<wchar_t*>(text.c_str());
-        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
-    }
-}
-
-void showVdxInfo(const std::string& name, std::vector<std::uint8_t> bytes, bool fromArchive) {
-    VdxInspection& page = state.page;
-    stopFramePlayback(false);
-    page.inspectedVideo = parseVdxFromVector(name, std::move(bytes));
-    const std::optional<std::string> projectError = prepareMaskPainting(page, name);
-    if (projectError) {
-        MessageBoxW(state.window, widen(*projectError).c_str(), L"Cannot load mask project; painting disabled",
-                    MB_OK | MB_ICONERROR);
-    }
-    SetTimer(state.window, autosaveTimerId, autosaveTimerMs, nullptr);
-    showCurrentFrame();
-
-    setText(vdxHeaderLineId, vdxHeaderLine(page.inspectedVideo));
-    const VdxChunkListing listing = listVdxChunks(page.inspectedVideo);
-    for (const VdxChunkRow& row : listing.rows) {
-        const int id = row.list == VdxChunkList::Bitmap     ? vdxBitmapListId
-                       : row.list == VdxChunkList::DeltaDup ? vdxDeltaListId
-                                                            : vdxAudioListId;
-        appendRow(control(id), row);
-    }
-    if (listing.geometry.set) {
-        setText(vdxDimensionsLineId, vdxDimensionsLine(listing.geometry));
-        state.paletteRgb = listing.geometry.palette;
-        state.paletteValid = true;
-        invalidatePanels();
-    }
-    if (listing.audioRows > 0) setText(vdxAudioLineId, vdxAudioLine(listing.audioBytes));
-    setStatus(vdxLoadedStatus(page.inspectedVideo.chunks.size(), fromArchive, listing));
-    showCurrentFrame();
-}
-
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(pathFromUtf8(path), std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file.");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw std::runtime_error("Cannot determine file size.");
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) throw std::runtime_error("Cannot read file.");
-    return bytes;
-}
-
-void loadVdxInfoFromFile(const std::string& path) {
-    if (!runAutosave()) return;
-    clearVdxInfo();
-    try {
-        showVdxInfo(path, readWholeFile(path), false);
-    } catch (const std::exception& error) {
-        setStatus(std::string("Error: ") + error.what());
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Export
-// ---------------------------------------------------------------------------
-
-std::filesystem::path chooseFileToSave(HWND owner, const std::string& initialName) {
-    std::array<wchar_t, 260> buffer{};
-    const std::wstring initial = widen(initialName);
-    std::wcsncpy(buffer.data(), initial.c_str(), buffer.size() - 1);
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"PNG files\0*.png\0";
-    dialog.lpstrFile = buffer.data();
-    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrDefExt = L"png";
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog)) return {};
-    return std::filesystem::path(buffer.data());
-}
-
-void exportFramePngs(HWND owner, bool dumpAll) {
-    VdxInspection& page = state.page;
-    if (page.frameCount() == 0) return;
-    stopFramePlayback(false);
-    try {
-        if (!dumpAll) {
-            const std::filesystem::path path = chooseFileToSave(owner, framePngName(page.currentFrame));
-            if (path.empty()) return;
-            exportFramePng(page, path, page.currentFrame);
-            setStatus("Frame saved.");
-            return;
-        }
-        const std::filesystem::path parent = browseForFolder(owner);
-        if (parent.empty()) return;
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        const std::filesystem::path folder =
-            dumpFramePngs(page, parent, [](std::uint64_t done, std::uint64_t total) {
-                setStatus(fmt::format("Exporting PNGs: {} / {}", done, total));
-                if (HWND status = control(vdxStatusLineId)) UpdateWindow(status);
-            });
-        setStatus("PNG sequence saved to " + pathToUtf8(folder));
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    } catch (const std::exception& error) {
-        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-        setStatus("PNG export failed; any completed frames remain in the destination.");
-        MessageBoxW(state.window, widen(error.what()).c_str(), L"PNG export failed", MB_OK | MB_ICONERROR);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Popup menus: background and brush size
-// ---------------------------------------------------------------------------
-
-const std::array<const char*, 4> backgroundNames = {"Transparent", "Magenta (#FF00FF)", "Blue (#0000FF)",
-                                                    "Green (#00FF00)"};
-const std::array<COLORREF, 4> backgroundColours = {RGB(240, 240, 240), RGB(255, 0, 255), RGB(0, 0, 255),
-                                                   RGB(0, 255, 0)};
-
-int popupAtButton(HWND button, const std::vector<std::pair<int, std::string>>& entries, int checked) {
-    const HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) return 0;
-    for (const auto& [id, text] : entries) {
-        AppendMenuW(menu, MF_STRING | (id == checked ? MF_CHECKED : 0), static_cast<UINT_PTR>(id),
-                    widen(text).c_str());
-    }
-    RECT rect{};
-    GetWindowRect(button, &rect);
-    const int choice = static_cast<int>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                       rect.left, rect.bottom, 0, state.window, nullptr));
-    DestroyMenu(menu);
-    return choice;
-}
-
-void chooseBackground() {
-    std::vector<std::pair<int, std::string>> entries;
-    for (int i = 0; i < 4; ++i) entries.emplace_back(i + 1, backgroundNames[static_cast<std::size_t>(i)]);
-    const int choice = popupAtButton(control(vdxBackgroundId), entries, state.page.backgroundMode + 1);
-    if (choice < 1 || choice > 4) return;
-    state.page.backgroundMode = choice - 1;
-    setText(vdxBackgroundId, backgroundNames[static_cast<std::size_t>(choice - 1)]);
-    InvalidateRect(control(vdxBackgroundId), nullptr, TRUE);
-    showCurrentFrame();
-}
-
-void chooseBrushSize() {
-    std::vector<std::pair<int, std::string>> entries;
-    for (const int size : brushSizes) entries.emplace_back(size, fmt::format("{} px", size));
-    const int choice = popupAtButton(control(vdxBrushSizeId), entries, state.page.brushSize);
-    if (std::find(std::begin(brushSizes), std::end(brushSizes), choice) == std::end(brushSizes)) return;
-    state.page.brushSize = choice;
-    setText(vdxBrushSizeId, fmt::format("{} px", choice));
-}
-
-void drawBackgroundSwatch(const DRAWITEMSTRUCT& item) {
-    const RECT rect = item.rcItem;
-    const int mode = std::clamp(state.page.backgroundMode, 0, 3);
-    const HBRUSH fill = CreateSolidBrush(backgroundColours[static_cast<std::size_t>(mode)]);
-    FillRect(item.hDC, &rect, fill);
-    DeleteObject(fill);
-    if (mode == 0) {
-        const int side = std::max(1, MulDiv(6, static_cast<int>(GetDpiForWindow(item.hwndItem)), 96));
-        const HBRUSH dark = CreateSolidBrush(RGB(160, 160, 160));
-        for (int y = rect.top; y < rect.bottom; y += side) {
-            for (int x = rect.left; x < rect.right; x += side) {
-                if (((x - rect.left) / side + (y - rect.top) / side) % 2 == 0) continue;
-                RECT square{x, y, std::min(x + side, static_cast<int>(rect.right)),
-                            std::min(y + side, static_cast<int>(rect.bottom))};
-                FillRect(item.hDC, &square, dark);
-            }
-        }
-        DeleteObject(dark);
-    }
-    RECT edge = rect;
-    DrawEdge(item.hDC, &edge, EDGE_RAISED, BF_RECT);
-    if ((item.itemState & ODS_FOCUS) != 0) {
-        RECT focus = rect;
-        InflateRect(&focus, -3, -3);
-        DrawFocusRect(item.hDC, &focus);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Chunk lists: selection and sorting
-// ---------------------------------------------------------------------------
-
-std::string listCellText(HWND list, int item, int column) {
-    std::array<wchar_t, 256> buffer{};
-    LVITEMW cell{};
-    cell.iSubItem = column;
-    cell.pszText = buffer.data();
-    cell.cchTextMax = static_cast<int>(buffer.size() - 1);
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell));
-    return narrow(buffer.data());
-}
-
-int CALLBACK compareListRows(LPARAM first, LPARAM second, LPARAM parameter) {
-    const int column = static_cast<int>(parameter & ~chunkSortDescending);
-    return compareChunkCells(listCellText(state.sortedList, static_cast<int>(first), column),
-                             listCellText(state.sortedList, static_cast<int>(second), column),
-                             static_cast<int>(parameter));
-}
-
-void sortChunkList(HWND list, int column) {
-    if (column == state.sortColumn) {
-        state.sortAscending = !state.sortAscending;
-    } else {
-        state.sortColumn = column;
-        state.sortAscending = true;
-    }
-    state.sortedList = list;
-    const LPARAM parameter = column + (state.sortAscending ? 0 : chunkSortDescending);
-    SendMessageW(list, LVM_SORTITEMSEX, static_cast<WPARAM>(parameter), reinterpret_cast<LPARAM>(compareListRows));
-}
-
-void selectChunkRow(const NMLISTVIEW& change) {
-    if ((change.uNewState & LVIS_SELECTED) == 0 || (change.uOldState & LVIS_SELECTED) != 0) return;
-    const auto chunk = static_cast<std::uint64_t>(change.lParam);
-    const auto& chunks = state.page.frameChunks;
-    const auto found = std::find(chunks.begin(), chunks.end(), chunk);
-    if (found == chunks.end()) return;
-    stopFramePlayback(false);
-    state.page.currentFrame = static_cast<std::uint64_t>(found - chunks.begin());
-    showCurrentFrame();
-}
-
-// ---------------------------------------------------------------------------
-// Panels
-// ---------------------------------------------------------------------------
-
-LRESULT paintPalettePanel(HWND panel) {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(panel, &paint);
-    RECT client;
-    GetClientRect(panel, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    if (state.paletteValid) {
-        const int width = client.right, height = client.bottom;
-        for (int r = 0; r < 16; ++r) {
-            for (int c = 0; c < 16; ++c) {
-                const std::size_t entry = static_cast<std::size_t>(16 * r + c);
-                const HBRUSH brush = CreateSolidBrush(RGB(state.paletteRgb[3 * entry], state.paletteRgb[3 * entry + 1],
-                                                          state.paletteRgb[3 * entry + 2]));
-                RECT cell{c * width / 16, r * height / 16, (c + 1) * width / 16, (r + 1) * height / 16};
-                FillRect(dc, &cell, brush);
-                DeleteObject(brush);
-            }
-        }
-    }
-    EndPaint(panel, &paint);
-    return 0;
-}
-
-LRESULT CALLBACK paletteWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) return paintPalettePanel(panel);
-    return DefWindowProcW(panel, message, wParam, lParam);
-}
-
-LRESULT paintFramePanel(HWND panel) {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(panel, &paint);
-    RECT client;
-    GetClientRect(panel, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    const VdxInspection& page = state.page;
-    const int width = page.displayWidth, height = page.displayHeight;
-    if (!page.displayRgb.empty() && width > 0 && height > 0 &&
-        page.displayRgb.size() >= static_cast<std::size_t>(width) * height * 3) {
-        std::vector<std::uint8_t> bgr(page.displayRgb.size());
-        for (std::size_t i = 0; i + 2 < bgr.size(); i += 3) {
-            bgr[i] = page.displayRgb[i + 2];
-            bgr[i + 1] = page.displayRgb[i + 1];
-            bgr[i + 2] = page.displayRgb[i];
-        }
-        const BITMAPINFO info = topDownDibInfo(width, height, 24);
-        const PanelPlacement drawn = framePanelPlacement(client.right, client.bottom, width, height);
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, drawn.x, drawn.y, drawn.width, drawn.height, 0, 0, width, height, bgr.data(), &info,
-                      DIB_RGB_COLORS, SRCCOPY);
-    }
-    EndPaint(panel, &paint);
-    return 0;
-}
-
-std::optional<BrushPoint> framePoint(HWND panel, LPARAM lParam) {
-    RECT client;
-    GetClientRect(panel, &client);
-    return panelPointToFrame(client.right, client.bottom, state.page.displayWidth, state.page.displayHeight,
-                             static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-}
-
-void endStroke() {
-    state.page.strokeActive = false;
-    state.page.lastBrushPoint = BrushPoint{};
-    runAutosave();
-}
-
-LRESULT framePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
-    VdxInspection& page = state.page;
-    switch (message) {
-        case WM_PAINT:
-            return paintFramePanel(panel);
-        case WM_SETCURSOR:
-            if (page.brushEnabled && page.alphaMode) {
-                SetCursor(LoadCursorW(nullptr, IDC_CROSS));
-                return TRUE;
-            }
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN: {
-            const auto point = framePoint(panel, lParam);
-            if (!point || !page.brushEnabled || !page.alphaMode || !page.project.ok || page.frameCount() == 0) break;
-            stopFramePlayback(false);
-            beginBrushStroke(page, message == WM_RBUTTONDOWN, (wParam & MK_SHIFT) != 0);
-            SetCapture(panel);
-            paintBrushStroke(page, *point);
-            showCurrentFrame();
-            return 0;
-        }
-        case WM_MOUSEMOVE: {
-            if (!page.strokeActive || GetCapture() != panel) break;
-            const auto point = framePoint(panel, lParam);
-            if (page.alphaMode && page.brushEnabled && page.strokeFrame == page.currentFrame && point) {
-                paintBrushStroke(page, *point);
-                showCurrentFrame();
-            } else {
-                page.lastBrushPoint = BrushPoint{};
-            }
-            return 0;
-        }
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-            if (!page.strokeActive) break;
-            page.strokeActive = false;
-            if (GetCapture() == panel) ReleaseCapture();
-            runAutosave();
-            return 0;
-        case WM_CAPTURECHANGED:
-            endStroke();
-            return 0;
-        case WM_CANCELMODE:
-            if (GetCapture() == panel) ReleaseCapture();
-            endStroke();
-            return 0;
-        default:
-            break;
-    }
-    return DefWindowProcW(panel, message, wParam, lParam);
-}
-
-LRESULT CALLBACK framePanelWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return framePanelMessage(panel, message, wParam, lParam);
-    } catch (const std::exception& error) {
-        setStatus(std::string("Error: ") + error.what());
-        return 0;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Creation of the page
-// ---------------------------------------------------------------------------
-
-HWND createChild(HWND parent, int id, const wchar_t* className, const std::string& text, DWORD style,
-                 DWORD exStyle, int x, int y, int width, int height) {
-    const HWND handle =
-        CreateWindowExW(exStyle, className, widen(text).c_str(), WS_CHILD | style, x, y, width, height, parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    if (handle != nullptr) {
-        state.vdxControls[id] = handle;
-        SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    }
-    return handle;
-}
-
-void addColumns(HWND list, const std::vector<std::pair<const char*, int>>& columns) {
-    if (list == nullptr) return;
-    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::wstring text = widen(columns[i].first);
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        column.pszText = const_cast<wchar_t*>(text.c_str());
-        column.cx = columns[i].second;
-        column.iSubItem = static_cast<int>(i);
-        SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-    }
-}
-
-void createVdxInfoPage(HWND window) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW paletteClass{};
-    paletteClass.lpfnWndProc = paletteWndProc;
-    paletteClass.hInstance = instance;
-    paletteClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    paletteClass.lpszClassName = paletteClassName;
-    RegisterClassW(&paletteClass);
-    WNDCLASSW bitmapClass{};
-    bitmapClass.lpfnWndProc = framePanelWndProc;
-    bitmapClass.hInstance = instance;
-    bitmapClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    bitmapClass.lpszClassName = bitmapClassName;
-    RegisterClassW(&bitmapClass);
-
-    const DWORD report = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
-    createChild(window, vdxSourceFieldId, L"EDIT", "", ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 10, 45, 900, 22);
-    createChild(window, vdxBrowseId, L"BUTTON", "Browse...", BS_PUSHBUTTON, 0, 920, 45, 80, 22);
-    createChild(window, vdxHeaderLineId, L"STATIC", "", 0, 0, 10, 72, 500, 16);
-    createChild(window, vdxBitmapLabelId, L"STATIC", "0x20 Bitmap", 0, 0, 10, 92, 80, 16);
-    createChild(window, vdxDimensionsLineId, L"STATIC", "", 0, 0, 90, 92, 250, 16);
-    addColumns(createChild(window, vdxBitmapListId, WC_LISTVIEWW, "", report, WS_EX_CLIENTEDGE, 10, 110, 340, 42),
-               {{"#", 30}, {"Offset", 80}, {"Size", 80}, {"LZSS", 40}});
-    createChild(window, vdxPaletteLabelId, L"STATIC", "Palette", 0, 0, 10, 158, 60, 16);
-    const HWND palette = CreateWindowExW(WS_EX_CLIENTEDGE, paletteClassName, L"", WS_CHILD, 10, 176, 128, 128, window,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(vdxPalettePanelId)), instance,
-                                         nullptr);
-    if (palette != nullptr) state.vdxControls[vdxPalettePanelId] = palette;
-    createChild(window, vdxDeltaLabelId, L"STATIC", "0x25 Delta / 0x00 Dup", 0, 0, 150, 158, 200, 16);
-    addColumns(
-        createChild(window, vdxDeltaListId, WC_LISTVIEWW, "", report | WS_VSCROLL, WS_EX_CLIENTEDGE, 150, 176, 200, 258),
-        {{"#", 35}, {"Type", 45}, {"Size", 70}, {"LZSS", 35}});
-    createChild(window, vdxStatusLineId, L"STATIC", "Select a VDX file or double-click an entry in Archive Info.", 0,
-                0, 10, 500, 990, 18);
-    createChild(window, vdxAudioLabelId, L"STATIC", "0x80 Audio", 0, 0, 10, 440, 80, 16);
-    createChild(window, vdxAudioLineId, L"STATIC", "", 0, 0, 100, 440, 250, 16);
-    addColumns(createChild(window, vdxAudioListId, WC_LISTVIEWW, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_HSCROLL,
-                           WS_EX_CLIENTEDGE, 10, 458, 340, 38),
-               {{"#", 35}, {"Offset", 80}, {"Size", 80}, {"Duration", 70}});
-    createChild(window, vdxPreviewLabelId, L"STATIC", "Preview", 0, 0, 360, 92, 200, 16);
-    const HWND frame = CreateWindowExW(WS_EX_CLIENTEDGE, bitmapClassName, L"", WS_CHILD, 360, 110, 644, 324, window,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(vdxFramePanelId)), instance,
-                                       nullptr);
-    if (frame != nullptr) state.vdxControls[vdxFramePanelId] = frame;
-    createChild(window, vdxPreviousId, L"BUTTON", "Previous", BS_PUSHBUTTON, 0, 360, 440, 78, 25);
-    createChild(window, vdxPlayId, L"BUTTON", "Play", BS_PUSHBUTTON, 0, 444, 440, 78, 25);
-    createChild(window, vdxStopId, L"BUTTON", "Stop", BS_PUSHBUTTON, 0, 528, 440, 78, 25);
-    createChild(window, vdxNextId, L"BUTTON", "Next", BS_PUSHBUTTON, 0, 612, 440, 78, 25);
-    createChild(window, vdxFrameLabelId, L"STATIC", "No decoded frames", 0, 0, 704, 445, 290, 18);
-    createChild(window, vdxAlphaModeId, L"BUTTON", "Alpha Mode", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0, 0);
-    createChild(window, vdxBackgroundId, L"BUTTON", backgroundNames[static_cast<std::size_t>(
-                                                        std::clamp(state.page.backgroundMode, 0, 3))],
-                BS_OWNERDRAW | WS_TABSTOP, 0, 0, 0, 0, 0);
-    createChild(window, vdxSaveFrameId, L"BUTTON", "Save Frame...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0, 0);
-    createChild(window, vdxDumpPngsId, L"BUTTON", "Dump PNGs...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0, 0);
-    createChild(window, vdxBrushId, L"BUTTON", "Brush", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 0, 0, 0, 0, 0);
-    createChild(window, vdxBrushSizeId, L"BUTTON", fmt::format("{} px", state.page.brushSize),
-                BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0, 0);
-    createChild(window, vdxResetBrushId, L"BUTTON", "Reset Brush", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0, 0);
-    SendMessageW(control(vdxBrushId), BM_SETCHECK, state.page.brushEnabled ? BST_CHECKED : BST_UNCHECKED, 0);
-    SendMessageW(control(vdxAlphaModeId), BM_SETCHECK, state.page.alphaMode ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-// ---------------------------------------------------------------------------
-// The frame: layout, fonts, pages, full screen
+// Layout, pages, fonts, full screen
 // ---------------------------------------------------------------------------
 
 void layoutToolsWindow() {
@@ -677,7 +90,7 @@ void layoutToolsWindow() {
         tavrin::layoutToolsWindow(client.right, client.bottom, state.dpi, state.splitters);
     HDWP batch = BeginDeferWindowPos(40);
     for (const ToolsPlacement& p : placements) {
-        const HWND handle = p.id == toolsTabControlId ? state.tabControl : control(p.id);
+        const HWND handle = control(p.id);
         if (handle == nullptr) continue;
         const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
         if (batch != nullptr) {
@@ -688,37 +101,25 @@ void layoutToolsWindow() {
     }
     if (batch != nullptr) EndDeferWindowPos(batch);
     InvalidateRect(state.window, nullptr, FALSE);
-    invalidatePanels();
+    invalidateVdxInfoPanels(false);
 }
 
-void showControls(const std::vector<HWND>& controls) {
-    for (const HWND handle : controls) {
-        if (handle == nullptr) continue;
-        ShowWindow(handle, SW_SHOW);
-        SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-}
-
-void showToolsPage(int page) {
-    for (const auto& [id, handle] : state.vdxControls) ShowWindow(handle, SW_HIDE);
-    for (const HWND handle : assetBrowserControls()) ShowWindow(handle, SW_HIDE);
-    for (const HWND handle : cursorPageControls()) ShowWindow(handle, SW_HIDE);
-    if (page == AssetBrowser) showControls(assetBrowserControls());
-    if (page == Cursors) showControls(cursorPageControls());
-    if (page == VdxInfo) {
-        for (const auto& [id, handle] : state.vdxControls) {
-            ShowWindow(handle, SW_SHOW);
-            SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
-        if (HWND panel = control(vdxPalettePanelId)) InvalidateRect(panel, nullptr, TRUE);
-        if (HWND panel = control(vdxFramePanelId)) InvalidateRect(panel, nullptr, TRUE);
+void showToolsPage(ToolsPage page) {
+    hidePageControls(vdxInfoControls());
+    hidePageControls(assetBrowserControls());
+    hidePageControls(cursorPageControls());
+    if (page == ToolsPage::AssetBrowser) showPageControls(assetBrowserControls());
+    if (page == ToolsPage::Cursors) showPageControls(cursorPageControls());
+    if (page == ToolsPage::VdxInfo) {
+        showPageControls(vdxInfoControls());
+        invalidateVdxInfoPanels(true);
     }
     state.currentPage = page;
     layoutToolsWindow();
 }
 
 BOOL CALLBACK applyFont(HWND child, LPARAM) {
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(state.normalFont), TRUE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(state.normalFont.get()), TRUE);
     std::array<wchar_t, 64> name{};
     GetClassNameW(child, name.data(), static_cast<int>(name.size()));
     for (const wchar_t* tabbed : {L"Button", L"Edit", L"SysListView32", L"SysTabControl32"}) {
@@ -730,9 +131,10 @@ BOOL CALLBACK applyFont(HWND child, LPARAM) {
 }
 
 void updateToolsFonts() {
-    const HFONT oldNormal = state.normalFont;
-    const HFONT oldBold = state.boldFont;
-    const bool hadFonts = oldNormal != nullptr;
+    // The old fonts stay alive until every control has the new ones.
+    UniqueFont oldNormal = std::move(state.normalFont);
+    UniqueFont oldBold = std::move(state.boldFont);
+    const bool hadFonts = static_cast<bool>(oldNormal);
     const int oldDpi = hadFonts ? state.fontDpi : 96;
     for (const int id : {toolsDetailsListId, vdxBitmapListId, vdxDeltaListId, vdxAudioListId}) {
         const HWND list = control(id);
@@ -752,15 +154,15 @@ void updateToolsFonts() {
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
     wcscpy(font.lfFaceName, L"Segoe UI");
-    state.normalFont = CreateFontIndirectW(&font);
+    state.normalFont.reset(CreateFontIndirectW(&font));
     font.lfWeight = FW_SEMIBOLD;
-    state.boldFont = CreateFontIndirectW(&font);
+    state.boldFont.reset(CreateFontIndirectW(&font));
     EnumChildWindows(state.window, applyFont, 0);
     for (const int id : {vdxBitmapLabelId, vdxPaletteLabelId, vdxDeltaLabelId, vdxAudioLabelId, vdxPreviewLabelId}) {
-        if (HWND label = control(id)) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state.boldFont), TRUE);
+        if (HWND label = control(id)) {
+            SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state.boldFont.get()), TRUE);
+        }
     }
-    if (oldNormal != nullptr) DeleteObject(oldNormal);
-    if (oldBold != nullptr) DeleteObject(oldBold);
 }
 
 void toggleToolsFullscreen(HWND window) {
@@ -782,9 +184,15 @@ void toggleToolsFullscreen(HWND window) {
     }
     state.fullscreen = false;
     SetWindowLongPtrW(window, GWL_STYLE, state.savedStyle);
+    // The placement holds workspace coordinates: SetWindowPlacement reads them
+    // as such, so a taskbar at the top or left does not shift the window.
     SetWindowPlacement(window, &state.savedPlacement);
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
 }
+
+// ---------------------------------------------------------------------------
+// Messages
+// ---------------------------------------------------------------------------
 
 void onCreate(HWND window) {
     state.window = window;
@@ -804,42 +212,28 @@ void onCreate(HWND window) {
                          reinterpret_cast<LPARAM>(&item));
         }
     }
-    createAssetBrowserPage(window);
-    createVdxInfoPage(window);
-    createCursorPage(window);
+    createAssetBrowserPage(frame);
+    createVdxInfoPage(frame);
+    createCursorPage(frame);
     state.dpi = GetDpiForWindow(window);
     if (state.dpi == 0) state.dpi = 96;
     updateToolsFonts();
     layoutToolsWindow();
-    showToolsPage(AssetBrowser);
+    showToolsPage(ToolsPage::AssetBrowser);
     // The browser opens on the current game-data folder.
     scanAssetFolderInWindow(getAssetRoot());
 }
 
 void onDestroy() {
-    if (state.window != nullptr) KillTimer(state.window, autosaveTimerId);
-    try {
-        runAutosave();
-    } catch (const std::exception&) {
-    }
-    stopFramePlayback(false);
+    destroyVdxInfoPage();
     menuMode = false;
     startCursorTimer();
     state.window = nullptr;
     state.tabControl = nullptr;
-    state.vdxControls.clear();
-    destroyAssetPages();
-    state.page.inspectedVideo = VdxVideo{};
-    state.page.paintVideo = VdxVideo{};
-    state.page.frameChunks.clear();
-    state.page.displayRgb.clear();
-    state.currentArchivePath.clear();
-    state.paletteValid = false;
-    state.sortedList = nullptr;
-    if (state.normalFont != nullptr) DeleteObject(state.normalFont);
-    if (state.boldFont != nullptr) DeleteObject(state.boldFont);
-    state.normalFont = nullptr;
-    state.boldFont = nullptr;
+    destroyAssetBrowserPage();
+    destroyCursorPage();
+    state.normalFont.reset();
+    state.boldFont.reset();
     state.fullscreen = false;
     state.draggedSplitter = -1;
 }
@@ -848,7 +242,7 @@ void onPaint(HWND window) {
     PAINTSTRUCT paint;
     const HDC dc = BeginPaint(window, &paint);
     FillRect(dc, &paint.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-    if (state.currentPage == VdxInfo) {
+    if (state.currentPage == ToolsPage::VdxInfo) {
         for (int i = 0; i < 4; ++i) {
             const ToolsRect grip = splitterGrip(state.splitters[static_cast<std::size_t>(i)], state.dpi);
             RECT rect{grip.left, grip.top, grip.right, grip.bottom};
@@ -858,95 +252,27 @@ void onPaint(HWND window) {
     EndPaint(window, &paint);
 }
 
-std::optional<int> splitterAt(HWND window, LPARAM lParam) {
-    return hitTestSplitter(state.splitters, state.currentPage, static_cast<short>(LOWORD(lParam)),
+std::optional<int> splitterAt(LPARAM lParam) {
+    return hitTestSplitter(state.splitters, static_cast<int>(state.currentPage), static_cast<short>(LOWORD(lParam)),
                            static_cast<short>(HIWORD(lParam)));
-}
-
-void onCommand(HWND window, int id, int code) {
-    if (onAssetPageCommand(id, code)) return;
-    VdxInspection& page = state.page;
-    switch (id) {
-        case vdxBrowseId: {
-            const std::string path =
-                chooseFileToOpen(window, L"VDX Files (*.VDX)\0*.VDX\0All Files (*.*)\0*.*\0", L"Select VDX File");
-            if (path.empty()) return;
-            setText(vdxSourceFieldId, path);
-            loadVdxInfoFromFile(path);
-            return;
-        }
-        case vdxPreviousId:
-            stepFrame(false);
-            return;
-        case vdxNextId:
-            stepFrame(true);
-            return;
-        case vdxStopId:
-            stopFramePlayback(true);
-            return;
-        case vdxPlayId:
-            playOrPause();
-            return;
-        case vdxAlphaModeId:
-            page.alphaMode = SendMessageW(control(vdxAlphaModeId), BM_GETCHECK, 0, 0) == BST_CHECKED;
-            showCurrentFrame();
-            return;
-        case vdxBackgroundId:
-            chooseBackground();
-            return;
-        case vdxSaveFrameId:
-            exportFramePngs(window, false);
-            return;
-        case vdxDumpPngsId:
-            exportFramePngs(window, true);
-            return;
-        case vdxBrushId:
-            page.brushEnabled = SendMessageW(control(vdxBrushId), BM_GETCHECK, 0, 0) == BST_CHECKED;
-            if (page.brushEnabled) {
-                stopFramePlayback(false);
-                page.alphaMode = true;
-                SendMessageW(control(vdxAlphaModeId), BM_SETCHECK, BST_CHECKED, 0);
-                setStatus("Brush: left-drag includes actor; right-drag excludes background; Shift-right-drag undoes "
-                          "edits. Masks autosave.");
-            }
-            showCurrentFrame();
-            return;
-        case vdxBrushSizeId:
-            chooseBrushSize();
-            return;
-        case vdxResetBrushId:
-            if (!resetBrushFrame(page)) return;
-            runAutosave();
-            showCurrentFrame();
-            return;
-        default:
-            (void)code;
-            return;
-    }
 }
 
 LRESULT onNotify(HWND window, const NMHDR& header) {
     if (header.idFrom == toolsTabControlId && header.code == TCN_SELCHANGE) {
-        const int page = static_cast<int>(SendMessageW(state.tabControl, TCM_GETCURSEL, 0, 0));
+        const auto page = static_cast<ToolsPage>(SendMessageW(state.tabControl, TCM_GETCURSEL, 0, 0));
         showToolsPage(page);
-        if (page == Cursors) refreshCursorPage();
+        if (page == ToolsPage::Cursors) refreshCursorPage();
         return 0;
     }
-    const int id = static_cast<int>(header.idFrom);
-    if (id == toolsAssetTreeId) return onAssetTreeNotify(header);
-    if (id == toolsDetailsListId && header.code == NM_RCLICK) {
-        showCopyValueMenu();
-        return 0;
-    }
-    if (header.code == LVN_ITEMCHANGED && (id == vdxBitmapListId || id == vdxDeltaListId)) {
-        selectChunkRow(reinterpret_cast<const NMLISTVIEW&>(header));
-        return 0;
-    }
-    if (header.code == LVN_COLUMNCLICK && (id == vdxBitmapListId || id == vdxDeltaListId || id == vdxAudioListId)) {
-        sortChunkList(header.hwndFrom, reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
-        return 0;
-    }
+    if (const std::optional<LRESULT> result = onAssetBrowserNotify(header)) return *result;
+    if (const std::optional<LRESULT> result = onVdxInfoNotify(header)) return *result;
     return DefWindowProcW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+}
+
+void onCommand(int id, int code) {
+    if (onAssetBrowserCommand(id, code)) return;
+    if (onCursorPageCommand(id)) return;
+    onVdxInfoCommand(id);
 }
 
 LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -958,7 +284,7 @@ LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             onDestroy();
             return 0;
         case WM_CLOSE:
-            if (runAutosave()) DestroyWindow(window);
+            if (vdxInfoAllowsClose()) DestroyWindow(window);
             return 0;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) layoutToolsWindow();
@@ -992,7 +318,8 @@ LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 POINT cursor;
                 GetCursorPos(&cursor);
                 ScreenToClient(window, &cursor);
-                const auto hit = hitTestSplitter(state.splitters, state.currentPage, cursor.x, cursor.y);
+                const auto hit =
+                    hitTestSplitter(state.splitters, static_cast<int>(state.currentPage), cursor.x, cursor.y);
                 if (hit) {
                     const bool vertical = state.splitters[static_cast<std::size_t>(*hit)].vertical;
                     SetCursor(LoadCursorW(nullptr, vertical ? IDC_SIZEWE : IDC_SIZENS));
@@ -1001,7 +328,7 @@ LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_LBUTTONDOWN: {
-            const auto hit = splitterAt(window, lParam);
+            const auto hit = splitterAt(lParam);
             state.draggedSplitter = hit ? *hit : -1;
             if (hit) SetCapture(window);
             return 0;
@@ -1023,7 +350,7 @@ LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state.draggedSplitter = -1;
             return 0;
         case WM_LBUTTONDBLCLK: {
-            const auto hit = splitterAt(window, lParam);
+            const auto hit = splitterAt(lParam);
             if (!hit) break;
             state.splitters[static_cast<std::size_t>(*hit)].ratio = defaultSplitterRatio(*hit);
             layoutToolsWindow();
@@ -1036,25 +363,15 @@ LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_TIMER:
-            if (wParam == autosaveTimerId) {
-                runAutosave();
-                return 0;
-            }
-            if (wParam == playbackTimerId) {
-                playbackTick();
-                return 0;
-            }
+            if (onVdxInfoTimer(wParam)) return 0;
             break;
         case WM_DRAWITEM:
-            if (wParam == vdxBackgroundId) {
-                drawBackgroundSwatch(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-                return TRUE;
-            }
+            if (drawVdxInfoItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
             break;
         case WM_NOTIFY:
             return onNotify(window, *reinterpret_cast<const NMHDR*>(lParam));
         case WM_COMMAND:
-            onCommand(window, LOWORD(wParam), HIWORD(wParam));
+            onCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
         default:
             break;
@@ -1066,7 +383,7 @@ LRESULT CALLBACK toolsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     try {
         return toolsMessage(window, message, wParam, lParam);
     } catch (const std::exception& error) {
-        setStatus(std::string("Error: ") + error.what());
+        showVdxInfoError(std::string("Error: ") + error.what());
         return 0;
     }
 }
@@ -1085,41 +402,6 @@ void registerToolsClass() {
 }  // namespace
 
 HWND toolsWindow() { return state.window; }
-
-void selectToolsTab(int page) {
-    if (state.tabControl == nullptr) return;
-    SendMessageW(state.tabControl, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
-    // A tab selected by the program sends no selection notification.
-    showToolsPage(page);
-}
-
-void setVdxInfoArchivePath(const std::string& path) { state.currentArchivePath = path; }
-
-void loadVdxInfoFromArchive(const RlEntry& entry) {
-    try {
-        if (!runAutosave()) return;
-        if (state.currentArchivePath.empty()) {
-            setStatus("Error: No HVB file available.");
-            return;
-        }
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = readArchiveEntry(pathFromUtf8(state.currentArchivePath), entry);
-        } catch (const std::exception& error) {
-            setStatus(std::string("Error: ") + error.what());
-            return;
-        }
-        setText(vdxSourceFieldId, state.currentArchivePath + " -> " + entry.name);
-        clearVdxInfo();
-        try {
-            showVdxInfo(entry.name, std::move(bytes), true);
-        } catch (const std::exception& error) {
-            setStatus(std::string("Error: ") + error.what());
-        }
-    } catch (const std::exception& error) {
-        setStatus(std::string("Error: ") + error.what());
-    }
-}
 
 void openToolsWindow(HWND parent) {
     if (state.window != nullptr && IsWindow(state.window)) {
@@ -1165,38 +447,6 @@ bool toolsPreTranslate(MSG* message) {
         return true;
     }
     return IsDialogMessageW(window, message) != FALSE;
-}
-
-std::string chooseFileToOpen(HWND owner, const wchar_t* filter, const wchar_t* title) {
-    std::array<wchar_t, 260> buffer{};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = filter;
-    dialog.lpstrFile = buffer.data();
-    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrTitle = title;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&dialog)) return {};
-    return narrow(buffer.data());
-}
-
-std::filesystem::path browseForFolder(HWND owner) {
-    // The new dialog style needs COM on this thread; a thread that has it
-    // already keeps its own apartment.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    BROWSEINFOW info{};
-    info.hwndOwner = owner;
-    info.lpszTitle = L"Select a folder";
-    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    std::filesystem::path chosen;
-    if (PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info)) {
-        std::array<wchar_t, MAX_PATH> path{};
-        if (SHGetPathFromIDListW(list, path.data())) chosen = std::filesystem::path(path.data());
-        CoTaskMemFree(list);
-    }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return chosen;
 }
 
 }  // namespace tavrin
