@@ -8,7 +8,8 @@
 
 #include "audio/audio_event.h"
 #include "audio/music_mix.h"
-#include "audio/music_state.h"
+#include "audio/music_playback_state.h"
+#include "audio/xmi_cache.h"
 
 namespace tavrin {
 

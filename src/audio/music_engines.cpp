@@ -8,7 +8,7 @@
 #include "audio/audio_device.h"
 #include "audio/audio_event.h"
 #include "audio/midi_track.h"
-#include "audio/music_state.h"
+#include "audio/music_playback_state.h"
 #include "audio/music_stream.h"
 #include "audio/opl/opl_midi_player.h"
 #include "audio/soundfont/soundfont.h"

@@ -3,11 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -19,48 +17,18 @@
 #include "audio/oneshot_players.h"
 #include "audio/redbook_player.h"
 #include "audio/synth_setup.h"
-#include "audio/xmi_to_midi.h"
-#include "core/asset_root.h"
-#include "core/config.h"
 #include "core/log.h"
-#include "core/rl_index.h"
 
 namespace tavrin {
-
-MusicState musicState;
-
 namespace {
 
 constexpr std::uint32_t gmPreparedWaitMs = 10000;
 constexpr auto startWaitLimit = std::chrono::seconds(10);
 constexpr auto startWaitStep = std::chrono::milliseconds(50);
 
-// Converted songs by name. The main thread fills it and the General MIDI
-// worker may add a song it converts; the lock keeps the two apart.
-struct XmiCache {
-    std::mutex mutex;
-    std::unordered_map<std::string, MusicSong> songs;
-};
-XmiCache xmiCache;
-
-std::mutex stopEventMutex;
-std::unique_ptr<AudioEvent> stopEvent;
-
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 void printLine(const std::string& text) { printMusicLine(text.c_str()); }
-
-std::string keyOf(const std::string& entryName) { return entryName.substr(0, entryName.find('.')); }
-
-Result<std::vector<RlEntry>> readXmiIndex() {
-    const Result<std::filesystem::path> path = resolveAssetPath("XMI.RL");
-    if (!path.ok()) return makeError(path.error());
-    return readRlIndex(path.value(), true);
-}
-
-MusicSong convert(const RlEntry& entry) {
-    return std::make_shared<const std::vector<std::uint8_t>>(convertXmiToMidi(entry));
-}
 
 void stopLegacyWorker() {
     signalMusicStop();
@@ -111,95 +79,6 @@ void setGeneralMidiVolume() {
 }
 
 }  // namespace
-
-MusicSettings currentMusicSettings() {
-    MusicSettings settings;
-    settings.midiMode = musicState.midiMode;
-    settings.midiBank = musicState.midiBank;
-    settings.soundFont = musicState.soundFont;
-    return settings;
-}
-
-void readMusicSettings() {
-    musicState.midiMode = configString("midiMode", "opl3");
-    musicMix.midiEnabled.store(configBool("midiEnabled", true));
-    musicState.midiBank = configInt("midiBank", 0);
-    musicState.soundFont = configString("soundFont", "default.sf2");
-    setMusicVolumePercent(configInt("midiVolume", 100));
-}
-
-AudioEvent* musicStopEvent() {
-    std::lock_guard lock(stopEventMutex);
-    if (!stopEvent) stopEvent = createAudioEvent(true);
-    return stopEvent.get();
-}
-
-void signalMusicStop() {
-    if (AudioEvent* event = musicStopEvent()) event->set();
-}
-
-void clearMusicStop() {
-    if (AudioEvent* event = musicStopEvent()) event->reset();
-}
-
-bool joinMusicWorker(AudioWorker& worker, std::uint32_t milliseconds, const char* name) {
-    return joinWorkerOrExit(worker, milliseconds, name, "MUSIC");
-}
-
-void preloadXmiCache() {
-    {
-        std::lock_guard lock(xmiCache.mutex);
-        if (!xmiCache.songs.empty()) return;
-    }
-    const Result<std::vector<RlEntry>> index = readXmiIndex();
-    if (!index.ok()) {
-        printLine(fmt::format("ERROR: Cannot preload XMI cache: {}", index.error()));
-        return;
-    }
-    for (const RlEntry& entry : index.value()) {
-        const std::string key = keyOf(entry.name);
-        if (key.empty()) continue;
-        {
-            std::lock_guard lock(xmiCache.mutex);
-            if (xmiCache.songs.count(key) != 0) continue;
-        }
-        try {
-            MusicSong song = convert(entry);
-            std::lock_guard lock(xmiCache.mutex);
-            xmiCache.songs.emplace(key, std::move(song));
-        } catch (const std::exception& error) {
-            printLine(fmt::format("WARNING: Cannot cache XMI '{}': {}", key, error.what()));
-        }
-    }
-}
-
-MusicSong findCachedXmi(const std::string& name) {
-    std::lock_guard lock(xmiCache.mutex);
-    const auto found = xmiCache.songs.find(name);
-    return found == xmiCache.songs.end() ? nullptr : found->second;
-}
-
-MusicSong loadXmiSong(const std::string& name) {
-    if (MusicSong song = findCachedXmi(name)) return song;
-    const Result<std::vector<RlEntry>> index = readXmiIndex();
-    if (!index.ok()) {
-        printLine(fmt::format("ERROR: Cannot read XMI index: {}", index.error()));
-        return nullptr;
-    }
-    for (const RlEntry& entry : index.value()) {
-        if (keyOf(entry.name) != name) continue;
-        try {
-            MusicSong song = convert(entry);
-            std::lock_guard lock(xmiCache.mutex);
-            xmiCache.songs.emplace(name, song);
-            return song;
-        } catch (const std::exception& error) {
-            printLine(fmt::format("ERROR: Cannot convert XMI '{}': {}", name, error.what()));
-            return nullptr;
-        }
-    }
-    return nullptr;
-}
 
 void stopWavetableSong() {
     if (wavetableEngine.thread.joinable()) postWavetableRequest(nullptr, false, false, currentMusicSettings());
@@ -407,16 +286,12 @@ void shutdownMusic() {
     generalMidi.gateEvent.reset();
     generalMidi.startedEvent.reset();
     generalMidi.gated.store(false);
-    {
-        std::lock_guard lock(stopEventMutex);
-        stopEvent.reset();
-    }
+    closeMusicStopEvent();
     {
         std::lock_guard lock(sharedSoundFont.mutex);
         sharedSoundFont.soundFont.reset();
     }
-    std::lock_guard lock(xmiCache.mutex);
-    xmiCache.songs.clear();
+    clearXmiCache();
 }
 
 }  // namespace tavrin

@@ -13,7 +13,7 @@
 #include "audio/general_midi.h"
 #include "audio/midi_track.h"
 #include "audio/music_mix.h"
-#include "audio/music_state.h"
+#include "audio/music_playback_state.h"
 #include "audio/music_stream.h"
 #include "audio/opl/opl_midi_player.h"
 #include "audio/soundfont/soundfont.h"

@@ -15,8 +15,6 @@
 
 namespace tavrin {
 
-PcmPlayerState pcmPlayer;
-
 namespace {
 
 constexpr std::uint32_t minimumStreamRate = 44100;
@@ -107,11 +105,6 @@ void pcmWorker(PcmClip clip, PcmFormat format, bool positional, AudioEvent* stop
 bool workerRunning(const AudioWorker& worker) { return worker.joinable(); }
 
 }  // namespace
-
-AudioEvent* ensureStopEvent(std::unique_ptr<AudioEvent>& event) {
-    if (!event) event = createAudioEvent(true);
-    return event.get();
-}
 
 void startPcmPlayback(PcmClip clip, const PcmFormat& format, bool positional, bool wait) {
     const bool enabled = configBool("pcmEnabled", true);

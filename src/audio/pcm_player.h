@@ -3,46 +3,14 @@
 // render stream of the audio device. The entry points run on the main thread;
 // a new clip always stops and joins the previous one first. Logs under AUDIO.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <span>
 
-#include "audio/audio_event.h"
-#include "audio/audio_worker.h"
 #include "audio/pcm_format.h"
 #include "audio/pcm_mix.h"
+#include "audio/pcm_player_state.h"
 
 namespace tavrin {
-
-// The players' process-wide state (the CD-audio fields serve the track player).
-struct PcmPlayerState {
-    AudioWorker pcmWorker;
-    // Set by a start, cleared by the worker at its end or on failure and by
-    // stopPcm. The engine reads it (a clip is playing).
-    std::atomic<bool> playing{false};
-    AudioWorker redbookWorker;
-
-    // Manual-reset events, made on first use and closed by shutdownAudio.
-    std::unique_ptr<AudioEvent> pcmStopEvent;
-    std::unique_ptr<AudioEvent> redbookStopEvent;
-
-    std::atomic<bool> pcmStopRequested{false};
-    std::atomic<bool> redbookStopRequested{false};
-    std::atomic<bool> pcmPaused{false};
-    std::atomic<bool> redbookPlaying{false};
-    std::atomic<bool> pcmStarted{false};
-
-    PcmMixControls mix;  // the PCM volume in force and the positional mix
-
-    // The caller's wait until the stream has started.
-    std::mutex startMutex;
-    std::condition_variable startCondition;
-};
-
-extern PcmPlayerState pcmPlayer;
 
 // Clips of the videos' effects: {22050 Hz, mono, 8 bits}, returning at once;
 // the positional one follows the last setPcmPosition.
@@ -70,8 +38,5 @@ bool isPcmPlaying();
 void signalAudioStop();
 // Stops the CD-audio track and the clip and closes both stop events.
 void shutdownAudio();
-
-// Makes the event when it does not exist yet; the event or null.
-AudioEvent* ensureStopEvent(std::unique_ptr<AudioEvent>& event);
 
 }  // namespace tavrin

@@ -8,7 +8,7 @@
 #include "audio/audio_device.h"
 #include "audio/music_mix.h"
 #include "audio/ogg_track.h"
-#include "audio/pcm_player.h"
+#include "audio/pcm_player_state.h"
 #include "audio/render_stream.h"
 #include "core/config.h"
 #include "core/log.h"
