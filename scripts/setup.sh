@@ -87,7 +87,7 @@ commands=(
     "grep: grep"
     "sed: sed"
     "mawk: awk"
-    "util-linux: findmnt flock mountpoint unshare"
+    "util-linux: findmnt flock mountpoint setsid unshare"
     "mount: mount umount"
     "libc-bin: getent locale"
 )

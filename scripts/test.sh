@@ -14,7 +14,8 @@
 #     (build/tsan);
 #  4. fuzz: build with clang-14 (build/fuzz), every fuzz target for a short
 #     time (TAVRIN_FUZZ_SECONDS, default 20; scripts/fuzz-long.sh runs longer);
-#  5. windows: Windows build (build/windows) and its tests on the Wine bench;
+#  5. windows: Windows build (build/windows) and its tests under Wine, each
+#     on a Wine bench of its own (scripts/on-wine-bench.sh);
 #  6. bench-build: the benchmark programs, built and not run, so they cannot
 #     rot. The test builds leave them out (-DTAVRIN_BENCH=OFF); this stage
 #     adds them to build/native and build/windows, whose libraries the tests
@@ -32,7 +33,6 @@
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/lib.sh"
-. "$here/wine-bench.sh"
 
 all_stages=(native tsan fuzz windows bench-build)
 declare -A wanted=()
@@ -197,14 +197,10 @@ if wants windows; then
     step "Windows build (mingw-w64)"
     if quietly "$build/windows.build.log" configure_windows -DTAVRIN_BENCH=OFF &&
         quietly "$build/windows.build.log" cmake --build "$build/windows" -j "$jobs"; then
-        step "Windows tests on the Wine bench"
-        if wine_bench_start "$build/windows/wine-bench"; then
-            run_ctest windows --test-dir "$build/windows" -j "$jobs" --output-on-failure
-        else
-            summaries+=("windows: the Wine bench did not start")
-            status=1
-        fi
-        wine_bench_stop
+        # Each test starts a Wine bench of its own (scripts/on-wine-bench.sh),
+        # so they run side by side.
+        step "Windows tests, each on its own Wine bench"
+        run_ctest windows --test-dir "$build/windows" -j "$jobs" --output-on-failure
     else
         summaries+=("windows: build failed")
         status=1

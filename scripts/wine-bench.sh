@@ -24,6 +24,16 @@
 #  - installs an EXIT trap that calls wine_bench_stop.
 # wine_bench_stop ends what the bench started, by process id, and the prefix's
 # wineserver (wineserver -k with that prefix only).
+#
+# With WINE_BENCH_TEMPLATE=<folder> a new bench's prefix is not made with
+# wineboot (about 10 s, a minute on a busy machine) but copied from a template
+# prefix in that folder, made once under a lock by whichever bench needs it
+# first and made again when the installed Wine changes. The copy links the
+# template's program files (DLLs, executables: Wine writes them only when it
+# updates a prefix, which a copy of a current template never needs) and copies
+# everything else, so no two benches share a file that either writes. The
+# Windows tests run each on a bench of its own this way
+# (scripts/on-wine-bench.sh), so that they can run side by side.
 
 wine_bench_dir=""
 wine_bench_xvfb_pid=""
@@ -94,11 +104,16 @@ EOF
 
     if [[ ! -f "$WINEPREFIX/.bench-ready" ]]; then
         rm -rf "$WINEPREFIX"
-        wine wineboot -i >"$bench/wineboot.log" 2>&1 || {
-            echo "wine-bench: wineboot failed (see $bench/wineboot.log)" >&2
-            return 1
-        }
-        wineserver -w
+        if [[ -n "${WINE_BENCH_TEMPLATE:-}" ]]; then
+            wine_bench_template "$WINE_BENCH_TEMPLATE" &&
+                wine_bench_copy_prefix "$WINE_BENCH_TEMPLATE" "$WINEPREFIX" || return 1
+        else
+            wine wineboot -i >"$bench/wineboot.log" 2>&1 || {
+                echo "wine-bench: wineboot failed (see $bench/wineboot.log)" >&2
+                return 1
+            }
+            wineserver -w
+        fi
         touch "$WINEPREFIX/.bench-ready"
     fi
     # A persistent wineserver and the prefix's own service processes, started
@@ -119,4 +134,66 @@ wine_bench_stop() {
         wait "$wine_bench_xvfb_pid" 2>/dev/null || true
         wine_bench_xvfb_pid=""
     fi
+}
+
+# The Wine build the prefixes are made for: a template made by another one is
+# made again. Wine itself updates a prefix when its wine.inf changes; the
+# wine server's file tells builds apart too.
+wine_bench_wine_version() {
+    local server
+    server="$(command -v wineserver)" || return 1
+    stat -L -c '%n %Y %s' "$server" /usr/share/wine/wine.inf 2>/dev/null | tr '\n' ' '
+}
+
+# Makes the template prefix FOLDER/prefix with wineboot, unless it is there
+# for this Wine already. Benches starting together wait on one lock while the
+# first makes it. Runs under the bench's display and sound setup.
+wine_bench_template() {  # FOLDER
+    local template="$1" version lock
+    mkdir -p "$template"
+    template="$(cd "$template" && pwd)"
+    version="$(wine_bench_wine_version)" || {
+        echo "wine-bench: no wineserver on PATH" >&2
+        return 1
+    }
+    exec {lock}>"$template/lock"
+    flock "$lock"
+    if [[ "$(cat "$template/prefix/.bench-template" 2>/dev/null)" != "$version" ]]; then
+        rm -rf "$template/prefix" "$template/home"
+        mkdir -p "$template/home"
+        if ! WINEPREFIX="$template/prefix" HOME="$template/home" \
+            "$(PATH="${PATH//$wine_bench_dir\/bin:/}" command -v wine)" wineboot -i >"$template/wineboot.log" 2>&1 ||
+            ! WINEPREFIX="$template/prefix" wineserver -w; then
+            echo "wine-bench: wineboot failed (see $template/wineboot.log)" >&2
+            exec {lock}>&-
+            return 1
+        fi
+        # wineboot linked the user folders (Desktop, Documents...) to the
+        # home it ran with: relative links reach each copy's own home.
+        local link
+        while IFS= read -r -d '' link; do
+            ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$(readlink "$link")")" "$link"
+        done < <(find "$template/prefix" -type l -lname "$template/home*" -print0)
+        printf '%s\n' "$version" >"$template/prefix/.bench-template"
+    fi
+    exec {lock}>&-
+}
+
+# Copies the template prefix of FOLDER to PREFIX (which must sit beside the
+# bench's home, as the template's sits beside its own): program files linked,
+# other files copied.
+wine_bench_copy_prefix() {  # FOLDER PREFIX
+    local template="$1/prefix" prefix="$2"
+    local modules=(-iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx'
+        -o -iname '*.cpl' -o -iname '*.acm' -o -iname '*.ax' -o -iname '*.ds' -o -iname '*.tlb' -o -iname '*.com'
+        -o -iname '*.nls')
+    {
+        cp -al "$template" "$prefix" &&
+            (cd "$template" && find . -type f ! \( "${modules[@]}" \) -print0) |
+            (cd "$template" && xargs -0 -r cp -p --parents --remove-destination -t "$prefix") &&
+            rm -f "$prefix/.bench-template"
+    } || {
+        echo "wine-bench: cannot copy the template prefix $template" >&2
+        return 1
+    }
 }

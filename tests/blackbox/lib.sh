@@ -1,6 +1,19 @@
 # Helpers for the black-box tests of tavrin.exe (sourced by test_*.sh).
-# ctest sets TAVRIN_EXE, TAVRIN_DRIVER, TAVRIN_SOURCE_DIR and TAVRIN_TEST_TMP and
-# runs the tests on the Wine bench (scripts/wine-bench.sh).
+# ctest sets TAVRIN_EXE, TAVRIN_DRIVER, TAVRIN_SOURCE_DIR and TAVRIN_TEST_TMP.
+#
+# Every test_*.sh here becomes the ctest test blackbox_test_<name>, run on a
+# Wine bench of its own (scripts/on-wine-bench.sh, through
+# tavrin_add_wine_test in tests/wine_tests.cmake): DISPLAY is its own Xvfb,
+# WINEPREFIX its own prefix (copied from a template made once per build) and
+# TAVRIN_SOUND_FILE its own sound sink, so the tests run side by side under
+# ctest -j and share nothing but the machine. To run one by hand:
+#   scripts/on-wine-bench.sh /tmp/bench env TAVRIN_EXE=... bash tests/blackbox/test_x.sh
+# (or ctest -R blackbox_test_x in build/windows). A test's folder is
+# $TAVRIN_TEST_TMP/<its name>.
+#
+# The machine may be busy: wait for what the program shows or writes (a
+# window, a picture, a file, a log line, a sound) with a generous limit,
+# never for a fixed time, and never count on frames coming at any rate.
 set -euo pipefail
 
 : "${TAVRIN_EXE:?}" "${TAVRIN_SOURCE_DIR:?}" "${TAVRIN_TEST_TMP:?}"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the cases of a Windows gtest program that FILTER selects, under Wine,
+# and fails unless at least one ran and every one that ran passed: a filter
+# that selects nothing, or a case that skips itself, is a failure here (on
+# the bench every case has what it needs).
+#
+#   run_gtest_case.sh [--validation] TESTS_EXE FILTER
+#
+# --validation runs them with the Khronos validation layer and its
+# synchronisation checks enabled, and fails on any message the layer prints
+# (Wine's vulkan-1.dll hands the instance to the host loader, which adds the
+# layer named in VK_INSTANCE_LAYERS; its messages go to standard output).
+set -uo pipefail
+validation=0
+if [[ "${1:-}" == --validation ]]; then
+    validation=1
+    shift
+fi
+exe="$1" filter="$2"
+if ((validation)); then
+    export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+    export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+fi
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+
+# The output goes on as it comes, so that a case stopped at its time limit
+# shows how far it got.
+wine "$exe" --gtest_filter="$filter" 2>&1 | tr -d '\r' | tee "$log"
+code=${PIPESTATUS[0]}
+summary="$(cat "$log")"
+if ((code != 0)); then
+    exit "$code"
+fi
+if ! grep -qE '^\[  PASSED  \] [1-9][0-9]* tests?\.' <<<"$summary"; then
+    echo "FAIL: no case of the filter $filter ran and passed"
+    exit 1
+fi
+if grep -qE '^\[  SKIPPED \]' <<<"$summary"; then
+    echo "FAIL: a case skipped itself"
+    exit 1
+fi
+if ((validation)) && grep -q -E 'Validation (Error|Warning|Performance Warning)|SYNC-HAZARD' <<<"$summary"; then
+    echo "FAIL: the validation layer reported the messages above"
+    exit 1
+fi
+exit 0
