@@ -31,7 +31,8 @@
 // override, coarse/fine/scale tuning and the sample's correction (scaled
 // with the scale tuning, as it moves the root key), loop modes 0, 1 and 3,
 // address offsets, the volume envelope (attack linear in amplitude, the other
-// stages linear in decibels; key number to hold and decay), the modulation
+// stages linear in decibels; key number to hold and decay; the sample starts
+// when its delay ends), the modulation
 // envelope (its attack convex), the modulation and vibrato LFOs, a 2-pole
 // resonant low-pass filter (off at 13,500 cents with Q 0; the voice lowered
 // by half its Q), pan, exclusive classes, linear interpolation, the default

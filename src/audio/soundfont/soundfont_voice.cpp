@@ -546,6 +546,15 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
     while (done < frames && active) {
         const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),
                                                         std::max<std::uint32_t>(volumeEnvelope.framesUntilChange(), 1));
+        if (volumeEnvelope.stage == Envelope::Stage::delay) {
+            // The sample waits for the attack: a layer its envelope delays
+            // (an echo, a second string section) starts with the sample's
+            // own beginning, as banks voiced on FluidSynth expect.
+            volumeEnvelope.advance(n);
+            done += static_cast<int>(n);
+            currentGain = 0;
+            continue;
+        }
         const double from = envelopeAmplitude;
         const Envelope::Stage stage = volumeEnvelope.stage;
         const double before = volumeEnvelope.value;

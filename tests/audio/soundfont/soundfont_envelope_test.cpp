@@ -1,5 +1,7 @@
 // Envelopes and LFOs of SoundFont voices, measured on a looped constant
 // sample, whose output is the voice's gain itself.
+#include <algorithm>
+
 #include "soundfont_test_support.h"
 
 namespace tavrin {
@@ -66,6 +68,25 @@ TEST(SoundFontEnvelope, VolumeStagesLastTheirTimesWithinAMillisecond) {
     const std::size_t silent = firstWhere(db, static_cast<std::size_t>(rate / 10), [](double v) { return v < -200; });
     EXPECT_NEAR(millisecondsOf(silent), 100.0 + 50.0 * 70 / 96, 1.5) << "end of the release";
     EXPECT_EQ(font.activeVoices(), 0);
+}
+
+TEST(SoundFontEnvelope, DelayedVoiceStartsItsSampleWhenItsAttackStarts) {
+    // 300 points at +0.5, then a loop at -0.5: a voice whose volume envelope
+    // waits 10 ms must start with the positive part, all of it.
+    testing::Sf2Sample sample = testing::constantSample(16384, 1000);
+    std::fill(sample.data.begin() + 300, sample.data.end(), static_cast<std::int16_t>(-16384));
+    sample.loopStart = 300;
+    for (std::int16_t delay : {timecents(0.010), std::int16_t{-12000}}) {
+        SoundFont font = load(testing::singleZoneFont(sample, {{sf2::sampleModes, 1}, {sf2::delayVolEnv, delay}}));
+        font.channelNoteOn(0, 60, 1.0f);
+        const std::vector<float> out = left(render(font, rate / 20));
+        const auto first = std::find_if(out.begin(), out.end(), [](float s) { return s != 0.0f; });
+        ASSERT_NE(first, out.end());
+        EXPECT_NEAR(millisecondsOf(static_cast<std::size_t>(first - out.begin())), std::exp2(delay / 1200.0) * 1000, 0.1);
+        EXPECT_GT(*first, 0.0f) << "the sample's first point plays first";
+        const auto negative = std::find_if(first, out.end(), [](float s) { return s < 0.0f; });
+        EXPECT_NEAR(static_cast<double>(negative - first), 300.0, 1.0) << delay;
+    }
 }
 
 TEST(SoundFontEnvelope, ReleasingVoiceEndsUnderTheNoiseFloor) {

@@ -160,10 +160,12 @@ TEST(SoundFontTone, LowPassFilterCutsAboveItsCutoffAndResonatesAtIt) {
         render(font, 1000);
         return std::make_pair(left(render(font, 400)), sample.data);
     };
+    // The sample starts when the shortest delay of the envelope, 1 ms, ends.
     const auto [open13500, data] = framesOf(13500);
+    const std::size_t delay = static_cast<std::size_t>(std::lround(std::exp2(-10.0) * rate));
     double largest = 0;
     for (std::size_t i = 0; i < open13500.size(); ++i) {
-        largest = std::max(largest, std::fabs(open13500[i] - data[(1000 + i) % data.size()] / 32768.0 * centreGain()));
+        largest = std::max(largest, std::fabs(open13500[i] - data[(1000 - delay + i) % data.size()] / 32768.0 * centreGain()));
     }
     EXPECT_LT(largest, 1e-6);
     const auto [filtered, unused] = framesOf(13499);
