@@ -5,16 +5,31 @@
 // own (all sound off before the next), then the 16-voice piece; rendered by
 // ours and by
 //   fluidsynth -ni -R 0 -C 0 -r 44100 -o synth.polyphony=256 -F out -T raw -O float
-// Prints a table: for each note the onset difference (less FluidSynth's
-// event latency, the median of all), the level difference of its held part
-// (less the median of all, the two synthesizers' overall gain) and the pitch
+// Prints a table: for each note the onset difference (the lag that lines
+// up the two amplitude envelopes over the rise, less FluidSynth's event
+// latency, the median of all), the level difference of its held part (less
+// the median of all, the two synthesizers' overall gain) and the pitch
 // difference (the shift that matches the two spectra, so a layered note
 // counts as a whole and a vibrato by its mean); then the worst of each.
 // Aims: onsets within 2 ms, levels within 3 dB, pitch within 3 cents.
+// Both sides count as heard: levels add the two sides' power and spectra
+// their magnitudes, so two layers panned apart do not cancel or add by their
+// phase as in a mono sum. Level and pitch compare the same part of each
+// sound: FluidSynth's part is taken later by the note's lag.
 // A tick is 64 frames, FluidSynth's block, and every note starts on a
 // multiple of 640 ms, a whole number of milliseconds and of blocks, where
-// FluidSynth's player starts it exactly; so its latency is the same for
-// every note.
+// FluidSynth's player starts it exactly, one block late. FluidSynth runs
+// its envelopes in whole blocks too: a delay of d frames lasts d rounded
+// down to a block, an attack about its length rounded up (measured on test
+// banks of known delays and attacks), where ours are exact to the frame; so
+// a note's onset may differ from the median by up to a block, 1.45 ms,
+// inside the aim. A sound under 10 ms within 40 dB of its peak (a click) is
+// compared by level over all of it, and said too short to measure pitch.
+// Layers of one note a few cents apart that lie within the spectrum's
+// resolution beat; their phases, and with them the pitch read on the mix,
+// follow every step of a modulation envelope's pitch sweep, which
+// FluidSynth takes a block at a time: such a note can read a few cents off
+// while each of its layers alone agrees.
 //   bench_soundfont_vs_fluidsynth [table file]
 #include <algorithm>
 #include <cmath>
@@ -23,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +212,7 @@ std::vector<float> renderFluidSynth(const std::vector<std::uint8_t>& midi, std::
     return out;
 }
 
+// One side of the stereo frames [from, to), or (side -1) their mono sum.
 std::vector<float> part(const std::vector<float>& stereo, std::size_t from, std::size_t to, int side) {
     std::vector<float> out;
     for (std::size_t i = from; i < to && 2 * i + 1 < stereo.size(); ++i) {
@@ -204,14 +221,79 @@ std::vector<float> part(const std::vector<float>& stereo, std::size_t from, std:
     return out;
 }
 
-// First frame from `from` whose level reaches 1 % of the part's peak, in ms.
-double onsetMs(const std::vector<float>& stereo, std::size_t from, std::size_t to, int side) {
-    const auto p = part(stereo, from, to, side);
-    const float threshold = testing::peakAbs(p) * 0.01f;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (std::fabs(p[i]) >= threshold && threshold > 0) return static_cast<double>(i) * 1000.0 / rate;
+// The power of frame i: of one side, or (side -1) of both sides together, so
+// that layers panned apart count as they are heard and not as their mono sum.
+double power(const std::vector<float>& stereo, std::size_t i, int side) {
+    if (2 * i + 1 >= stereo.size()) return 0;
+    const double l = stereo[2 * i], r = stereo[2 * i + 1];
+    return side < 0 ? l * l + r * r : side == 0 ? l * l : r * r;
+}
+
+double rmsOf(const std::vector<float>& stereo, std::size_t from, std::size_t to, int side) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += power(stereo, i, side);
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// The amplitude envelope: the RMS of 64 frames, every 8 frames from `from`.
+constexpr std::size_t hop = 8, envelopeWindow = 64;
+std::vector<double> envelope(const std::vector<float>& stereo, std::size_t from, std::size_t to, int side) {
+    std::vector<double> out;
+    for (std::size_t i = from; i + envelopeWindow <= to; i += hop) out.push_back(rmsOf(stereo, i, i + envelopeWindow, side));
+    return out;
+}
+
+// The envelope in dB under its own peak, floored at -60 dB.
+std::vector<double> decibelsUnderPeak(const std::vector<double>& e) {
+    const double peak = e.empty() ? 0.0 : *std::max_element(e.begin(), e.end());
+    std::vector<double> out;
+    for (double v : e) out.push_back(peak > 0 ? testing::decibels(std::max(v, peak * 1e-3) / peak) : -60.0);
+    return out;
+}
+
+// How much later our note sounds than FluidSynth's, in frames: the shift of
+// our envelope (in dB, less a constant level) that matches theirs best from
+// 5 ms before their sound rises out of -60 dB to 50 ms after, searched
+// within ±20 ms. The shape of the whole rise counts, not one crossing: on a
+// slow or noisy rise a level threshold is crossed wherever a ripple takes
+// it, and a fraction of a decibel between the two moves it by milliseconds.
+std::optional<long> onsetLag(const std::vector<float>& ours, const std::vector<float>& theirs, std::size_t start,
+                             std::size_t length, int side) {
+    const std::size_t reach = rate / 50;  // 20 ms
+    const auto o = decibelsUnderPeak(envelope(ours, start, start + length + reach, side));
+    const auto t = decibelsUnderPeak(envelope(theirs, start, start + length, side));
+    const auto rise = std::find_if(t.begin(), t.end(), [](double v) { return v > -60; });
+    if (rise == t.end()) return std::nullopt;
+    const long first = std::max(0L, static_cast<long>(rise - t.begin()) - static_cast<long>(rate / 200 / hop));
+    const long last = std::min(static_cast<long>(t.size()), first + static_cast<long>(rate * 55 / 1000 / hop));
+    const long maxLag = static_cast<long>(reach / hop);
+    double bestError = 1e300;
+    long best = 0;
+    for (long lag = -maxLag; lag <= maxLag; ++lag) {
+        double sum = 0, sumSquares = 0;
+        long count = 0;
+        for (long i = first; i < last; ++i) {
+            const long j = i + lag;
+            const double d = j >= 0 && j < static_cast<long>(o.size()) ? o[static_cast<std::size_t>(j)] - t[static_cast<std::size_t>(i)]
+                                                                       : -60.0 - t[static_cast<std::size_t>(i)];
+            sum += d;
+            sumSquares += d * d;
+            ++count;
+        }
+        const double mean = sum / static_cast<double>(count);
+        const double error = sumSquares / static_cast<double>(count) - mean * mean;
+        if (error < bestError - 1e-9) bestError = error, best = lag;
     }
-    return -1;
+    return best * static_cast<long>(hop);
+}
+
+// How long a sound stays within 40 dB of its peak, in frames.
+std::size_t soundingFrames(const std::vector<float>& stereo, std::size_t from, std::size_t to, int side) {
+    const auto e = decibelsUnderPeak(envelope(stereo, from, to, side));
+    const auto first = std::find_if(e.begin(), e.end(), [](double v) { return v > -40; });
+    if (first == e.end()) return 0;
+    const auto last = std::find_if(e.rbegin(), e.rend(), [](double v) { return v > -40; });
+    return static_cast<std::size_t>(e.rend() - last - (first - e.begin()) - 1) * hop + envelopeWindow;
 }
 
 double median(std::vector<double> values) {
@@ -220,13 +302,34 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Pitch needs this much sound: a shorter one (a click) is compared by level.
+constexpr double shortestForPitchMs = 10;
+
 struct Row {
     std::string label;
     bool silent = false;  // neither synthesizer sounds
     bool oneSilent = false;
-    double onset = 0, level = 0, pitch = 0;
-    double onsetOurs = 0, onsetTheirs = 0, hzOurs = 0, hzTheirs = 0;
+    bool tooShort = false;  // sounds under shortestForPitchMs: no pitch
+    double lag = 0;         // ms, ours later than theirs
+    double level = 0, pitch = 0;
+    double soundingMs = 0, hzOurs = 0, hzTheirs = 0;
 };
+
+// Compares the parts [from, to) of our sound and [from - lag, to - lag) of
+// FluidSynth's, the same part of each sound.
+void compare(Row& row, const std::vector<float>& ours, const std::vector<float>& theirs, std::size_t from, std::size_t to,
+             long lag, int side) {
+    const auto shifted = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<long>(i) - lag); };
+    row.level = testing::decibels(rmsOf(ours, from, to, side) / rmsOf(theirs, shifted(from), shifted(to), side));
+    const int left = side < 0 ? 0 : side, right = side < 0 ? 1 : side;
+    if (!row.tooShort) {
+        row.pitch = testing::spectralShiftCents(part(ours, from, to, left), part(ours, from, to, right),
+                                                part(theirs, shifted(from), shifted(to), left),
+                                                part(theirs, shifted(from), shifted(to), right), rate);
+    }
+    row.hzOurs = testing::peakFrequency(part(ours, from, to, side), rate);
+    row.hzTheirs = testing::peakFrequency(part(theirs, shifted(from), shifted(to), side), rate);
+}
 
 }  // namespace
 
@@ -256,54 +359,45 @@ int main(int argc, char** argv) {
         const auto stop = static_cast<std::size_t>(n.off * framesPerTick);
         Row row;
         row.label = n.label;
-        const auto whole = part(ours, start, stop, n.side);
-        const auto wholeTheirs = part(theirs, start, stop, n.side);
-        const float quiet = 1e-9f;
-        const bool oursSilent = testing::peakAbs(whole) < quiet, theirsSilent = testing::peakAbs(wholeTheirs) < quiet;
-        if (oursSilent || theirsSilent) {
+        const std::size_t window = rate * 4 / 10;  // the note's first 400 ms
+        const bool oursSilent = rmsOf(ours, start, stop, n.side) < 1e-9;
+        const bool theirsSilent = rmsOf(theirs, start, stop, n.side) < 1e-9;
+        const auto lag = oursSilent || theirsSilent ? std::nullopt : onsetLag(ours, theirs, start, window, n.side);
+        if (!lag) {
             row.silent = oursSilent && theirsSilent;
             row.oneSilent = !row.silent;
             rows.push_back(row);
             continue;
         }
-        const std::size_t window = start + rate * 4 / 10;  // the note's first 400 ms
-        row.onsetOurs = onsetMs(ours, start, window, n.side);
-        row.onsetTheirs = onsetMs(theirs, start, window, n.side);
-        row.onset = row.onsetOurs - row.onsetTheirs;
+        row.lag = static_cast<double>(*lag) * 1000.0 / rate;
+        row.soundingMs = static_cast<double>(soundingFrames(theirs, start, start + window, n.side)) * 1000.0 / rate;
+        row.tooShort = row.soundingMs < shortestForPitchMs;
         // Held part: from 100 ms after the note on to the note off; drums,
-        // and notes that have died away 40 dB by then, from 10 ms to 200 ms.
-        const auto early = part(theirs, start, start + rate / 10, n.side);
-        const auto late = part(theirs, start + rate / 10, stop, n.side);
-        // A sound shorter than 10 ms (a click) from its start.
-        const bool decays = n.decays || testing::rms(late) < testing::rms(early) / 100;
-        std::size_t from = start + static_cast<std::size_t>(rate * (decays ? 0.01 : 0.1));
+        // and notes that have died away 40 dB by then, from 10 ms to 200 ms;
+        // a click too short for that, all of it.
+        const auto shifted = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<long>(i) - *lag); };
+        const double early = rmsOf(theirs, shifted(start), shifted(start + rate / 10), n.side);
+        const double late = rmsOf(theirs, shifted(start + rate / 10), shifted(stop), n.side);
+        const bool decays = n.decays || late < early / 100;
+        const std::size_t from = row.tooShort ? start : start + static_cast<std::size_t>(rate * (decays ? 0.01 : 0.1));
         const std::size_t to = decays ? start + rate / 5 : stop;
-        if (testing::peakAbs(part(theirs, from, to, n.side)) < quiet) from = start;
-        const auto a = part(ours, from, to, n.side);
-        const auto b = part(theirs, from, to, n.side);
-        row.level = testing::decibels(testing::rms(a) / testing::rms(b));
-        row.pitch = testing::spectralShiftCents(a, b, rate);
-        row.hzOurs = testing::peakFrequency(a, rate);
-        row.hzTheirs = testing::peakFrequency(b, rate);
+        compare(row, ours, theirs, from, to, *lag, n.side);
         rows.push_back(row);
     }
     {
         Row row;
         row.label = "16-voice piece";
-        const auto a = part(oursPiece, 0, pieceFrames, -1);
-        const auto b = part(theirsPiece, 0, pieceFrames, -1);
-        row.onsetOurs = onsetMs(oursPiece, 0, rate, -1);
-        row.onsetTheirs = onsetMs(theirsPiece, 0, rate, -1);
-        row.onset = row.onsetOurs - row.onsetTheirs;
-        row.level = testing::decibels(testing::rms(a) / testing::rms(b));
-        row.pitch = testing::spectralShiftCents(a, b, rate);
+        const auto lag = onsetLag(oursPiece, theirsPiece, 0, rate, -1);
+        row.lag = static_cast<double>(lag.value_or(0)) * 1000.0 / rate;
+        row.soundingMs = static_cast<double>(soundingFrames(theirsPiece, 0, pieceFrames, -1)) * 1000.0 / rate;
+        compare(row, oursPiece, theirsPiece, rate / 10, pieceFrames - rate / 10, lag.value_or(0), -1);
         rows.push_back(row);
     }
     std::vector<double> levels, onsets;
     for (const Row& r : rows) {
         if (r.silent || r.oneSilent) continue;
         levels.push_back(r.level);
-        onsets.push_back(r.onset);
+        onsets.push_back(r.lag);
     }
     const double gain = median(levels);
     const double latency = median(onsets);
@@ -313,11 +407,11 @@ int main(int argc, char** argv) {
         std::printf(format, values...);
         if (table != nullptr) std::fprintf(table, format, values...);
     };
-    print("%-38s %9s %9s %9s %21s %21s\n", "note", "onset ms", "level dB", "cents", "onset ms ours/theirs",
+    print("%-38s %9s %9s %9s %9s %9s %21s\n", "note", "onset ms", "level dB", "cents", "lag ms", "sounds ms",
           "peak Hz ours/theirs");
     double worstOnset = 0, worstLevel = 0, worstPitch = 0;
     std::string worstOnsetLabel, worstLevelLabel, worstPitchLabel;
-    int outside = 0, compared = 0, silent = 0, oneSilent = 0;
+    int outside = 0, compared = 0, silent = 0, oneSilent = 0, tooShort = 0;
     for (const Row& r : rows) {
         if (r.silent) {
             ++silent;
@@ -330,20 +424,25 @@ int main(int argc, char** argv) {
             continue;
         }
         ++compared;
-        const double onset = r.onset - latency;
+        tooShort += r.tooShort;
+        const double onset = r.lag - latency;
         const double level = r.level - gain;
         const bool bad = std::fabs(onset) > 2 || std::fabs(level) > 3 || std::fabs(r.pitch) > 3;
         outside += bad;
-        print("%-38s %+9.2f %+9.2f %+9.2f %10.2f/%-10.2f %10.2f/%-10.2f%s\n", r.label.c_str(), onset, level, r.pitch,
-              r.onsetOurs, r.onsetTheirs, r.hzOurs, r.hzTheirs, bad ? "  OUTSIDE AIM" : "");
+        char cents[16];
+        std::snprintf(cents, sizeof cents, r.tooShort ? "-" : "%+.2f", r.pitch);
+        print("%-38s %+9.2f %+9.2f %9s %+9.2f %9.1f %10.2f/%-10.2f%s%s\n", r.label.c_str(), onset, level, cents, r.lag,
+              r.soundingMs, r.hzOurs, r.hzTheirs, r.tooShort ? "  too short to measure pitch" : "",
+              bad ? "  OUTSIDE AIM" : "");
         if (std::fabs(onset) > std::fabs(worstOnset)) worstOnset = onset, worstOnsetLabel = r.label;
         if (std::fabs(level) > std::fabs(worstLevel)) worstLevel = level, worstLevelLabel = r.label;
         if (std::fabs(r.pitch) > std::fabs(worstPitch)) worstPitch = r.pitch, worstPitchLabel = r.label;
     }
-    print("notes compared: %d; silent in both: %d; silent in one: %d; outside an aim: %d\n", compared, silent,
-          oneSilent, outside);
+    print("notes compared: %d; silent in both: %d; silent in one: %d; too short to measure pitch (sounding under "
+          "%.0f ms within 40 dB of its peak): %d; outside an aim: %d\n",
+          compared, silent, oneSilent, shortestForPitchMs, tooShort, outside);
     print("median level difference (the synthesizers' gain): %+.2f dB\n", gain);
-    print("median onset difference (FluidSynth's event latency): %+.2f ms\n", latency);
+    print("median lag (FluidSynth's event latency): %+.2f ms\n", latency);
     print("worst onset: %+.2f ms (%s), aim 2 ms %s\n", worstOnset, worstOnsetLabel.c_str(),
           std::fabs(worstOnset) <= 2 ? "ok" : "OUTSIDE AIM");
     print("worst level: %+.2f dB (%s), aim 3 dB %s\n", worstLevel, worstLevelLabel.c_str(),

@@ -49,13 +49,10 @@ std::vector<double> magnitudes(std::span<const float> samples, std::size_t n) {
     return out;
 }
 
-}  // namespace
-
-double spectralShiftCents(std::span<const float> a, std::span<const float> b, double sampleRate, int range) {
-    std::size_t n = 1;
-    while (n < std::max(a.size(), b.size()) * 4) n <<= 1;
-    const auto ma = magnitudes(a, n);
-    const auto mb = magnitudes(b, n);
+// The shift of spectrum `ma` against `mb` (magnitudes of `n` points), as
+// spectralShiftCents explains.
+double shiftOfMagnitudes(const std::vector<double>& ma, const std::vector<double>& mb, std::size_t n, double sampleRate,
+                         int range) {
     // One point a cent from 40 Hz up to 10 kHz, read between the bins.
     constexpr double lowest = 40.0;
     const int points = static_cast<int>(1200 * std::log2(std::min(10000.0, sampleRate / 2.2) / lowest));
@@ -87,6 +84,32 @@ double spectralShiftCents(std::span<const float> a, std::span<const float> b, do
         if (denominator != 0) offset = 0.5 * (l - r) / denominator;
     }
     return static_cast<double>(best) - range + offset;
+}
+
+std::size_t transformSize(std::size_t length) {
+    std::size_t n = 1;
+    while (n < length * 4) n <<= 1;
+    return n;
+}
+
+}  // namespace
+
+double spectralShiftCents(std::span<const float> a, std::span<const float> b, double sampleRate, int range) {
+    const std::size_t n = transformSize(std::max(a.size(), b.size()));
+    return shiftOfMagnitudes(magnitudes(a, n), magnitudes(b, n), n, sampleRate, range);
+}
+
+double spectralShiftCents(std::span<const float> aLeft, std::span<const float> aRight, std::span<const float> bLeft,
+                          std::span<const float> bRight, double sampleRate, int range) {
+    const std::size_t n =
+        transformSize(std::max(std::max(aLeft.size(), aRight.size()), std::max(bLeft.size(), bRight.size())));
+    auto stereo = [&](std::span<const float> left, std::span<const float> right) {
+        std::vector<double> m = magnitudes(left, n);
+        const std::vector<double> r = magnitudes(right, n);
+        for (std::size_t k = 0; k < m.size(); ++k) m[k] = std::hypot(m[k], r[k]);
+        return m;
+    };
+    return shiftOfMagnitudes(stereo(aLeft, aRight), stereo(bLeft, bRight), n, sampleRate, range);
 }
 
 double peakFrequency(std::span<const float> samples, double sampleRate) {

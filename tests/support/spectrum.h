@@ -19,6 +19,11 @@ double peakFrequency(std::span<const float> samples, double sampleRate);
 // not one peak, so a layered or inharmonic note compares as one, and a
 // vibrato counts by its mean.
 double spectralShiftCents(std::span<const float> a, std::span<const float> b, double sampleRate, int range = 300);
+// The same for stereo sounds: the two sides' magnitudes combine as power, so
+// layers panned apart are read as they are heard, not as their mono sum
+// (where two copies of one sample cancel or add by their phase).
+double spectralShiftCents(std::span<const float> aLeft, std::span<const float> aRight, std::span<const float> bLeft,
+                          std::span<const float> bRight, double sampleRate, int range = 300);
 
 // One channel (0 left, 1 right) of interleaved stereo samples, as floats.
 std::vector<float> channelOf(std::span<const float> stereo, int channel);
