@@ -28,8 +28,14 @@
 // Layers of one note a few cents apart that lie within the spectrum's
 // resolution beat; their phases, and with them the pitch read on the mix,
 // follow every step of a modulation envelope's pitch sweep, which
-// FluidSynth takes a block at a time: such a note can read a few cents off
-// while each of its layers alone agrees.
+// FluidSynth takes a block at a time with its stages' lengths rounded to
+// blocks: such a note can read a few cents off while each of its layers
+// alone agrees. Program 48 at key 64 is one: five layers (two samples
+// 5 cents apart, two of them swept by an octave over 6 ms and 70 ms);
+// rendered one layer at a time, each agrees within 0.03 cents and 0.6 dB,
+// the two swept ones 40 and 28 frames ahead of or behind their phase in
+// ours (the others within a frame of each other); with the sweeps taken out
+// of the same layers, the whole note agrees within 0.2 cents and 0.3 dB.
 //   bench_soundfont_vs_fluidsynth [table file]
 #include <algorithm>
 #include <cmath>
