@@ -11,6 +11,20 @@
 //       DIR\stderr.txt. Under Wine the program also inherits the driver's
 //       own Unix standard error: redirect the driver's standard error to a
 //       file, or whoever reads a pipe there waits until the program ends.
+//   run DIR files|console TIMEOUT_MS PROGRAM [ARGS...]
+//       Starts PROGRAM with ARGS in the working folder DIR, prints its process
+//       id at once, then waits up to TIMEOUT_MS for it to end and prints
+//       "exit CODE" (its exit code stays readable however early it ends).
+//       files: its standard output and error go to DIR\stdout.txt and
+//       DIR\stderr.txt, as with start; console: it gets a new console of its
+//       own (CREATE_NEW_CONSOLE) with its standard streams on it, as Explorer
+//       starts a console program. Run it in the background and read the
+//       process id from its first line.
+//   file-version FILE
+//       Prints the version resource of FILE as the system reads it
+//       (GetFileVersionInfoW): "fixed A.B.C.D" (the file version's fixed
+//       numbers), then "FileVersion TEXT" and "ProductVersion TEXT" for each
+//       language and code page of its translation table.
 //   wait-window CLASS [TIMEOUT_MS] [PID]
 //       Waits (default 10000 ms) for a visible top-level window of CLASS, of
 //       process PID when given; prints "HWND WIDTH HEIGHT" (HWND in hex,
@@ -139,6 +153,11 @@ const char* const usageText =
     "\n"
     "  start DIR PROGRAM [ARGS...]           start PROGRAM in DIR, print its process id\n"
     "                                        (its output goes to DIR\\stdout.txt, DIR\\stderr.txt)\n"
+    "  run DIR files|console TIMEOUT_MS PROGRAM [ARGS...]\n"
+    "                                        start PROGRAM in DIR (files: output as with start; console:\n"
+    "                                        a new console of its own), print its process id, wait for\n"
+    "                                        it to end and print \"exit CODE\"\n"
+    "  file-version FILE                     print FILE's version resource (fixed numbers and strings)\n"
     "  wait-window CLASS [TIMEOUT_MS] [PID]  wait for a visible top-level window of CLASS,\n"
     "                                        print \"HWND WIDTH HEIGHT\" (client size)\n"
     "  title WINDOW                          print the window's title\n"
@@ -279,32 +298,112 @@ HANDLE inheritableFile(const std::wstring& path) {
     return file;
 }
 
-int commandStart(const std::vector<std::string>& args) {
-    if (args.size() < 2) throw std::runtime_error("start needs DIR and PROGRAM");
+// Starts PROGRAM with ARGUMENTS in the folder DIR; the caller owns the
+// returned handles. With console, the program gets a new console of its own
+// and no redirected streams; otherwise its output goes to DIR's stdout.txt
+// and stderr.txt.
+PROCESS_INFORMATION startProcess(const std::string& dirText, const std::string& program,
+                                 const std::vector<std::string>& arguments, bool console) {
     wchar_t fullDir[MAX_PATH * 4];
-    if (GetFullPathNameW(widen(args[0]).c_str(), MAX_PATH * 4, fullDir, nullptr) == 0) {
+    if (GetFullPathNameW(widen(dirText).c_str(), MAX_PATH * 4, fullDir, nullptr) == 0) {
         throw std::runtime_error(lastErrorText("GetFullPathNameW"));
     }
     const std::wstring dir = fullDir;
-    std::wstring commandLine = quoteArgument(widen(args[1]));
-    for (std::size_t i = 2; i < args.size(); ++i) commandLine += L" " + quoteArgument(widen(args[i]));
+    std::wstring commandLine = quoteArgument(widen(program));
+    for (const std::string& argument : arguments) commandLine += L" " + quoteArgument(widen(argument));
 
-    Handle out(inheritableFile(dir + L"\\stdout.txt"));
-    Handle err(inheritableFile(dir + L"\\stderr.txt"));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (console) {
+        if (!CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                            nullptr, dir.c_str(), &startup, &process)) {
+            throw std::runtime_error(lastErrorText("CreateProcessW " + program));
+        }
+        return process;
+    }
+    Handle out(inheritableFile(dir + L"\\stdout.txt"));
+    Handle err(inheritableFile(dir + L"\\stderr.txt"));
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(widen(args[1]).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+    if (!CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
                         &startup, &process)) {
-        throw std::runtime_error(lastErrorText("CreateProcessW " + args[1]));
+        throw std::runtime_error(lastErrorText("CreateProcessW " + program));
     }
+    return process;
+}
+
+int commandStart(const std::vector<std::string>& args) {
+    if (args.size() < 2) throw std::runtime_error("start needs DIR and PROGRAM");
+    const PROCESS_INFORMATION process =
+        startProcess(args[0], args[1], std::vector<std::string>(args.begin() + 2, args.end()), false);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     std::printf("%lu\n", static_cast<unsigned long>(process.dwProcessId));
+    return 0;
+}
+
+int commandRun(const std::vector<std::string>& args) {
+    if (args.size() < 4 || (args[1] != "files" && args[1] != "console")) {
+        throw std::runtime_error("run needs DIR files|console TIMEOUT_MS PROGRAM");
+    }
+    const DWORD timeout = parseNumber(args[2], "timeout");
+    const PROCESS_INFORMATION started =
+        startProcess(args[0], args[3], std::vector<std::string>(args.begin() + 4, args.end()), args[1] == "console");
+    CloseHandle(started.hThread);
+    Handle process(started.hProcess);
+    std::printf("%lu\n", static_cast<unsigned long>(started.dwProcessId));
+    std::fflush(stdout);
+    const DWORD waited = WaitForSingleObject(process.get(), timeout);
+    if (waited == WAIT_TIMEOUT) throw Timeout("the process did not end");
+    if (waited != WAIT_OBJECT_0) throw std::runtime_error(lastErrorText("WaitForSingleObject"));
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process.get(), &code)) throw std::runtime_error(lastErrorText("GetExitCodeProcess"));
+    std::printf("exit %lu\n", static_cast<unsigned long>(code));
+    return 0;
+}
+
+int commandFileVersion(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("file-version needs FILE");
+    const std::wstring file = widen(args[0]);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0) throw std::runtime_error(lastErrorText("GetFileVersionInfoSizeW " + args[0]));
+    std::vector<std::uint8_t> block(size);
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) {
+        throw std::runtime_error(lastErrorText("GetFileVersionInfoW " + args[0]));
+    }
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
+        throw std::runtime_error("no fixed version numbers in " + args[0]);
+    }
+    std::printf("fixed %u.%u.%u.%u\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    Translation* translations = nullptr;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
+                        &length)) {
+        throw std::runtime_error("no translation table in " + args[0]);
+    }
+    for (UINT i = 0; i < length / sizeof(Translation); ++i) {
+        for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+            wchar_t path[64];
+            std::swprintf(path, 64, L"\\StringFileInfo\\%04x%04x\\%ls", translations[i].language,
+                          translations[i].codePage, name);
+            wchar_t* value = nullptr;
+            UINT characters = 0;
+            if (!VerQueryValueW(block.data(), path, reinterpret_cast<void**>(&value), &characters)) continue;
+            // The length may count the terminating NUL.
+            const std::wstring text(value, wcsnlen(value, characters));
+            std::printf("%s %s\n", narrow(name).c_str(), narrow(text).c_str());
+        }
+    }
     return 0;
 }
 
@@ -1134,6 +1233,8 @@ int main() {
     try {
         int code = 1;
         if (command == "start") code = commandStart(rest);
+        else if (command == "run") code = commandRun(rest);
+        else if (command == "file-version") code = commandFileVersion(rest);
         else if (command == "wait-window") code = commandWaitWindow(rest);
         else if (command == "title") code = commandTitle(rest);
         else if (command == "client-size") code = commandClientSize(rest);
