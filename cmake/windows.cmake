@@ -9,13 +9,5 @@ set_target_properties(tavrin PROPERTIES OUTPUT_NAME tavrin)
 target_compile_definitions(tavrin PRIVATE UNICODE _UNICODE)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/tavrin.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/tavrin.ico;${CMAKE_SOURCE_DIR}/resources/tavrin.manifest;${CMAKE_SOURCE_DIR}/resources/resource_ids.h;${CMAKE_SOURCE_DIR}/resources/launcher_banner.png;${CMAKE_BINARY_DIR}/generated/tavrin_version.h;${CMAKE_BINARY_DIR}/generated/default_soundfont.rc;${TAVRIN_DEFAULT_SOUNDFONT}")
-# The version block's fixed fields hold 16 bits per part: a larger part (the
-# date in 1.0.20261120.6) is stored as 65535 there; the strings carry the exact text.
-foreach(part MAJOR MINOR PATCH TWEAK)
-  set(TAVRIN_FIXED_${part} ${PROJECT_VERSION_${part}})
-  if(TAVRIN_FIXED_${part} GREATER 65535)
-    set(TAVRIN_FIXED_${part} 65535)
-  endif()
-endforeach()
-configure_file(${CMAKE_SOURCE_DIR}/resources/version.h.in ${CMAKE_BINARY_DIR}/generated/tavrin_version.h @ONLY)
+tavrin_write_version_header(${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/generated/tavrin_version.h)
 target_include_directories(tavrin PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_SOURCE_DIR}/resources)

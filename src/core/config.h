@@ -12,7 +12,8 @@
 
 namespace tavrin {
 
-inline constexpr std::string_view appVersion = "tavrin 1.0.20261120.6";
+// The program's name and version (the build's TAVRIN_VERSION): the window titles.
+inline constexpr std::string_view appVersion = "tavrin " TAVRIN_VERSION_TEXT;
 extern const std::string_view defaultConfigText;
 
 // Null until loadConfig has run, an object afterwards. Main thread only.

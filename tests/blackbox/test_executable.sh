@@ -24,9 +24,11 @@ for dll in $imports; do
 done
 
 "$windres" -J coff -O rc -i "$TAVRIN_EXE" -o "$dir/resources.rc" 2>"$dir/windres.err" || fail "cannot read resources"
-grep -q 'VALUE "FileVersion", "1.0.20261120.6"' "$dir/resources.rc" || fail "FileVersion string"
-grep -q 'VALUE "ProductVersion", "1.0.20261120.6"' "$dir/resources.rc" || fail "ProductVersion string"
-grep -q 'FILEVERSION 1, 0, 65535, 6' "$dir/resources.rc" || fail "fixed file version"
+grep -qF "VALUE \"FileVersion\", \"$TAVRIN_VERSION\"" "$dir/resources.rc" || fail "FileVersion string"
+grep -qF "VALUE \"ProductVersion\", \"$TAVRIN_VERSION\"" "$dir/resources.rc" || fail "ProductVersion string"
+# The fixed numbers hold 16 bits each: a larger number is stored as 65535.
+fixed="$(python3 -c 'import sys; print(", ".join(str(min(int(n), 65535)) for n in sys.argv[1].split(".")))' "$TAVRIN_VERSION")"
+grep -qF "FILEVERSION $fixed" "$dir/resources.rc" || fail "fixed file version"
 grep -q '^102 14 /\* RT_GROUP_ICON \*/' "$dir/resources.rc" || fail "icon 102"
 grep -q 'RT_MANIFEST' "$dir/resources.rc" || fail "manifest"
 for dialog in 101 104 105; do

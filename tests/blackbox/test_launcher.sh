@@ -61,7 +61,7 @@ near() {
 # The window, its banner, panel and texts.
 start_launcher '{"width": 960, "midiVolume": 35}' || finish
 [[ "${width}x${height}" == 1280x720 ]] || fail "launcher client area $width x $height"
-[[ "$(driver title "$launcher")" == "tavrin 1.0.20261120.6 Launcher" ]] || fail "launcher title $(driver title "$launcher")"
+[[ "$(driver title "$launcher")" == "tavrin $TAVRIN_VERSION Launcher" ]] || fail "launcher title $(driver title "$launcher")"
 sleep 1
 driver capture "$launcher" "$(winpath "$dir/launcher.bmp")" >/dev/null || fail "capture failed"
 # The banner's moon (drawn at 1010,150) and its sky above the panel.

@@ -31,7 +31,7 @@ check_about() {
     driver input-keys "$hwnd" F10 RIGHT RIGHT DOWN RETURN >/dev/null
     if about="$(driver wait-dialog "About tavrin" 10000 "$pid")"; then
         text="$(driver dialog-text "$about")"
-        [[ "$text" == *"tavrin.exe - v1.0.20261120.6"* ]] || fail "$1: About text: $text"
+        [[ "$text" == *"tavrin.exe - v$TAVRIN_VERSION"* ]] || fail "$1: About text: $text"
         driver input-keys "$about" ESCAPE >/dev/null
         window_gone "$about" || fail "$1: Escape left the About dialog open"
     else

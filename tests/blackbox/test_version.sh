@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# One version everywhere: the version resource as the system reads it (the
+# updater compares a download's FileVersion with the release's tag), the game
+# window's title and the About text carry the version the build was
+# configured with (TAVRIN_VERSION). Point TAVRIN_EXE and TAVRIN_VERSION at a
+# release to check it the same way.
+. "$(dirname "$0")/lib.sh"
+: "${TAVRIN_DRIVER:?}" "${TAVRIN_VERSION:?}"
+dir="$(test_dir)"
+driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
+version="$TAVRIN_VERSION"
+
+# The fixed numbers hold 16 bits each: a larger number is stored as 65535.
+fixed="$(python3 -c 'import sys; print(".".join(str(min(int(n), 65535)) for n in sys.argv[1].split(".")))' "$version")"
+if driver file-version "$(winpath "$TAVRIN_EXE")" >"$dir/version.txt"; then
+    expect_text "$dir/version.txt" "fixed $fixed\nFileVersion $version\nProductVersion $version\n" "version resource"
+else
+    fail "the version resource cannot be read"
+fi
+
+app_with_game_data "$dir"
+printf '{"width": 640}' >"$dir/app/config.json"
+start_window game "$dir/data" tavrinClass '!' || finish
+# The window answers once the engine's start is through (setting up the
+# renderer can keep it busy for a while on a loaded machine).
+title=""
+for _ in $(seq 60); do
+    title="$(driver title "$hwnd" 2>/dev/null)" && break
+    sleep 0.5
+done
+[[ "$title" == "tavrin $version" ]] || fail "game window title \"$title\", expected \"tavrin $version\""
+
+driver command "$hwnd" 7 >/dev/null
+if about="$(driver wait-dialog "About tavrin" 10000 "$pid")"; then
+    driver dialog-text "$about" >"$dir/about.txt"
+    grep -qxF "tavrin.exe - v$version" "$dir/about.txt" || fail "About text: $(cat "$dir/about.txt")"
+    driver control-click "$about" 1 >/dev/null
+    window_gone "$about" || fail "OK left the About dialog open"
+else
+    fail "no About dialog"
+fi
+code="$(driver close "$hwnd" 30000)" || fail "closing the game failed"
+[[ "$code" == 0 ]] || fail "exit code $code after closing the game"
+finish
