@@ -14,6 +14,7 @@
 #include "audio/music_state.h"
 #include "core/command_line.h"
 #include "core/config.h"
+#include "core/fatal_report.h"
 #include "core/win32/wide_text.h"
 #include "dungeon/dungeon_connection.h"
 #include "dungeon/ghost_chase.h"
@@ -54,25 +55,42 @@ std::vector<std::string> readCommandLine() {
     return args;
 }
 
-void detachStreamToNul(FILE* stream) {
+// A stream that goes to a disk file or a pipe: what is written there is kept.
+bool streamIsFileOrPipe(FILE* stream) {
     const int fd = _fileno(stream);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     const DWORD type = handle == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(handle);
-    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return;
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+void detachStreamToNul(FILE* stream) {
+    if (_fileno(stream) < 0 || streamIsFileOrPipe(stream)) return;
     if (std::freopen("NUL", "w", stream) == nullptr) {
         throw std::runtime_error("Failed to prepare output for detached game launch");
     }
 }
 
-void reportFatal(bool detached, const std::string& text) {
-    if (detached) {
-        MessageBoxW(nullptr, widen(text).c_str(), L"Fatal Error", MB_OK | MB_ICONERROR);
-    } else {
+// What main knows of the run when an error ends it.
+struct RunRoad {
+    bool detached = false;
+    bool plainStart = false;
+};
+
+void reportFatal(const RunRoad& road, const std::string& text) {
+    DWORD consoleProcesses[2];
+    const FatalReportWays ways = chooseFatalReport({
+        .detached = road.detached,
+        .plainStart = road.plainStart,
+        .consoleProcesses = road.detached ? 0 : GetConsoleProcessList(consoleProcesses, 2),
+        .errorStreamKept = streamIsFileOrPipe(stderr),
+    });
+    if (ways.errorLine) {
         std::fflush(stdout);
         std::fprintf(stderr, "ERROR: %s\n", text.c_str());
         std::fflush(stderr);
     }
+    if (ways.messageBox) MessageBoxW(nullptr, widen(text).c_str(), L"Fatal Error", MB_OK | MB_ICONERROR);
 }
 
 void connectSubsystems() {
@@ -106,7 +124,7 @@ void connectSubsystems() {
     window.consoleMouseWheel = consoleMouseWheel;
 }
 
-int run(bool& detached) {
+int run(RunRoad& road) {
     std::vector<std::string> args = readCommandLine();
     if (auto code = handleUpdateArgs(args)) return *code;
     connectSubsystems();
@@ -118,6 +136,7 @@ int run(bool& detached) {
         }
     }
 
+    road.plainStart = args.size() == 1;
     loadConfig("config.json");
 
     if (args.size() == 1) {
@@ -126,7 +145,7 @@ int run(bool& detached) {
     }
     if (args[1] == "!") {
         if (args.size() > 2) throw std::runtime_error("! takes no arguments");
-        detached = true;
+        road.detached = true;
         std::fflush(stdout);
         std::fflush(stderr);
         detachStreamToNul(stdout);
@@ -143,13 +162,13 @@ int run(bool& detached) {
 }  // namespace tavrin
 
 int main() {
-    bool detached = false;
+    tavrin::RunRoad road;
     try {
-        return tavrin::run(detached);
+        return tavrin::run(road);
     } catch (const std::exception& error) {
-        tavrin::reportFatal(detached, error.what());
+        tavrin::reportFatal(road, error.what());
     } catch (...) {
-        tavrin::reportFatal(detached, "Unknown fatal error");
+        tavrin::reportFatal(road, "Unknown fatal error");
     }
     return 1;
 }
