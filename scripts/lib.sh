@@ -6,7 +6,9 @@
 #                          (scripts/setup.sh builds it; this only names it)
 #   tavrin_genmidi_file    the cached GENMIDI lump (hex digits) of the OPL bank
 #   tavrin_configure_windows BUILD_DIR [cmake args...]
-#                          configures the Windows build with the cross toolchain
+#                          configures the Windows build with the cross toolchain;
+#                          TAVRIN_STRIP_EXE=ON (default OFF) moves tavrin.exe's
+#                          debug information into tavrin.exe.debug beside it
 #
 # TAVRIN_CACHE (default ~/.cache/tavrin) holds the cross-compiled libraries,
 # outside any work tree, so every work tree and every clone shares them.
@@ -67,7 +69,7 @@ tavrin_configure_windows() {
     cmake -S "$tavrin_root" -B "$build_dir" -G Ninja \
         -DCMAKE_BUILD_TYPE="${TAVRIN_BUILD_TYPE:-RelWithDebInfo}" \
         -DCMAKE_TOOLCHAIN_FILE="$tavrin_root/cmake/mingw-w64-x86_64.cmake" \
-        -DTAVRIN_MINGW_PREFIX="$(tavrin_mingw_prefix)" "$@"
+        -DTAVRIN_MINGW_PREFIX="$(tavrin_mingw_prefix)" -DTAVRIN_STRIP_EXE="${TAVRIN_STRIP_EXE:-OFF}" "$@"
 }
 
 # Folders Debian's packages put commands into. The command check looks only

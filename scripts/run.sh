@@ -4,6 +4,9 @@
 #
 #   scripts/run.sh [arguments of tavrin.exe]      e.g. scripts/run.sh --help
 #
+# The program is built as a player gets it: without debug information in
+# tavrin.exe, which is kept beside it in tavrin.exe.debug.
+#
 # On Linux it runs under Wine, in its own prefix (build/windows/wine-run); an
 # X server is started (Xvfb) only when DISPLAY is unset, and then sound goes
 # to build/windows/wine-run/sound.raw. On Windows (Git Bash, MSYS2, Cygwin)
@@ -28,7 +31,7 @@ log="$tavrin_root/build/run.build.log"
 mkdir -p "$tavrin_root/build"
 {
     "$here/setup.sh" &&
-        tavrin_configure_windows "$tavrin_root/build/windows" &&
+        TAVRIN_STRIP_EXE=ON tavrin_configure_windows "$tavrin_root/build/windows" &&
         cmake --build "$tavrin_root/build/windows" -j "$(tavrin_jobs)" --target tavrin
 } >"$log" 2>&1 || {
     tail -n 60 "$log" >&2

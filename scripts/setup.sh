@@ -62,7 +62,7 @@ commands=(
     "g++: c++ g++"
     "clang-14: clang-14 clang++-14"
     "g++-mingw-w64-x86-64-posix: x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix"
-    "binutils-mingw-w64-x86-64: x86_64-w64-mingw32-windres x86_64-w64-mingw32-objdump"
+    "binutils-mingw-w64-x86-64: x86_64-w64-mingw32-windres x86_64-w64-mingw32-objdump x86_64-w64-mingw32-objcopy"
     "pkg-config: pkg-config"
     "make: make"
     "autoconf: autoreconf"
