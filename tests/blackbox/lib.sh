@@ -100,6 +100,19 @@ start_window() {  # WHAT FOLDER CLASS [ARGS...]
         { fail "$what: no window of class $class"; driver kill "$pid" >/dev/null || true; return 1; }
 }
 
+# Prints the title of the window HWND once the window answers (within 30 s;
+# returns 1 if it never does): a game window does not answer while its
+# program is still setting up its renderer, which takes a while on a busy
+# machine. Uses the test's driver().
+window_title() {
+    local tries=0 title
+    until title="$(driver title "$1" 2>/dev/null | tr -d '\r')"; do
+        ((++tries < 60)) || return 1
+        sleep 0.5
+    done
+    printf '%s\n' "$title"
+}
+
 # Waits up to 10 s for the window HWND to go; returns 1 if it stays.
 window_gone() {
     local tries=0

@@ -32,7 +32,7 @@ while read -r configured size saved; do
     what="width $configured"
     start_game "{\"width\": $configured, \"x\": 20, \"y\": 30, \"display\": 1}" "$what" || continue
     [[ "${width}x${height}" == "$size" ]] || fail "$what: client area $width x $height, expected $size"
-    [[ "$(driver title "$hwnd" | tr -d '\r')" == "tavrin $TAVRIN_VERSION" ]] || fail "$what: window title"
+    [[ "$(window_title "$hwnd")" == "tavrin $TAVRIN_VERSION" ]] || fail "$what: window title"
     close_game "$what"
     [[ "$(config_value width)" == "$saved" ]] || fail "$what: saved width $(config_value width), expected $saved"
     [[ "$(config_value x)" == 20 && "$(config_value y)" == 30 ]] ||

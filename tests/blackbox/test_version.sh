@@ -21,13 +21,7 @@ fi
 app_with_game_data "$dir"
 printf '{"width": 640}' >"$dir/app/config.json"
 start_window game "$dir/data" tavrinClass '!' || finish
-# The window answers once the engine's start is through (setting up the
-# renderer can keep it busy for a while on a loaded machine).
-title=""
-for _ in $(seq 60); do
-    title="$(driver title "$hwnd" 2>/dev/null)" && break
-    sleep 0.5
-done
+title="$(window_title "$hwnd")" || title="(no answer)"
 [[ "$title" == "tavrin $version" ]] || fail "game window title \"$title\", expected \"tavrin $version\""
 
 driver command "$hwnd" 7 >/dev/null
