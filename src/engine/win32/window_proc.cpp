@@ -11,6 +11,7 @@
 #include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/win32/unique_win_handle.h"
 #include "engine/dungeon_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -81,7 +82,7 @@ WindowInputTargets inputTargets;
 MenuCommandHandler menuCommandHandler = nullptr;
 InputRouter inputRouter(inputTargets);
 RawMouseMotion rawMouseMotion;
-HHOOK mouseHook = nullptr;
+UniqueHook mouseHook;
 std::exception_ptr windowProcError;
 
 int pointX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
@@ -318,16 +319,15 @@ LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK menuMouseHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code >= 0 && menuMode && wParam == WM_MOUSEMOVE) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    return CallNextHookEx(mouseHook, code, wParam, lParam);
+    return CallNextHookEx(mouseHook.get(), code, wParam, lParam);
 }
 
 void installMenuMouseHook() {
-    if (mouseHook == nullptr) mouseHook = SetWindowsHookExW(WH_MOUSE, menuMouseHook, nullptr, GetCurrentThreadId());
+    if (!mouseHook) mouseHook.reset(SetWindowsHookExW(WH_MOUSE, menuMouseHook, nullptr, GetCurrentThreadId()));
 }
 
 void removeMenuMouseHook() {
-    if (mouseHook != nullptr) UnhookWindowsHookEx(mouseHook);
-    mouseHook = nullptr;
+    mouseHook.reset();
 }
 
 void updateHoverCursor(POINT point) { currentCursorKind = hoverCursorKind(point.x, point.y); }

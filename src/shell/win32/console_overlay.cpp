@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "core/win32/dib_header.h"
+#include "core/win32/unique_win_handle.h"
 #include "shell/console_input.h"
 #include "shell/console_state.h"
 
@@ -48,18 +49,16 @@ void paintConsole() {
 
     ScreenDc screen;
     if (screen.dc == nullptr) return;
-    const HDC memory = CreateCompatibleDC(screen.dc);
-    if (memory == nullptr) return;
+    const UniqueMemoryDc memoryDc(CreateCompatibleDC(screen.dc));
+    if (!memoryDc) return;
+    const HDC memory = memoryDc.get();
     const BITMAPINFO info = topDownDibInfo(width, height, 32);
     void* bits = nullptr;
-    const HBITMAP dib = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dib == nullptr || bits == nullptr) {
-        if (dib != nullptr) DeleteObject(dib);
-        DeleteDC(memory);
-        return;
-    }
-    const HGDIOBJ oldBitmap = SelectObject(memory, dib);
-    const HGDIOBJ oldFont = SelectObject(memory, consoleFont);
+    // Declared before what selects it: it is deleted after being selected out.
+    const UniqueBitmap dib(CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib || bits == nullptr) return;
+    const SelectedObject selectedBitmap(memory, dib.get());
+    const SelectedObject selectedFont(memory, consoleFont);
     auto* pixels = static_cast<std::uint32_t*>(bits);
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::fill(pixels, pixels + count, backgroundPixel);
@@ -103,11 +102,6 @@ void paintConsole() {
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     UpdateLayeredWindow(overlay, screen.dc, &origin, &size, memory, &source, 0, &blend, ULW_ALPHA);
-
-    SelectObject(memory, oldFont);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(dib);
-    DeleteDC(memory);
 }
 
 LRESULT CALLBACK consoleWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

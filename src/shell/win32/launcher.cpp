@@ -12,9 +12,11 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "core/config.h"
 #include "core/win32/dib_header.h"
+#include "core/win32/unique_win_handle.h"
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
 #include "shell/launcher_choices.h"
@@ -46,13 +48,13 @@ constexpr COLORREF taglineColour = RGB(206, 197, 229);
 
 struct LauncherState {
     bool startRequested = false;
-    HBITMAP banner = nullptr;
+    UniqueBitmap banner;
     int bannerWidth = 0;
     int bannerHeight = 0;
-    HFONT headingFont = nullptr;
-    HFONT labelFont = nullptr;
-    HFONT buttonFont = nullptr;
-    HBRUSH panelBrush = nullptr;
+    UniqueFont headingFont;
+    UniqueFont labelFont;
+    UniqueFont buttonFont;
+    UniqueBrush panelBrush;
     HWND renderer = nullptr;
     HWND display = nullptr;
     HWND windowSize = nullptr;
@@ -73,18 +75,12 @@ HFONT makeFont(int height, int weight) {
                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Segoe UI");
 }
 
-template <class Handle>
-void deleteObject(Handle& object) {
-    if (object != nullptr) DeleteObject(object);
-    object = nullptr;
-}
-
 void releaseResources() {
-    deleteObject(launcher.banner);
-    deleteObject(launcher.headingFont);
-    deleteObject(launcher.labelFont);
-    deleteObject(launcher.buttonFont);
-    deleteObject(launcher.panelBrush);
+    launcher.banner.reset();
+    launcher.headingFont.reset();
+    launcher.labelFont.reset();
+    launcher.buttonFont.reset();
+    launcher.panelBrush.reset();
 }
 
 HWND createLauncherChild(HWND parent, DWORD exStyle, const char* className, const char* text, DWORD style, int x,
@@ -174,10 +170,10 @@ void createLauncherControls(HWND window) {
     for (HWND control : {launcher.renderer, launcher.display, launcher.windowSize, launcher.musicOutput,
                          launcher.fullscreen, launcher.music, launcher.sound, launcher.musicVolumeLabel,
                          launcher.sfxVolumeLabel}) {
-        setControlFont(control, launcher.labelFont);
+        setControlFont(control, launcher.labelFont.get());
     }
-    setControlFont(play, launcher.buttonFont);
-    setControlFont(exit, launcher.buttonFont);
+    setControlFont(play, launcher.buttonFont.get());
+    setControlFont(exit, launcher.buttonFont.get());
     updateLauncherEnables();
     SetFocus(play);
 }
@@ -214,29 +210,28 @@ void drawText(HDC dc, HFONT font, COLORREF colour, int x, int y, const char* tex
 
 void paintLauncherPanel(HDC dc) {
     RECT panel{32, 180, 688, 674};
-    FillRect(dc, &panel, launcher.panelBrush);
-    const HBRUSH frame = CreateSolidBrush(panelFrame);
-    if (frame != nullptr) {
-        FrameRect(dc, &panel, frame);
-        DeleteObject(frame);
-    }
+    FillRect(dc, &panel, launcher.panelBrush.get());
+    const UniqueBrush frame(CreateSolidBrush(panelFrame));
+    if (frame) FrameRect(dc, &panel, frame.get());
     SetBkMode(dc, TRANSPARENT);
-    const HGDIOBJ oldFont = SelectObject(dc, launcher.headingFont);
-    drawText(dc, launcher.headingFont, headingColour, 62, 197, "VIDEO");
-    drawText(dc, launcher.headingFont, headingColour, 62, 409, "AUDIO");
-    drawText(dc, launcher.labelFont, white, 62, 238, "Renderer");
-    drawText(dc, launcher.labelFont, white, 62, 282, "Display");
-    drawText(dc, launcher.labelFont, white, 62, 326, "Window size");
-    drawText(dc, launcher.labelFont, white, 62, 490, "Music output");
-    drawText(dc, launcher.labelFont, white, 62, 532, "Music volume");
-    drawText(dc, launcher.labelFont, white, 62, 616, "SFX volume");
-    drawText(dc, launcher.headingFont, white, 846, 548, std::string(appVersion).c_str());
-    drawText(dc, launcher.labelFont, taglineColour, 846, 579, "The Quillmoor engine");
-    SelectObject(dc, oldFont);
+    const HFONT heading = launcher.headingFont.get();
+    const HFONT label = launcher.labelFont.get();
+    // The device context gets its own font back before the fonts can go.
+    const SelectedObject selected(dc, heading);
+    drawText(dc, heading, headingColour, 62, 197, "VIDEO");
+    drawText(dc, heading, headingColour, 62, 409, "AUDIO");
+    drawText(dc, label, white, 62, 238, "Renderer");
+    drawText(dc, label, white, 62, 282, "Display");
+    drawText(dc, label, white, 62, 326, "Window size");
+    drawText(dc, label, white, 62, 490, "Music output");
+    drawText(dc, label, white, 62, 532, "Music volume");
+    drawText(dc, label, white, 62, 616, "SFX volume");
+    drawText(dc, heading, white, 846, 548, std::string(appVersion).c_str());
+    drawText(dc, label, taglineColour, 846, 579, "The Quillmoor engine");
 }
 
 void ensureBanner(HDC dc) {
-    if (launcher.banner != nullptr) return;
+    if (launcher.banner) return;
     std::vector<std::uint8_t> png;
     std::vector<std::uint8_t> rgb;
     int width = 0;
@@ -244,11 +239,8 @@ void ensureBanner(HDC dc) {
     if (!loadRcdataResource(bannerResourceId, png) || !decodePngRgb(png, rgb, width, height)) return;
     const BITMAPINFO info = topDownDibInfo(width, height, 24);
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == nullptr || bits == nullptr) {
-        if (bitmap != nullptr) DeleteObject(bitmap);
-        return;
-    }
+    UniqueBitmap bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || bits == nullptr) return;
     // DIB rows are padded to 4 bytes; copy row by row so any width is safe.
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     const std::size_t stride = (rowBytes + 3) & ~static_cast<std::size_t>(3);
@@ -262,7 +254,7 @@ void ensureBanner(HDC dc) {
             to[3 * x + 2] = from[3 * x];
         }
     }
-    launcher.banner = bitmap;
+    launcher.banner = std::move(bitmap);
     launcher.bannerWidth = width;
     launcher.bannerHeight = height;
 }
@@ -274,19 +266,14 @@ void paintLauncher(HWND window) {
     ensureBanner(dc);
     RECT client;
     GetClientRect(window, &client);
-    const HBRUSH fill = CreateSolidBrush(clientFill);
-    if (fill != nullptr) {
-        FillRect(dc, &client, fill);
-        DeleteObject(fill);
-    }
-    if (launcher.banner != nullptr) {
-        const HDC source = CreateCompatibleDC(dc);
-        if (source != nullptr) {
-            const HGDIOBJ old = SelectObject(source, launcher.banner);
-            StretchBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, source, 0, 0,
+    const UniqueBrush fill(CreateSolidBrush(clientFill));
+    if (fill) FillRect(dc, &client, fill.get());
+    if (launcher.banner) {
+        const UniqueMemoryDc source(CreateCompatibleDC(dc));
+        if (source) {
+            const SelectedObject selected(source.get(), launcher.banner.get());
+            StretchBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, source.get(), 0, 0,
                        launcher.bannerWidth, launcher.bannerHeight, SRCCOPY);
-            SelectObject(source, old);
-            DeleteDC(source);
         }
     }
     paintLauncherPanel(dc);
@@ -302,19 +289,17 @@ void drawLauncherButton(const DRAWITEMSTRUCT& item) {
         face = pressed ? RGB(104, 45, 58) : RGB(137, 57, 73);
     }
     RECT rect = item.rcItem;
-    const HBRUSH brush = CreateSolidBrush(face);
-    if (brush != nullptr) {
-        FillRect(item.hDC, &rect, brush);
-        DeleteObject(brush);
-    }
+    const UniqueBrush brush(CreateSolidBrush(face));
+    if (brush) FillRect(item.hDC, &rect, brush.get());
     FrameRect(item.hDC, &rect, GetSysColorBrush(COLOR_WINDOWFRAME));
     char text[32] = {};
     GetWindowTextA(item.hwndItem, text, sizeof(text));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, white);
-    const HGDIOBJ old = SelectObject(item.hDC, launcher.buttonFont);
-    DrawTextA(item.hDC, text, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    SelectObject(item.hDC, old);
+    {
+        const SelectedObject selected(item.hDC, launcher.buttonFont.get());
+        DrawTextA(item.hDC, text, -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
     if ((item.itemState & ODS_FOCUS) != 0) {
         InflateRect(&rect, -5, -5);
         DrawFocusRect(item.hDC, &rect);
@@ -381,7 +366,7 @@ LRESULT CALLBACK launcherWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             const HDC dc = reinterpret_cast<HDC>(wParam);
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, white);
-            return reinterpret_cast<LRESULT>(launcher.panelBrush);
+            return reinterpret_cast<LRESULT>(launcher.panelBrush.get());
         }
         case WM_DESTROY:
             releaseResources();
@@ -432,10 +417,10 @@ bool runLauncher() {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     launcher = LauncherState{};
-    launcher.headingFont = makeFont(24, FW_BOLD);
-    launcher.labelFont = makeFont(20, FW_NORMAL);
-    launcher.buttonFont = makeFont(30, FW_BOLD);
-    launcher.panelBrush = CreateSolidBrush(panelFill);
+    launcher.headingFont.reset(makeFont(24, FW_BOLD));
+    launcher.labelFont.reset(makeFont(20, FW_NORMAL));
+    launcher.buttonFont.reset(makeFont(30, FW_BOLD));
+    launcher.panelBrush.reset(CreateSolidBrush(panelFill));
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXA windowClass{};

@@ -8,6 +8,7 @@
 
 #include "core/asset_root.h"
 #include "core/utf8_path.h"
+#include "core/win32/unique_win_handle.h"
 
 namespace tavrin {
 
@@ -47,7 +48,12 @@ void destroyHandles(GameCursor& cursor) {
 
 HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int height) {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return nullptr;
-    HDC screen = GetDC(nullptr);
+    struct ScreenDc {
+        HDC dc = GetDC(nullptr);
+        ~ScreenDc() {
+            if (dc != nullptr) ReleaseDC(nullptr, dc);
+        }
+    } screen;
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof header;
     header.bV5Width = width;
@@ -60,12 +66,9 @@ HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int he
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (colour == nullptr || bits == nullptr) {
-        if (colour != nullptr) DeleteObject(colour);
-        ReleaseDC(nullptr, screen);
-        return nullptr;
-    }
+    const UniqueBitmap colour(
+        CreateDIBSection(screen.dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!colour || bits == nullptr) return nullptr;
     auto* pixels = static_cast<std::uint8_t*>(bits);
     const std::size_t count = static_cast<std::size_t>(width) * height;
     for (std::size_t i = 0; i < count; ++i) {
@@ -85,19 +88,16 @@ HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int he
             }
         }
     }
-    HBITMAP mask = CreateBitmap(width, height, 1, 1, maskBits.data());
+    // The cursor keeps copies of both bitmaps: these go when it is made.
+    const UniqueBitmap mask(CreateBitmap(width, height, 1, 1, maskBits.data()));
 
     ICONINFO info{};
     info.fIcon = FALSE;
     info.xHotspot = static_cast<DWORD>(width / 2);
     info.yHotspot = static_cast<DWORD>(height / 2);
-    info.hbmMask = mask;
-    info.hbmColor = colour;
-    HCURSOR cursor = mask != nullptr ? static_cast<HCURSOR>(CreateIconIndirect(&info)) : nullptr;
-    if (mask != nullptr) DeleteObject(mask);
-    DeleteObject(colour);
-    ReleaseDC(nullptr, screen);
-    return cursor;
+    info.hbmMask = mask.get();
+    info.hbmColor = colour.get();
+    return mask ? static_cast<HCURSOR>(CreateIconIndirect(&info)) : nullptr;
 }
 
 HCURSOR blankCursorHandle() {

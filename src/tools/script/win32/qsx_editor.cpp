@@ -17,6 +17,7 @@
 #include "core/asset_root.h"
 #include "core/utf8_path.h"
 #include "core/win32/dib_header.h"
+#include "core/win32/unique_win_handle.h"
 #include "core/win32/wide_text.h"
 #include "tools/script/qsx_editor_model.h"
 #include "tools/script/qsx_listing.h"
@@ -54,7 +55,7 @@ struct QsxEditorState {
     HWND preview = nullptr;
     HWND playButton = nullptr;
     HWND statusBar = nullptr;
-    HFONT font = nullptr;
+    UniqueFont font;
     std::vector<fs::path> scriptFiles;
     QsxPreviewState model;  // what the lists and the preview show
 };
@@ -320,10 +321,10 @@ void onCreate(HWND window) {
     createChild(window, 0, L"BUTTON", L"Next", BS_PUSHBUTTON, nextId);
     state.statusBar = createChild(window, 0, STATUSCLASSNAMEW, L"", 0, statusBarId);
 
-    state.font = CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
-    SendMessageW(state.textPane, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), TRUE);
-    SendMessageW(state.scriptList, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), TRUE);
+    state.font.reset(CreateFontW(-15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas"));
+    SendMessageW(state.textPane, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.get()), TRUE);
+    SendMessageW(state.scriptList, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.get()), TRUE);
 
     reloadScripts();
     layoutQsxEditor();
@@ -331,8 +332,7 @@ void onCreate(HWND window) {
 
 void onDestroy() {
     stopPreviewPlayback(state.model, previewHost, false);
-    if (state.font != nullptr) DeleteObject(state.font);
-    state.font = nullptr;
+    state.font.reset();
     state.window = state.scriptList = state.textPane = state.loopList = state.sceneList = nullptr;
     state.preview = state.playButton = state.statusBar = nullptr;
     state.model.analysis.reset();
@@ -474,21 +474,18 @@ void drawText(HDC dc, int x, int y, const std::string& text) {
 void drawHotspots(HDC dc, const QsxPaneRect& fitted) {
     const QsxPreviewState& p = state.model;
     if (!p.analysis || p.selectedLoop >= p.analysis->inputLoops.size()) return;
-    const HPEN pen = CreatePen(PS_SOLID, 2, RGB(255, 64, 64));
-    const HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(190, 32, 48));
+    // Declared before what selects them: deleted once selected out again.
+    const UniquePen pen(CreatePen(PS_SOLID, 2, RGB(255, 64, 64)));
+    const UniqueBrush hatch(CreateHatchBrush(HS_DIAGCROSS, RGB(190, 32, 48)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 255, 255));
-    const HGDIOBJ oldPen = SelectObject(dc, pen);
-    const HGDIOBJ oldBrush = SelectObject(dc, hatch);
+    const SelectedObject selectedPen(dc, pen.get());
+    const SelectedObject selectedBrush(dc, hatch.get());
     for (const QsxHotspot& hotspot : p.analysis->inputLoops[p.selectedLoop].hotspots) {
         const QsxPaneRect r = hotspotPaneRect(fitted, hotspot);
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
         drawText(dc, r.left + 4, r.top + 3, qsxHotspotLabel(hotspot));
     }
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
-    DeleteObject(hatch);
 }
 
 void paintQsxPreview(HWND window, HDC dc) {
