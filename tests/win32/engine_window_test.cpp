@@ -311,6 +311,20 @@ TEST_F(MainWindowTest, FullScreenWithoutAMonitorListUsesTheWindowsMonitor) {
     EXPECT_NE(GetWindowLongW(mainWindow, GWL_STYLE) & WS_CAPTION, 0);
 }
 
+TEST_F(MainWindowTest, EveryRunShowsTheOneSharedIconOfTheProgram) {
+    // The class stays registered from run to run: a run that loaded an icon
+    // of its own would leave one behind each time.
+    createMainWindow();
+    const auto first = reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(mainWindow, GCLP_HICON)), first);
+    destroyMainWindow();
+    drainQueue();
+    createMainWindow();
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0)), first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_SMALL, 0)), first);
+}
+
 TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
     createMainWindow();
     SendMessageW(mainWindow, WM_ENTERMENULOOP, FALSE, 0);

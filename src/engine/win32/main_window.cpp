@@ -147,8 +147,11 @@ void createMainWindow() {
     }
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Shared: every load hands back the one icon the system keeps for the
+    // module, so a class that stays registered across runs and the window's
+    // own icon never hold a copy that nobody destroys.
     const HICON icon = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(102), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_DEFAULTCOLOR));
+        LoadImageW(instance, MAKEINTRESOURCEW(102), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_DEFAULTCOLOR | LR_SHARED));
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = mainWindowProc;

@@ -322,8 +322,10 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             menuMode = true;
             if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
             centreOnParentClient(dialog);
+            // Shared: the static does not destroy the icon it shows, and each
+            // opening of the box would otherwise leave one behind.
             const HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(appIconId), IMAGE_ICON, 0, 0,
-                                           LR_DEFAULTSIZE);
+                                           LR_DEFAULTSIZE | LR_SHARED);
             if (icon != nullptr) {
                 SendDlgItemMessageW(dialog, aboutIconControl, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
             }
