@@ -26,6 +26,19 @@ WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x,
             static_cast<int>(monitor.top + std::clamp<std::int64_t>(y, 0, maxY))};
 }
 
+WindowRect windowRectForDpiChange(const WindowRect& suggested, const WindowFrame& frameAtNewDpi) {
+    const int clientWidth = validClientWidth(suggested.width() - frameAtNewDpi.width());
+    const int clientHeight = clientWidth / 2;
+    return {suggested.left, suggested.top, suggested.left + clientWidth + frameAtNewDpi.width(),
+            suggested.top + clientHeight + frameAtNewDpi.height()};
+}
+
+WindowRect workspaceToScreen(const WindowRect& workspace, const WindowRect& monitor, const WindowRect& workArea) {
+    const int dx = workArea.left - monitor.left;
+    const int dy = workArea.top - monitor.top;
+    return {workspace.left + dx, workspace.top + dy, workspace.right + dx, workspace.bottom + dy};
+}
+
 void keepAspectWhileSizing(int edge, WindowRect& proposed, int referenceOuterWidth, int referenceOuterHeight) {
     const int frameWidth = referenceOuterWidth - 640;
     const int frameHeight = referenceOuterHeight - 320;

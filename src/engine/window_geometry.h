@@ -1,7 +1,8 @@
 #pragma once
 // The main window's geometry rules that do not need the window system: the
 // monitor chosen for a display number, the window width taken from the
-// configuration, the 2:1 sizing rule and the full-screen target.
+// configuration, the 2:1 sizing rule, the size after a change of DPI, the
+// full-screen target and the way back from it.
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,29 @@ struct WindowPosition {
     int y = 0;
 };
 WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y);
+
+// The window's frame around its client area (borders, caption, menu bar) as
+// the system measures it at the window's DPI: the frame of a per-monitor
+// aware window grows on a monitor of more dots per inch.
+struct WindowFrame {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int width() const { return left + right; }
+    int height() const { return top + bottom; }
+};
+
+// WM_DPICHANGED: the system suggests a rectangle scaled to the new DPI. The
+// window takes its top-left corner and the client width it leaves inside the
+// frame of the new DPI, kept as the window opens (at least 640, even), with a
+// client area of exactly 2:1.
+WindowRect windowRectForDpiChange(const WindowRect& suggested, const WindowFrame& frameAtNewDpi);
+
+// A window placement's normal rectangle is in workspace coordinates, which
+// start at the work area of the window's monitor: a taskbar at the top or
+// left of that monitor shifts them. This gives the screen rectangle.
+WindowRect workspaceToScreen(const WindowRect& workspace, const WindowRect& monitor, const WindowRect& workArea);
 
 // WM_SIZING: adjusts the proposed outer rectangle in place for the dragged
 // edge so the client area keeps 2:1 and is never narrower than 640.

@@ -79,6 +79,52 @@ TEST(KeepAspectWhileSizing, DraggingOnlyTopOrBottomChangesNothing) {
     EXPECT_EQ(dragged, r);
 }
 
+// Frames as a per-monitor aware window has them at 96 and at 144 DPI.
+constexpr WindowFrame frameAt96{8, 51, 8, 8};
+constexpr WindowFrame frameAt144{11, 75, 11, 11};
+
+TEST(WindowRectForDpiChange, KeepsTheCornerAndATwoToOneClientInsideTheNewFrame) {
+    // 640 x 320 at 96 DPI moved to a 144 DPI monitor: the system suggests the
+    // outer rectangle scaled by 1.5, which the thicker frame leaves 962 wide.
+    const WindowRect grown = windowRectForDpiChange({300, 200, 300 + 984, 200 + 569}, frameAt144);
+    EXPECT_EQ(grown, (WindowRect{300, 200, 300 + 962 + 22, 200 + 481 + 86}));
+    EXPECT_EQ((grown.width() - frameAt144.width()) / 2, grown.height() - frameAt144.height());
+
+    // The same window measured with the old frame would be 968 wide: the DPI
+    // of the frame is what decides the client size.
+    EXPECT_EQ(windowRectForDpiChange({300, 200, 300 + 984, 200 + 569}, frameAt96).width(), 968 + 16);
+
+    // Back to 96 DPI: 1.5 times smaller again.
+    EXPECT_EQ(windowRectForDpiChange({-1500, 40, -1500 + 978, 40 + 491}, frameAt96),
+              (WindowRect{-1500, 40, -1500 + 962 + 16, 40 + 481 + 59}));
+}
+
+TEST(WindowRectForDpiChange, NeverNarrowerThanASixHundredFortyClient) {
+    // A 640 client moved from 144 to 96 DPI would shrink to about 427.
+    const WindowRect shrunk = windowRectForDpiChange({0, 0, 442, 252}, frameAt96);
+    EXPECT_EQ(shrunk, (WindowRect{0, 0, 640 + 16, 320 + 59}));
+    // An odd width left inside the frame is made even, so the height is half.
+    EXPECT_EQ(windowRectForDpiChange({0, 0, 16 + 1001, 600}, frameAt96), (WindowRect{0, 0, 16 + 1002, 501 + 59}));
+}
+
+TEST(WorkspaceToScreen, ShiftsByWhereTheWorkAreaStarts) {
+    const WindowRect placement{100, 50, 756, 429};
+    const struct {
+        const char* taskbar;
+        WindowRect monitor;
+        WindowRect workArea;
+        WindowRect screen;
+    } cases[] = {
+        {"none", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {100, 50, 756, 429}},
+        {"bottom", {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {100, 50, 756, 429}},
+        {"right", {0, 0, 1920, 1080}, {0, 0, 1860, 1080}, {100, 50, 756, 429}},
+        {"left", {0, 0, 1920, 1080}, {60, 0, 1920, 1080}, {160, 50, 816, 429}},
+        {"top", {0, 0, 1920, 1080}, {0, 40, 1920, 1080}, {100, 90, 756, 469}},
+        {"top of a second monitor", {1920, -200, 3200, 824}, {1920, -170, 3200, 824}, {100, 80, 756, 459}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(workspaceToScreen(placement, c.monitor, c.workArea), c.screen) << c.taskbar;
+}
+
 TEST(FullscreenTarget, RulesInOrder) {
     const WindowRect second{1920, -200, 3200, 824};
     const WindowRect first{0, 0, 1920, 1080};

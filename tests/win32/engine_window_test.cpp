@@ -311,6 +311,29 @@ TEST_F(MainWindowTest, FullScreenWithoutAMonitorListUsesTheWindowsMonitor) {
     EXPECT_NE(GetWindowLongW(mainWindow, GWL_STYLE) & WS_CAPTION, 0);
 }
 
+TEST_F(MainWindowTest, LeavingFullScreenPutsTheWindowBackWhereItWas) {
+    appConfig["x"] = 40;
+    appConfig["y"] = 30;
+    appConfig["width"] = 800;
+    createMainWindow();
+    pumpFor(50);
+    RECT before{};
+    GetWindowRect(mainWindow, &before);
+    toggleFullscreen();
+    pumpFor(50);
+    RECT full{};
+    GetWindowRect(mainWindow, &full);
+    EXPECT_FALSE(EqualRect(&full, &before));
+    toggleFullscreen();
+    pumpFor(50);
+    RECT after{};
+    GetWindowRect(mainWindow, &after);
+    EXPECT_TRUE(EqualRect(&after, &before)) << after.left << "," << after.top << " " << after.right - after.left
+                                            << "x" << after.bottom - after.top;
+    EXPECT_EQ(clientSize().cx, 800);
+    EXPECT_EQ(clientSize().cy, 400);
+}
+
 TEST_F(MainWindowTest, EveryRunShowsTheOneSharedIconOfTheProgram) {
     // The class stays registered from run to run: a run that loaded an icon
     // of its own would leave one behind each time.
@@ -323,6 +346,49 @@ TEST_F(MainWindowTest, EveryRunShowsTheOneSharedIconOfTheProgram) {
     createMainWindow();
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0)), first);
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_SMALL, 0)), first);
+}
+
+TEST_F(MainWindowTest, ADpiChangeTakesTheSuggestedCornerAndKeepsTwoToOne) {
+    createMainWindow();
+    engineState.running = true;
+    pumpFor(50);
+    // The message arrives once the window has its new DPI: here the display's
+    // own (the frame at other DPIs is the geometry's native test).
+    const UINT dpi = GetDpiForWindow(mainWindow);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_STYLE)),
+                             GetMenu(mainWindow) != nullptr, static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_EXSTYLE)),
+                             dpi);
+    const int frameWidth = frame.right - frame.left;
+    RECT suggested{50, 60, 50 + 1001 + frameWidth, 60 + 700};
+    const WPARAM dpis = MAKEWPARAM(dpi, dpi);
+    EXPECT_EQ(SendMessageW(mainWindow, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggested)), 0);
+    pumpFor(50);
+    RECT window{};
+    GetWindowRect(mainWindow, &window);
+    EXPECT_EQ(window.left, 50);
+    EXPECT_EQ(window.top, 60);
+    EXPECT_EQ(clientSize().cx, 1002);  // even, so that the height is exactly half
+    EXPECT_EQ(clientSize().cy, 501);
+    EXPECT_EQ(appConfig["width"], 1002);
+
+    // A suggestion that would leave less than 640 keeps 640.
+    RECT small{70, 80, 70 + 300, 80 + 200};
+    SendMessageW(mainWindow, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&small));
+    pumpFor(50);
+    EXPECT_EQ(clientSize().cx, 640);
+    EXPECT_EQ(clientSize().cy, 320);
+
+    // Full screen stays over its monitor.
+    toggleFullscreen();
+    pumpFor(50);
+    RECT full{};
+    GetWindowRect(mainWindow, &full);
+    SendMessageW(mainWindow, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggested));
+    pumpFor(50);
+    RECT still{};
+    GetWindowRect(mainWindow, &still);
+    EXPECT_TRUE(EqualRect(&full, &still));
 }
 
 TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {

@@ -30,10 +30,10 @@ float cursorScale = -1.0f;
 
 namespace {
 
-// The windowed style and placement, taken when full screen is entered.
+// The windowed style and normal rectangle (screen coordinates), taken when
+// full screen is entered.
 LONG savedStyle = WS_OVERLAPPEDWINDOW;
-WINDOWPLACEMENT savedPlacement{sizeof(WINDOWPLACEMENT)};
-bool placementSaved = false;
+std::optional<WindowRect> savedNormalRect;
 // A monitor number the next switch to full screen uses first (0 = none).
 int pendingFullscreenDisplay = 0;
 bool inSizeMove = false;
@@ -46,6 +46,38 @@ int refreshRate = 60;
 BOOL mainWindowMenuBar() { return shellWindowHooks.initMenu != nullptr ? TRUE : FALSE; }
 
 WindowRect toWindowRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The frame the system draws around a client area of this style at `dpi`.
+WindowFrame windowFrame(DWORD style, DWORD exStyle, bool menu, UINT dpi) {
+    RECT outer{0, 0, 0, 0};
+    if (!AdjustWindowRectExForDpi(&outer, style, menu ? TRUE : FALSE, exStyle, dpi)) {
+        AdjustWindowRectEx(&outer, style, menu ? TRUE : FALSE, exStyle);
+    }
+    return {-outer.left, -outer.top, outer.right, outer.bottom};
+}
+
+WindowFrame windowFrame(HWND window, UINT dpi) {
+    return windowFrame(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)),
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), GetMenu(window) != nullptr, dpi);
+}
+
+UINT windowDpi(HWND window) {
+    const UINT dpi = GetDpiForWindow(window);
+    return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The window's normal rectangle in screen coordinates.
+std::optional<WindowRect> normalScreenRect(HWND window) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(window, &placement)) return std::nullopt;
+    const WindowRect normal = toWindowRect(placement.rcNormalPosition);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return normal;
+    return workspaceToScreen(normal, toWindowRect(info.rcMonitor), toWindowRect(info.rcWork));
+}
 
 std::optional<WindowRect> nearestMonitorRect(HWND window) {
     const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
@@ -165,13 +197,19 @@ void createMainWindow() {
         throw std::runtime_error("Failed register class");
     }
 
-    RECT outer{0, 0, engineState.clientWidth, engineState.clientHeight};
-    AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, mainWindowMenuBar());
+    // The frame is measured at the system's DPI first and again at the
+    // window's own once it exists: a monitor of another DPI has another frame.
+    const WindowFrame systemFrame = windowFrame(WS_OVERLAPPEDWINDOW, 0, mainWindowMenuBar(), GetDpiForSystem());
     const std::wstring title = widenedVersion();
     mainWindow = CreateWindowExW(0, mainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, left, top,
-                                 outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
-                                 nullptr);
+                                 engineState.clientWidth + systemFrame.width(),
+                                 engineState.clientHeight + systemFrame.height(), nullptr, nullptr, instance, nullptr);
     if (mainWindow == nullptr) throw std::runtime_error("Failed create window");
+    const WindowFrame frame = windowFrame(WS_OVERLAPPEDWINDOW, 0, mainWindowMenuBar(), windowDpi(mainWindow));
+    if (frame.width() != systemFrame.width() || frame.height() != systemFrame.height()) {
+        SetWindowPos(mainWindow, nullptr, 0, 0, engineState.clientWidth + frame.width(),
+                     engineState.clientHeight + frame.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     rendererWindow = mainWindow;
     rethrowWindowProcError();
     if (icon != nullptr) {
@@ -225,7 +263,7 @@ void destroyMainWindow() {
         }
     }
     rawMouseRegistered = false;
-    placementSaved = false;
+    savedNormalRect.reset();
     pendingFullscreenDisplay = 0;
     inSizeMove = false;
     refreshMonitor = nullptr;
@@ -248,8 +286,7 @@ void toggleFullscreen() {
         }
         appConfig["fullscreen"] = true;
         savedStyle = GetWindowLongW(mainWindow, GWL_STYLE);
-        savedPlacement.length = sizeof(savedPlacement);
-        placementSaved = GetWindowPlacement(mainWindow, &savedPlacement) != FALSE;
+        savedNormalRect = normalScreenRect(mainWindow);
         SetWindowLongW(mainWindow, GWL_STYLE, savedStyle & ~WS_OVERLAPPEDWINDOW);
         SetWindowPos(mainWindow, HWND_TOP, target->left, target->top, target->width(), target->height(),
                      SWP_FRAMECHANGED);
@@ -261,10 +298,9 @@ void toggleFullscreen() {
     } else {
         appConfig["fullscreen"] = false;
         SetWindowLongW(mainWindow, GWL_STYLE, savedStyle);
-        if (placementSaved) {
-            const RECT& r = savedPlacement.rcNormalPosition;
-            SetWindowPos(mainWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                         SWP_FRAMECHANGED | SWP_NOZORDER);
+        if (savedNormalRect) {
+            const WindowRect& r = *savedNormalRect;
+            SetWindowPos(mainWindow, nullptr, r.left, r.top, r.width(), r.height(), SWP_FRAMECHANGED | SWP_NOZORDER);
         } else {
             SetWindowPos(mainWindow, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         }
@@ -303,13 +339,19 @@ LRESULT onWindowMoved(HWND window) {
 }
 
 void keepAspectWhileSizing(HWND window, WPARAM edge, RECT* rect) {
-    RECT reference{0, 0, 640, 320};
-    AdjustWindowRectEx(&reference, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), GetMenu(window) != nullptr,
-                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+    const WindowFrame frame = windowFrame(window, windowDpi(window));
     WindowRect proposed = toWindowRect(*rect);
-    keepAspectWhileSizing(static_cast<int>(edge), proposed, reference.right - reference.left,
-                          reference.bottom - reference.top);
+    keepAspectWhileSizing(static_cast<int>(edge), proposed, 640 + frame.width(), 320 + frame.height());
     *rect = RECT{proposed.left, proposed.top, proposed.right, proposed.bottom};
+}
+
+LRESULT onDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
+    // Full screen covers the monitor in pixels whatever its DPI.
+    if (configBool("fullscreen", false)) return 0;
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    const WindowRect r = windowRectForDpiChange(toWindowRect(*suggested), windowFrame(window, HIWORD(wParam)));
+    SetWindowPos(window, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
 }
 
 LRESULT onWindowResized(HWND window, WPARAM sizeType) {

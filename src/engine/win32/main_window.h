@@ -33,6 +33,9 @@ void rebuildMonitorList();
 void toggleFullscreen();
 LRESULT onWindowMoved(HWND window);
 void keepAspectWhileSizing(HWND window, WPARAM edge, RECT* rect);
+// WM_DPICHANGED: moves the window to the system's suggestion, with the client
+// area kept 2:1 inside the frame of the new DPI.
+LRESULT onDpiChanged(HWND window, WPARAM wParam, LPARAM lParam);
 LRESULT onWindowResized(HWND window, WPARAM sizeType);
 void onEnterSizeMove();
 void onExitSizeMove(HWND window);

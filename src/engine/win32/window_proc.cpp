@@ -174,6 +174,8 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZING:
             keepAspectWhileSizing(window, wParam, reinterpret_cast<RECT*>(lParam));
             return TRUE;
+        case WM_DPICHANGED:
+            return onDpiChanged(window, wParam, lParam);
         case WM_ENTERSIZEMOVE:
             onEnterSizeMove();
             return DefWindowProcW(window, message, wParam, lParam);
