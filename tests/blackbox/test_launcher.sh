@@ -2,8 +2,8 @@
 # "tavrin.exe" alone shows the launcher: class tavrinLauncherClass, 1280 x 720,
 # the banner, the panel and its texts. Escape ends with code 0 without the
 # game and leaves config.json as it was; unchecking Enable music greys its
-# controls; a configuration that cannot be saved is reported and the
-# launcher stays; values chosen by keyboard and PLAY land in config.json and
+# controls; a configuration that cannot be saved is reported (its path as it
+# is, also beyond ASCII) and the launcher stays; values chosen by keyboard and PLAY land in config.json and
 # the game window opens.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
@@ -117,6 +117,29 @@ driver input-keys "$launcher" ESCAPE >/dev/null
 code="$(driver wait-exit "$pid" 20000)" || fail "Escape did not end the launcher after a failed save"
 [[ "$code" == 0 ]] || fail "exit code $code after a failed save and Escape"
 rmdir "$dir/app/config.json.tmp"
+
+# The same box for a program in a folder whose name is beyond ASCII shows
+# that name as it is.
+other="$dir/Spiel für äpp"
+mkdir -p "$other/config.json.tmp"
+cp "$TAVRIN_EXE" "$other/tavrin.exe"
+printf '%s' '{"width": 960}' >"$other/config.json"
+if pid="$(start_program "$dir/data" "$other/tavrin.exe")" &&
+    read -r other_launcher _ < <(driver wait-window tavrinLauncherClass 30000 "$pid"); then
+    driver input-keys "$other_launcher" RETURN >/dev/null
+    if box="$(driver wait-dialog "Cannot save launcher settings" 10000 "$pid")"; then
+        text="$(driver dialog-text "$box")"
+        [[ "$text" == "Failed to save temporary configuration file: "*"\\Spiel für äpp\\config.json.tmp" ]] ||
+            fail "save error box text beyond ASCII: $text"
+        driver control-click "$box" 1 >/dev/null
+    else
+        fail "no error box for a configuration beyond ASCII that cannot be saved"
+    fi
+    driver input-keys "$other_launcher" ESCAPE >/dev/null
+    code="$(driver wait-exit "$pid" 20000)" || fail "Escape did not end the launcher in the folder beyond ASCII"
+else
+    fail "the launcher in a folder beyond ASCII did not start"
+fi
 
 # Keyboard choices, then Enter (PLAY): the focus starts on PLAY; Tab goes
 # round to the renderer list (Down: DirectX 11), the window sizes (Down:

@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/win32/dib_header.h"
 #include "core/win32/unique_win_handle.h"
+#include "core/win32/wide_text.h"
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
 #include "shell/launcher_choices.h"
@@ -196,7 +197,9 @@ bool saveLauncherSettings(HWND window) {
     try {
         saveConfig("config.json");
     } catch (const std::exception& error) {
-        MessageBoxA(window, error.what(), "Cannot save launcher settings", MB_OK | MB_ICONERROR);
+        // The message is UTF-8 (it names the configuration's path): shown
+        // through the ANSI call, a folder name beyond ASCII would be garbled.
+        MessageBoxW(window, widen(error.what()).c_str(), L"Cannot save launcher settings", MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
