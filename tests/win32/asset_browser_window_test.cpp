@@ -165,6 +165,42 @@ TEST_F(AssetBrowserWindow, OpenInVdxInfoShowsTheEntryOnTheVdxInfoPage) {
     EXPECT_EQ(textOf(item(1020)), (getAssetRoot() / "V.HVB").wstring() + L" -> CLIP.VDX");
 }
 
+TEST_F(AssetBrowserWindow, ClickingTheOffsetHeaderSortsTheChunksByValue) {
+    // Two bitmaps: the second one's offset has a thousands separator, so as
+    // text it would sort before the first one's "8".
+    const testing::Picture picture{64, 32, Bytes(64 * 32, 5)};
+    const Bytes clip = testing::buildVdx(
+        {testing::bitmapChunk(picture, testing::rampPalette()), testing::bitmapChunk(picture, testing::rampPalette())});
+    testing::writeHvbPair(dir.path(), "S", testing::buildHvb({{"TWO.VDX", clip}}));
+    // The window scans the data root when it opens.
+    destroyToolsWindow();
+    openToolsWindow(owner);
+    tools = toolsWindow();
+    const HTREEITEM archive = childNamed(root(), L"S.RL / S.HVB");
+    ASSERT_NE(archive, nullptr);
+    TreeView_Expand(tree(), archive, TVE_EXPAND);
+    TreeView_SelectItem(tree(), childNamed(archive, L"TWO.VDX"));
+    SendMessageW(item(1008), BM_CLICK, 0, 0);
+    const HWND bitmaps = item(1026);
+    ASSERT_EQ(ListView_GetItemCount(bitmaps), 2) << textOf(item(1032));
+    const std::wstring later = cell(bitmaps, 1, 1);
+    ASSERT_NE(later.find(L','), std::wstring::npos) << later;
+
+    auto clickOffsetHeader = [&] {
+        NMLISTVIEW click{};
+        click.hdr = NMHDR{bitmaps, 1026, static_cast<UINT>(LVN_COLUMNCLICK)};
+        click.iItem = -1;
+        click.iSubItem = 1;
+        SendMessageW(tools, WM_NOTIFY, 1026, reinterpret_cast<LPARAM>(&click));
+    };
+    clickOffsetHeader();
+    EXPECT_EQ(cell(bitmaps, 0, 1), L"8");
+    EXPECT_EQ(cell(bitmaps, 1, 1), later);
+    clickOffsetHeader();  // the same column again: descending
+    EXPECT_EQ(cell(bitmaps, 0, 1), later);
+    EXPECT_EQ(cell(bitmaps, 1, 1), L"8");
+}
+
 TEST_F(AssetBrowserWindow, TheCursorsTabChecksTheDataRootEachTimeItIsSelected) {
     EXPECT_EQ(textOf(item(1040)), L"Checking for ROB.HVB...");
     auto selectCursors = [&] {

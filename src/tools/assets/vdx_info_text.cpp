@@ -119,11 +119,11 @@ std::string vdxLoadedStatus(std::size_t chunks, bool fromArchive, const VdxChunk
                        fromArchive ? " from archive" : "", listing.bitmapRows, listing.deltaRows, listing.audioRows);
 }
 
-int compareChunkCells(std::string_view a, std::string_view b, int sortParameter) {
+int compareChunkCells(VdxChunkList list, std::string_view a, std::string_view b, int sortParameter) {
     const bool descending = (sortParameter & chunkSortDescending) != 0;
     const int column = sortParameter & ~chunkSortDescending;
     int result = 0;
-    if (column == 1 || column == 4) {
+    if (list == VdxChunkList::DeltaDup && column == 1) {
         result = a < b ? -1 : (b < a ? 1 : 0);
     } else {
         const double left = cellValue(a);

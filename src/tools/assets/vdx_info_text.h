@@ -55,7 +55,10 @@ std::string vdxLoadedStatus(std::size_t chunks, bool fromArchive, const VdxChunk
 
 // Sort parameter: the column, plus this when descending.
 inline constexpr int chunkSortDescending = 0x1000;
-// -1, 0 or 1 for two cell texts of the column named by `sortParameter`.
-int compareChunkCells(std::string_view a, std::string_view b, int sortParameter);
+// -1, 0 or 1 for two cell texts of `list` in the column named by
+// `sortParameter`. The chunk type of the delta list compares as text; every
+// other column, offsets and sizes included, by the number it starts with
+// (thousands separators dropped, KB and MB scaled), so 8 sorts before 7,594.
+int compareChunkCells(VdxChunkList list, std::string_view a, std::string_view b, int sortParameter);
 
 }  // namespace tavrin

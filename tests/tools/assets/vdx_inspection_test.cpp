@@ -46,28 +46,37 @@ TEST(VdxInfoText, NumberFormats) {
     for (const auto& [value, text] : sizes) EXPECT_EQ(formatByteSize(value), text);
 }
 
-TEST(VdxInfoText, SortComparesNumbersWithUnitsAndTextColumnsAsText) {
+TEST(VdxInfoText, SortComparesOffsetsAndSizesByValueAndTheChunkTypeAsText) {
+    using enum VdxChunkList;
     struct Row {
+        VdxChunkList list;
         const char* a;
         const char* b;
         int parameter;
         int expected;
     };
     const std::vector<Row> rows = {
-        {"2", "10", 0, -1},
-        {"2", "10", 0 | chunkSortDescending, 1},
-        {"1,024", "999", 0, 1},
-        {"1.00 MB", "1023.00 KB", 2, 1},
-        {"0.50 KB", "0.50 KB", 2, 0},
-        {"", "3", 3, -1},
-        {"\xE2\x9C\x93", "", 3, 0},
-        {"1,024", "999", 1, -1},  // offsets sort as text
-        {"0x25", "0x00", 1, 1},
-        {"0x25", "0x00", 1 | chunkSortDescending, -1},
-        {"0.10s", "0.05s", 3, 1},
+        {Bitmap, "2", "10", 0, -1},
+        {Bitmap, "2", "10", 0 | chunkSortDescending, 1},
+        {Bitmap, "1,024", "999", 0, 1},
+        // Offsets: thousands separators are no text order ("7,594" is not below "8").
+        {Bitmap, "7,594", "8", 1, 1},
+        {Bitmap, "7,594", "8", 1 | chunkSortDescending, -1},
+        {Audio, "1,234,567", "99,999", 1, 1},
+        {Audio, "8", "8", 1, 0},
+        {Bitmap, "1.00 MB", "1023.00 KB", 2, 1},
+        {DeltaDup, "9.50 KB", "10.00 KB", 2, -1},
+        {Audio, "0.50 KB", "0.50 KB", 2, 0},
+        {Bitmap, "", "3", 3, -1},
+        {Bitmap, "\xE2\x9C\x93", "", 3, 0},
+        // The delta list's chunk type is text.
+        {DeltaDup, "0x25", "0x00", 1, 1},
+        {DeltaDup, "0x25", "0x00", 1 | chunkSortDescending, -1},
+        {Audio, "0.10s", "0.05s", 3, 1},
+        {Audio, "10.00s", "9.00s", 3, 1},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(compareChunkCells(row.a, row.b, row.parameter), row.expected)
+        EXPECT_EQ(compareChunkCells(row.list, row.a, row.b, row.parameter), row.expected)
             << row.a << " vs " << row.b << " param " << row.parameter;
     }
 }

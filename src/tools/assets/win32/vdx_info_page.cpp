@@ -369,9 +369,16 @@ std::string listCellText(HWND list, int item, int column) {
     return narrow(buffer.data());
 }
 
+VdxChunkList chunkListOf(HWND list) {
+    const int id = GetDlgCtrlID(list);
+    if (id == vdxDeltaListId) return VdxChunkList::DeltaDup;
+    return id == vdxAudioListId ? VdxChunkList::Audio : VdxChunkList::Bitmap;
+}
+
 int CALLBACK compareListRows(LPARAM first, LPARAM second, LPARAM parameter) {
     const int column = static_cast<int>(parameter & ~chunkSortDescending);
-    return compareChunkCells(listCellText(state.sortedList, static_cast<int>(first), column),
+    return compareChunkCells(chunkListOf(state.sortedList),
+                             listCellText(state.sortedList, static_cast<int>(first), column),
                              listCellText(state.sortedList, static_cast<int>(second), column),
                              static_cast<int>(parameter));
 }
