@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/platform.h"
 #include "update/stage_files.h"
 
 namespace tavrin {
@@ -22,6 +23,14 @@ void acknowledgeUpdatedStartup() {
         throw std::runtime_error(std::string("Cannot start the update cleanup: ") + error.what());
     }
     context->ackEvent->signal();
+}
+
+void finishUpdatedStartup() {
+    const std::filesystem::path ownStage = restartContext ? restartContext->stage : std::filesystem::path{};
+    acknowledgeUpdatedStartup();
+    // A start is a safe time: a stage folder still in use is recognised and
+    // kept, and nothing of this run's own updates exists yet.
+    sweepStaleStageFolders(executableDirectory(), ownStage, std::filesystem::file_time_type::clock::now());
 }
 
 }  // namespace tavrin

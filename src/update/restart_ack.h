@@ -40,4 +40,10 @@ extern std::optional<std::u16string> keptRestartCommand;
 // a runtime error when the thread cannot start or the event cannot be set.
 void acknowledgeUpdatedStartup();
 
+// What the launcher and the engine call once the program is up: the
+// acknowledgement above, then the sweep of the stage folders that earlier
+// runs left beside the executable (this run's own hand-back is kept for its
+// cleanup thread). Throws what the acknowledgement throws.
+void finishUpdatedStartup();
+
 }  // namespace tavrin

@@ -3,11 +3,13 @@
 // digest text of a staged file.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -32,5 +34,23 @@ bool isStageBesideTarget(const std::filesystem::path& stage, const std::filesyst
 // that order, then the folder; every failure (a missing file, a file in use,
 // a folder that still holds something) is ignored.
 void deleteStageFiles(const std::filesystem::path& stage);
+
+// A stage folder changed less than this long ago may belong to an update that
+// another copy of the program is preparing right now.
+inline constexpr std::chrono::minutes stageSweepMinimumAge{10};
+
+// Removes the stage folders that earlier runs left directly in `folder` (the
+// executable's), as a restarted or abandoned update's cleanup thread would
+// have, had its process lived until the helper exited. Left alone: `keep`
+// (this run's own hand-back, which its cleanup thread removes); a folder
+// whose newest change (its own or a file's) lies within stageSweepMinimumAge
+// of `now`; a folder from which a helper still runs (Windows refuses to
+// delete the file of a running program: when "helper.exe" cannot be removed,
+// nothing else of the folder is touched); and a folder holding
+// "previous.exe", the backup of a replaced executable that a failed restore
+// left for recovery. Every failure is ignored. Returns the folders removed.
+std::vector<std::filesystem::path> sweepStaleStageFolders(const std::filesystem::path& folder,
+                                                          const std::filesystem::path& keep,
+                                                          std::filesystem::file_time_type now);
 
 }  // namespace tavrin

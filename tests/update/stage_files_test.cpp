@@ -6,7 +6,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,6 +115,83 @@ TEST(DeleteStageFiles, AFileThatCannotBeRemovedDoesNotStopTheOthers) {
     for (const char* name : {"download.exe", "previous.exe", "failed.exe"}) {
         EXPECT_FALSE(fs::exists(stage / name)) << name;
     }
+}
+
+// A folder beside an executable with stage folders that earlier runs left.
+struct StageSweep : ::testing::Test {
+    fs::path folder = fs::temp_directory_path() / "tavrin-stage-sweep";
+    fs::file_time_type now = fs::file_time_type::clock::now();
+    fs::file_time_type longAgo = now - std::chrono::hours(30);
+
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A stage folder holding `files`, all of it last written at `when`.
+    fs::path stage(const std::string& name, const std::vector<std::string>& files, fs::file_time_type when) {
+        const fs::path path = folder / name;
+        fs::create_directory(path);
+        for (const std::string& file : files) touch(path / file);
+        for (const std::string& file : files) fs::last_write_time(path / file, when);
+        fs::last_write_time(path, when);
+        return path;
+    }
+};
+
+TEST_F(StageSweep, RemovesWhatNoRunningUpdateNeedsAndKeepsTheRest) {
+    const fs::path abandoned = stage(".tavrin-update-01", {"download.exe", "helper.exe", "failed.exe"}, longAgo);
+    const fs::path emptied = stage(".tavrin-update-02", {}, longAgo);
+    const fs::path own = stage(".tavrin-update-03", {"download.exe", "helper.exe"}, longAgo);
+    const fs::path recovery = stage(".tavrin-update-04", {"helper.exe", "previous.exe", "failed.exe"}, longAgo);
+    const fs::path fresh = stage(".tavrin-update-05", {"download.exe"}, now - std::chrono::minutes(2));
+    // An old folder whose download is still being written.
+    const fs::path downloading = stage(".tavrin-update-06", {"download.exe"}, longAgo);
+    fs::last_write_time(downloading / "download.exe", now - std::chrono::minutes(1));
+    // A helper that still runs: its file cannot be removed (a folder with
+    // something in it stands in for the running program's file here).
+    const fs::path running = stage(".tavrin-update-07", {"download.exe"}, longAgo);
+    fs::create_directory(running / "helper.exe");
+    touch(running / "helper.exe" / "running");
+    fs::last_write_time(running / "helper.exe", longAgo);
+    fs::last_write_time(running, longAgo);
+    // Something the user put there stays, and so does its folder.
+    const fs::path extra = stage(".tavrin-update-08", {"download.exe", "notes.txt"}, longAgo);
+    // Not stage folders.
+    const fs::path other = stage("tavrin-update-09", {"download.exe"}, longAgo);
+    touch(folder / ".tavrin-update-10");
+
+    const std::vector<fs::path> removed = sweepStaleStageFolders(folder, own, now);
+
+    std::vector<fs::path> expected = {abandoned, emptied};
+    std::vector<fs::path> got = removed;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_FALSE(fs::exists(emptied));
+    for (const char* file : {"download.exe", "helper.exe"}) EXPECT_TRUE(fs::exists(own / file)) << file;
+    for (const char* file : {"helper.exe", "previous.exe", "failed.exe"}) {
+        EXPECT_TRUE(fs::exists(recovery / file)) << file;
+    }
+    EXPECT_TRUE(fs::exists(fresh / "download.exe"));
+    EXPECT_TRUE(fs::exists(downloading / "download.exe"));
+    EXPECT_TRUE(fs::exists(running / "download.exe"));  // nothing of a running helper's folder goes
+    EXPECT_TRUE(fs::exists(extra / "notes.txt"));
+    EXPECT_FALSE(fs::exists(extra / "download.exe"));
+    EXPECT_TRUE(fs::exists(other / "download.exe"));
+    EXPECT_TRUE(fs::is_regular_file(folder / ".tavrin-update-10"));
+}
+
+TEST_F(StageSweep, AFolderBecomesStaleOnceItsNewestChangeIsTenMinutesOld) {
+    const fs::path stage9 = stage(".tavrin-update-09", {"download.exe", "helper.exe"}, now - std::chrono::minutes(9));
+    EXPECT_TRUE(sweepStaleStageFolders(folder, {}, now).empty());
+    EXPECT_TRUE(fs::exists(stage9 / "helper.exe"));
+    EXPECT_EQ(sweepStaleStageFolders(folder, {}, now + std::chrono::minutes(1)), std::vector<fs::path>{stage9});
+}
+
+TEST_F(StageSweep, AMissingFolderIsNoError) {
+    EXPECT_TRUE(sweepStaleStageFolders(folder / "gone", {}, now).empty());
 }
 
 }  // namespace

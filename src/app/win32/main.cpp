@@ -98,10 +98,10 @@ void connectSubsystems() {
     connectDungeon();
     // The ghost chase freezes while the debug console is open.
     ghostChaseServices.isConsoleOpen = isConsoleOpen;
-    setUpdaterAcknowledgementHook(acknowledgeUpdatedStartup);
+    setUpdaterAcknowledgementHook(finishUpdatedStartup);
     setMenuCommandHandler(handleMenuCommand);
 
-    shellHooks.acknowledgeUpdatedStartup = acknowledgeUpdatedStartup;
+    shellHooks.acknowledgeUpdatedStartup = finishUpdatedStartup;
     shellHooks.openProjectPage = openProjectPage;
     shellHooks.showUpdateDialog = showUpdateDialog;
     shellHooks.openToolsWindow = openToolsWindow;
