@@ -69,7 +69,7 @@ TEST_F(GameCursorsTest, BuildsEveryKindFromTheDataRootAtTheScale) {
         const CursorImage& image = images[cursorKindTable[kind].blob];
         ASSERT_EQ(gameCursors[kind].handles.size(), image.frameCount) << kind;
         ICONINFO info{};
-        ASSERT_TRUE(GetIconInfo(gameCursors[kind].handles[0], &info)) << kind;
+        ASSERT_TRUE(GetIconInfo(gameCursors[kind].handles[0].get(), &info)) << kind;
         EXPECT_FALSE(info.fIcon);
         EXPECT_EQ(info.xHotspot, static_cast<DWORD>(image.width));  // (2w) / 2
         EXPECT_EQ(info.yHotspot, static_cast<DWORD>(image.height));
@@ -96,7 +96,7 @@ TEST_F(GameCursorsTest, BuildsEveryKindFromTheDataRootAtTheScale) {
     }
     rescaleCursors(1.0f);
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(gameCursors[5].handles[0], &info));
+    ASSERT_TRUE(GetIconInfo(gameCursors[5].handles[0].get(), &info));
     EXPECT_EQ(readBitmap(info.hbmColor).width, images[0].width);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
@@ -105,10 +105,16 @@ TEST_F(GameCursorsTest, BuildsEveryKindFromTheDataRootAtTheScale) {
 TEST_F(GameCursorsTest, ChoosesTheCursorToShow) {
     ASSERT_TRUE(initCursors("ROB.HVB", 1.0f));
     currentCursorKind = 7;
-    EXPECT_EQ(currentCursorHandle(false), gameCursors[7].handles[0]);
-    EXPECT_EQ(currentCursorHandle(true), blankCursorHandle());
-    EXPECT_NE(blankCursorHandle(), nullptr);
+    const HCURSOR shown = gameCursors[7].handles[0].get();
+    EXPECT_EQ(currentCursorHandle(false), shown);
+    const HCURSOR blank = blankCursorHandle();
+    EXPECT_EQ(currentCursorHandle(true), blank);
+    EXPECT_NE(blank, nullptr);
     destroyCursors();
+    // Gone from the system too, not only forgotten.
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(shown, &info));
+    EXPECT_FALSE(GetIconInfo(blank, &info));
     EXPECT_FALSE(cursorsReady);
     EXPECT_EQ(currentCursorHandle(false), LoadCursorW(nullptr, IDC_ARROW));
     EXPECT_EQ(currentCursorHandle(true), LoadCursorW(nullptr, IDC_ARROW));
@@ -130,10 +136,10 @@ TEST(CursorHandle, MaskMarksTransparentPixels) {
     std::vector<std::uint8_t> rgba(17 * 2 * 4, 0);
     for (int x = 0; x < 17; x += 2) rgba[x * 4 + 3] = 255;       // row 0: even columns opaque
     for (int x = 0; x < 17; ++x) rgba[(17 + x) * 4 + 3] = 127;   // row 1: all see-through
-    HCURSOR cursor = createCursorHandle(rgba, 17, 2);
-    ASSERT_NE(cursor, nullptr);
+    const UniqueIcon cursor = createCursorHandle(rgba, 17, 2);
+    ASSERT_TRUE(cursor);
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(cursor, &info));
+    ASSERT_TRUE(GetIconInfo(cursor.get(), &info));
     EXPECT_EQ(info.xHotspot, 8u);
     EXPECT_EQ(info.yHotspot, 1u);
     std::uint8_t mask[8] = {};
@@ -146,7 +152,6 @@ TEST(CursorHandle, MaskMarksTransparentPixels) {
     EXPECT_EQ(mask[6] & 0x80, 0x80);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
-    DestroyCursor(cursor);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ namespace tavrin {
 std::array<GameCursor, cursorKindCount> gameCursors;
 bool cursorsReady = false;
 std::uint64_t lastCursorTick = 0;
-HCURSOR blankCursor = nullptr;
-
 namespace {
+
+UniqueIcon blankCursor;
 
 void printLine(const std::string& text) {
     std::fflush(stdout);
@@ -26,7 +26,7 @@ void printLine(const std::string& text) {
     std::fflush(stderr);
 }
 
-HCURSOR buildScaled(const GameCursor& cursor, std::size_t frame, float scale) {
+UniqueIcon buildScaled(const GameCursor& cursor, std::size_t frame, float scale) {
     const int width = cursor.image.width;
     const int height = cursor.image.height;
     const std::vector<std::uint8_t>& rgba = cursor.rgbaFrames[frame];
@@ -37,17 +37,10 @@ HCURSOR buildScaled(const GameCursor& cursor, std::size_t frame, float scale) {
     return createCursorHandle(scaled, scaledWidth, scaledHeight);
 }
 
-void destroyHandles(GameCursor& cursor) {
-    for (HCURSOR handle : cursor.handles) {
-        if (handle != nullptr) DestroyCursor(handle);
-    }
-    cursor.handles.clear();
-}
-
 }  // namespace
 
-HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int height) {
-    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return nullptr;
+UniqueIcon createCursorHandle(std::span<const std::uint8_t> rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return {};
     struct ScreenDc {
         HDC dc = GetDC(nullptr);
         ~ScreenDc() {
@@ -68,7 +61,7 @@ HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int he
     void* bits = nullptr;
     const UniqueBitmap colour(
         CreateDIBSection(screen.dc, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!colour || bits == nullptr) return nullptr;
+    if (!colour || bits == nullptr) return {};
     auto* pixels = static_cast<std::uint8_t*>(bits);
     const std::size_t count = static_cast<std::size_t>(width) * height;
     for (std::size_t i = 0; i < count; ++i) {
@@ -97,15 +90,15 @@ HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int he
     info.yHotspot = static_cast<DWORD>(height / 2);
     info.hbmMask = mask.get();
     info.hbmColor = colour.get();
-    return mask ? static_cast<HCURSOR>(CreateIconIndirect(&info)) : nullptr;
+    return mask ? UniqueIcon(CreateIconIndirect(&info)) : UniqueIcon();
 }
 
 HCURSOR blankCursorHandle() {
-    if (blankCursor == nullptr) {
+    if (!blankCursor) {
         const std::uint8_t clear[4] = {0, 0, 0, 0};
         blankCursor = createCursorHandle(clear, 1, 1);
     }
-    return blankCursor;
+    return blankCursor.get();
 }
 
 bool initCursors(const std::string& path, float scale) {
@@ -147,10 +140,10 @@ bool initCursors(const std::string& path, float scale) {
             cursor.image = std::move(decoded[kind].image);
             cursor.rgbaFrames = std::move(decoded[kind].rgbaFrames);
             cursor.currentFrame = 0;
-            cursor.handles.assign(cursor.rgbaFrames.size(), nullptr);
+            cursor.handles.clear();
             for (std::size_t frame = 0; frame < cursor.rgbaFrames.size(); ++frame) {
-                cursor.handles[frame] = buildScaled(cursor, frame, scale);
-                if (cursor.handles[frame] == nullptr) throw std::runtime_error("Failed to create Windows cursor");
+                cursor.handles.push_back(buildScaled(cursor, frame, scale));
+                if (!cursor.handles.back()) throw std::runtime_error("Failed to create Windows cursor");
             }
         }
     } catch (const std::exception& error) {
@@ -165,22 +158,18 @@ bool initCursors(const std::string& path, float scale) {
 
 void destroyCursors() {
     for (GameCursor& cursor : gameCursors) {
-        destroyHandles(cursor);
+        cursor.handles.clear();
         cursor.rgbaFrames.clear();
     }
-    if (blankCursor != nullptr) {
-        DestroyCursor(blankCursor);
-        blankCursor = nullptr;
-    }
+    blankCursor.reset();
     cursorsReady = false;
 }
 
 void rescaleCursors(float scale) {
     for (GameCursor& cursor : gameCursors) {
-        destroyHandles(cursor);
-        cursor.handles.assign(cursor.rgbaFrames.size(), nullptr);
+        cursor.handles.clear();
         for (std::size_t frame = 0; frame < cursor.rgbaFrames.size(); ++frame) {
-            cursor.handles[frame] = buildScaled(cursor, frame, scale);
+            cursor.handles.push_back(buildScaled(cursor, frame, scale));
         }
     }
 }
@@ -196,8 +185,8 @@ HCURSOR currentCursorHandle(bool pointerHidden) {
     if (pointerHidden) return blankCursorHandle();
     if (currentCursorKind >= 0 && currentCursorKind < cursorKindCount) {
         const GameCursor& cursor = gameCursors[static_cast<std::size_t>(currentCursorKind)];
-        if (cursor.currentFrame < cursor.handles.size() && cursor.handles[cursor.currentFrame] != nullptr) {
-            return cursor.handles[cursor.currentFrame];
+        if (cursor.currentFrame < cursor.handles.size() && cursor.handles[cursor.currentFrame]) {
+            return cursor.handles[cursor.currentFrame].get();
         }
     }
     return LoadCursorW(nullptr, IDC_ARROW);

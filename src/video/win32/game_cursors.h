@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "core/win32/unique_win_handle.h"
 #include "video/cursors.h"
 
 namespace tavrin {
 
 struct GameCursor {
     CursorImage image;
-    std::vector<HCURSOR> handles;  // one per frame at the current scale; null after a failed rebuild
+    std::vector<UniqueIcon> handles;  // one per frame at the current scale; empty after a failed rebuild
     std::vector<std::vector<std::uint8_t>> rgbaFrames;  // RGBA at the archive's size
     std::uint8_t currentFrame = 0;
 };
@@ -26,7 +27,6 @@ struct GameCursor {
 extern std::array<GameCursor, cursorKindCount> gameCursors;
 extern bool cursorsReady;
 extern std::uint64_t lastCursorTick;
-extern HCURSOR blankCursor;
 
 // Reads the cursor archive (the name is looked up in the data root) and
 // builds every kind at `scale`. Returns true at once when the cursors are
@@ -40,7 +40,10 @@ void advanceCursorAnimation();
 // the system arrow when there are no game cursors.
 HCURSOR currentCursorHandle(bool pointerHidden);
 
-HCURSOR createCursorHandle(std::span<const std::uint8_t> rgba, int width, int height);
+// A cursor of the RGBA pixels with its hot spot in the middle; empty when it
+// cannot be made.
+UniqueIcon createCursorHandle(std::span<const std::uint8_t> rgba, int width, int height);
+// The 1 x 1 see-through pointer, made once and kept until destroyCursors.
 HCURSOR blankCursorHandle();
 
 }  // namespace tavrin
