@@ -42,10 +42,26 @@ layers_silent() {
     done
 }
 
+# Prints the colour (RRGGBB) of frame INDEX counted over the clips named in
+# order, as frames_seen counts them.
+clip_colour() {  # INDEX CLIP...
+    local index="$1" clip
+    shift
+    for clip in "$@"; do cat "$expected/$clip.frames"; done | sed -n "$((index + 1))p"
+}
+
+# Prints the colours of frames FROM to TO (counted as for clip_colour) as a
+# comma-separated list, for the watch's =COLOURS.
+clip_colours() {  # FROM TO CLIP...
+    local from="$1" to="$2" clip
+    shift 2
+    for clip in "$@"; do cat "$expected/$clip.frames"; done | sed -n "$((from + 1)),$((to + 1))p" | paste -sd,
+}
+
 # Reads a watch log against the frame colours of the clips named; prints one
 # line per change: "MS INDEX" (the frame's index over the clips in order) or
-# "MS mixed"/"MS other" for pictures that are no frame. The watch's action and
-# end lines pass through as they are.
+# "MS mixed"/"MS other" for pictures that are no frame. The watch's action,
+# end and limit lines pass through as they are.
 frames_seen() {
     local log="$1"
     shift
@@ -62,7 +78,7 @@ for line in open(log):
     if len(parts) < 2:
         continue
     ms, what = parts[0], parts[1]
-    if what in ('action', 'gone', 'mixed'):
+    if what in ('action', 'gone', 'mixed', 'limit'):
         print(ms, what)
     elif what in colours:
         print(ms, colours.index(what))
@@ -87,6 +103,8 @@ what, path, minimum, last = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.
 rows = [line.split() for line in open(path) if line.strip()]
 frames = [(int(ms), int(v)) for ms, v in rows if v.isdigit()]
 errors = []
+if any(v == 'limit' for _, v in rows):
+    errors.append('the watch reached its limit before the last frame had stayed')
 if not frames:
     errors.append('no frame of the video was seen')
 else:

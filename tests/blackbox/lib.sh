@@ -88,7 +88,7 @@ config_value() {
         "$dir/app/config.json" "$1"
 }
 
-# Starts $dir/app/tavrin.exe with ARGS in FOLDER and waits up to 30 s for its
+# Starts $dir/app/tavrin.exe with ARGS in FOLDER and waits up to 90 s for its
 # window of CLASS; sets pid, and hwnd, width and height (the client area).
 # When it does not start or shows no window, the check WHAT fails (a program
 # without its window is ended) and it returns 1. Uses the test's driver().
@@ -96,37 +96,46 @@ start_window() {  # WHAT FOLDER CLASS [ARGS...]
     local what="$1" folder="$2" class="$3"
     shift 3
     pid="$(start_program "$folder" "$dir/app/tavrin.exe" "$@")" || { fail "$what: start failed"; return 1; }
-    read -r hwnd width height < <(driver wait-window "$class" 30000 "$pid" | tr -d '\r') ||
+    read -r hwnd width height < <(driver wait-window "$class" 90000 "$pid" | tr -d '\r') ||
         { fail "$what: no window of class $class"; driver kill "$pid" >/dev/null || true; return 1; }
 }
+
+# Runs COMMAND until it succeeds, for at most SECONDS; returns 1 when it
+# never did. The limit is what a busy machine may need, not what the program
+# takes: it ends as soon as the command succeeds.
+wait_until() {  # SECONDS COMMAND [ARGS...]
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+window_exists() { driver title "$1" >/dev/null 2>&1; }
+window_absent() { ! window_exists "$1"; }
+
+# Waits up to 30 s for the window HWND to go; returns 1 if it stays.
+window_gone() { wait_until 30 window_absent "$1"; }
 
 # Prints the title of the window HWND once the window answers (within 30 s;
 # returns 1 if it never does): a game window does not answer while its
 # program is still setting up its renderer, which takes a while on a busy
 # machine. Uses the test's driver().
 window_title() {
-    local tries=0 title
+    local deadline=$((SECONDS + 30)) title
     until title="$(driver title "$1" 2>/dev/null | tr -d '\r')"; do
-        ((++tries < 60)) || return 1
+        ((SECONDS < deadline)) || return 1
         sleep 0.5
     done
     printf '%s\n' "$title"
 }
 
-# Waits up to 10 s for the window HWND to go; returns 1 if it stays.
-window_gone() {
-    local tries=0
-    while driver title "$1" >/dev/null 2>&1; do
-        ((++tries < 50)) || return 1
-        sleep 0.2
-    done
-}
-
-# Waits up to MS (10 s by default) for a message box of $pid titled TITLE,
+# Waits up to MS (60 s by default) for a message box of $pid titled TITLE,
 # presses its OK and, once the box is gone, prints its text.
 answer_box() {  # TITLE [MS]
     local box text
-    box="$(driver wait-dialog "$1" "${2:-10000}" "$pid")" || return 1
+    box="$(driver wait-dialog "$1" "${2:-60000}" "$pid")" || return 1
     text="$(driver dialog-text "$box")"
     driver control-click "$box" 1 >/dev/null
     window_gone "$box" || return 1
@@ -144,7 +153,7 @@ type_file_name() {  # DIALOG TEXT
 # when it stays.
 choose_file() {  # WHAT TITLE PATH
     local what="$1" dialog
-    dialog="$(driver wait-dialog "$2" 10000 "$pid")" || { fail "$what: no file dialog"; return 1; }
+    dialog="$(driver wait-dialog "$2" 60000 "$pid")" || { fail "$what: no file dialog"; return 1; }
     type_file_name "$dialog" "$(winpath "$3")"
     driver input-keys "$dialog" RETURN >/dev/null
     window_gone "$dialog" || fail "$what: the file dialog stayed"
@@ -204,6 +213,78 @@ expect_crlf_file() {
         fail "$what: $file differs from $expected (with CRLF line ends)"
         diff <(sed -z 's/\n/\r\n/g' "$expected" | od -c) <(od -c "$file") | head -20 >&2 || true
     fi
+}
+
+# Prints how long the bench's sound sink has sounded, in ms, and how long it
+# has been silent since, with the stretches of exact zeros cut out of the
+# sounding part (a stream not fed in time on a busy machine leaves them, see
+# notes_in_sink); "0 0" while nothing sounds. It reads only what was added
+# since its last call (kept in a file beside the sink), so that waiting on it
+# costs little.
+sink_sounding() {
+    python3 - "${TAVRIN_SOUND_FILE:?}" <<'PY'
+import array, json, os, sys
+rate, path = 48000, sys.argv[1]
+state_path = path + '.scan'
+try:
+    info = os.stat(path)
+except OSError:
+    print(0, 0)
+    sys.exit()
+try:
+    state = json.load(open(state_path))
+except (OSError, ValueError):
+    state = {}
+# A new stream starts the file again: then the scan starts again too.
+if state.get('inode') != info.st_ino or state.get('offset', 0) > info.st_size:
+    state = {'inode': info.st_ino, 'offset': 0, 'frames': 0, 'first': -1, 'last': -1, 'gaps': 0, 'run': 0}
+with open(path, 'rb') as f:
+    f.seek(state['offset'])
+    data = f.read((info.st_size - state['offset']) // 8 * 8)
+samples = array.array('f')
+samples.frombytes(data)
+frame = state['frames']
+for i in range(0, len(samples), 2):
+    x = samples[i]
+    if abs(x) > 1e-4:
+        if state['first'] < 0:
+            state['first'] = frame
+        elif state['run'] >= rate // 500:
+            state['gaps'] += state['run']
+        state['last'] = frame
+        state['run'] = 0
+    elif x == 0.0 and state['first'] >= 0:
+        state['run'] += 1
+    else:
+        state['run'] = 0
+    frame += 1
+state['frames'] = frame
+state['offset'] += len(data)
+json.dump(state, open(state_path, 'w'))
+if state['first'] < 0:
+    print(0, 0)
+else:
+    sounded = state['last'] + 1 - state['first'] - state['gaps']
+    print(sounded * 1000 // rate, (frame - 1 - state['last']) * 1000 // rate)
+PY
+}
+
+# Empties the bench's sound sink (and sink_sounding's note of it).
+empty_sink() { rm -f "${TAVRIN_SOUND_FILE:?}" "$TAVRIN_SOUND_FILE.scan"; }
+
+# True when the sink has sounded for at least SOUND ms and been silent for at
+# least QUIET ms since: a song of that length has played out.
+sink_played_out() {  # SOUND QUIET
+    local sounded quiet
+    read -r sounded quiet < <(sink_sounding)
+    ((sounded >= $1 && quiet >= $2))
+}
+
+# True when the sink has sounded for at least SOUND ms.
+sink_sounded_for() {  # SOUND
+    local sounded
+    read -r sounded _ < <(sink_sounding)
+    ((sounded >= $1))
 }
 
 # Prints each note of the test song (A4 C5 E5 A5, 250 ms apart) found in

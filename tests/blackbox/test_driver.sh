@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The black-box driver itself, on a small window of known contents: start,
-# wait for the window, capture its pixels, send keys, text and a click, close.
+# wait for the window, capture its pixels, send keys, text and a click, hold
+# and press keys, move the mouse, turn the wheel, act from a watch, capture a
+# series, close, and read the exit code of a program that has ended.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -29,15 +31,14 @@ for file in shot.bmp shot.png; do
     done
 done
 
-# Waits until the window's title is $1.
+# Waits (up to 30 s) until the window's title is $1.
+title_is() {
+    title="$(driver title "$hwnd" | tr -d '\r')"
+    [[ "$title" == "$1" ]]
+}
 expect_title() {
-    local title=""
-    for _ in $(seq 50); do
-        title="$(driver title "$hwnd" | tr -d '\r')"
-        [[ "$title" == "$1" ]] && return 0
-        sleep 0.2
-    done
-    fail "title '$title', expected '$1'"
+    title=""
+    wait_until 30 title_is "$1" || fail "title '$title', expected '$1'"
 }
 
 driver key tavrinDriverTestWindow a F1 || fail "key"
@@ -72,6 +73,41 @@ for bad in 1.5 x ""; do
 done
 grep -q "bad steps: x" "$dir/driver.err" || fail "wheel x: no error text"
 
-code="$(driver close "$hwnd" 20000 | tr -d '\r')" || fail "close"
+# A pressed key stays down until it is released.
+driver press "$hwnd" E || fail "press"
+expect_title "keys=65,112,68,87,16,65,69, ups=65,112,68,87,65,16, chars=axydwAe clicks=10,20; raw=40,-7 wheel=120,120,-120,-120,-120,"
+driver release "$hwnd" E || fail "release"
+expect_title "keys=65,112,68,87,16,65,69, ups=65,112,68,87,65,16,69, chars=axydwAe clicks=10,20; raw=40,-7 wheel=120,120,-120,-120,-120,"
+
+# The watch's actions, in order: a click at once, then a key's down and up,
+# then the end; what it sees of the two-coloured window is "mixed".
+driver watch "$hwnd" 60000 0 CLICK:30,40 +0 DOWN:F +0 UP:F +0 END >"$dir/watch.txt" || fail "watch"
+expect_title "keys=65,112,68,87,16,65,69,70, ups=65,112,68,87,65,16,69,70, chars=axydwAef clicks=10,20;30,40; raw=40,-7 wheel=120,120,-120,-120,-120,"
+[[ "$(tr -d '\r' <"$dir/watch.txt" | awk '{print $2, $3}' | paste -sd' ')" == "mixed  action CLICK:30,40 action DOWN:F action UP:F action END" ]] ||
+    fail "watch output: $(tr -d '\r' <"$dir/watch.txt" | paste -sd' ')"
+# A colour the window never shows: the watch ends at its limit and says so.
+driver watch "$hwnd" 500 until ff0000 100 >"$dir/limit.txt" || fail "watch until"
+[[ "$(tr -d '\r' <"$dir/limit.txt" | awk '{print $2}' | paste -sd' ')" == "mixed limit" ]] ||
+    fail "watch until: $(tr -d '\r' <"$dir/limit.txt" | paste -sd' ')"
+
+# A series of captures in one run.
+driver captures "$hwnd" "$(winpath "$dir/series")" 3 10 || fail "captures"
+for n in 00 01 02; do
+    [[ "$(pixel "$dir/series-$n.bmp" 5 5)" == "#FF0000" && "$(pixel "$dir/series-$n.bmp" 314 194)" == "#0000FF" ]] ||
+        fail "captures: series-$n.bmp"
+done
+
+code="$(driver close "$hwnd" 60000 | tr -d '\r')" || fail "close"
 [[ "$code" == 42 ]] || fail "exit code after close '$code', expected 42"
+
+# A program that has already ended still gives its exit code by process id.
+pid="$(start_program "$dir" "$window_exe")" || fail "second start failed"
+if read -r hwnd _ < <(driver wait-window tavrinDriverTestWindow 60000 "$pid" | tr -d '\r'); then
+    driver post-close "$hwnd" || fail "post-close"
+    window_gone "$hwnd" || fail "the second window stayed"
+    code="$(driver wait-exit "$pid" 60000 | tr -d '\r')" || fail "wait-exit after the end"
+    [[ "$code" == 42 ]] || fail "exit code read after the end '$code', expected 42"
+else
+    fail "no second test window"
+fi
 finish

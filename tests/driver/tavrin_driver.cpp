@@ -11,6 +11,9 @@
 //       DIR\stderr.txt. Under Wine the program also inherits the driver's
 //       own Unix standard error: redirect the driver's standard error to a
 //       file, or whoever reads a pipe there waits until the program ends.
+//       A keeper process (the driver with "keep HANDLE") holds a handle on
+//       the program until the Wine session ends, so that wait-exit still
+//       finds it, and its exit code, once it has ended.
 //   run DIR files|console TIMEOUT_MS PROGRAM [ARGS...]
 //       Starts PROGRAM with ARGS in the working folder DIR, prints its process
 //       id at once, then waits up to TIMEOUT_MS for it to end and prints
@@ -38,6 +41,10 @@
 //       lies on top of the window is captured too). Under Wine, pixels a GPU
 //       swap chain presents straight to the X server may be seen by neither:
 //       capture those from the X screen (import -window root).
+//   captures WINDOW PREFIX COUNT INTERVAL_MS [window|screen]
+//       COUNT captures of the client area (as capture does; from the screen
+//       by default), INTERVAL_MS apart, into PREFIX-00.bmp, PREFIX-01.bmp...
+//       (at most 100), in one run.
 //   key WINDOW KEY...       Posts WM_KEYDOWN/WM_KEYUP for each KEY: a letter or
 //                           digit, a name (RETURN ESCAPE SPACE TAB BACK LEFT UP
 //                           RIGHT DOWN F1..F12 HOME END PRIOR NEXT DELETE
@@ -48,6 +55,19 @@
 //       posts WM_KEYDOWN, then WM_KEYUP when the time is up; input brings
 //       the window to the front and presses and releases the key with
 //       SendInput.
+//   press WINDOW KEY        Brings the window to the front and presses KEY
+//                           with SendInput; it stays down until release.
+//   release WINDOW KEY      Brings the window to the front and releases KEY
+//                           with SendInput.
+//   idle WINDOW [MESSAGES]
+//       Waits until the thread of WINDOW has handled the last MESSAGES
+//       (default 1) messages posted to it or input queued for it: MESSAGES
+//       + 1 messages sent to the window one after the other come back (a
+//       sent message is handled when the thread next looks for messages,
+//       before it takes one posted or queued message). Each may take 30 s.
+//       The commands that post messages or send input (key, text, click,
+//       wheel, command, control-click, control-check, input-keys, press,
+//       release, mouse-move, drag) wait so for their own before they return.
 //   text WINDOW TEXT        Posts WM_CHAR for each character of TEXT (UTF-8).
 //   click WINDOW X Y [left|right] [post|input]
 //       Clicks at client coordinates X Y: post (default) posts mouse messages
@@ -57,7 +77,8 @@
 //       Brings the window to the front and moves the mouse by DX, DY counts
 //       with SendInput (relative motion, as a mouse sends it), in steps of at
 //       most 6 counts on each axis: the system's mouse acceleration doubles
-//       larger steps, also in the raw input Wine reports.
+//       larger steps, also in the raw input Wine reports. Each step is
+//       taken by the window's thread before the next is sent.
 //   wheel WINDOW STEPS
 //       Posts one WM_MOUSEWHEEL of WHEEL_DELTA (120) per step to the window:
 //       away from the user for a positive STEPS, towards the user for a
@@ -76,9 +97,11 @@
 //   control-enabled DIALOG ID   Prints 1 when the control is enabled, else 0.
 //   control-click DIALOG ID Clicks the button ID (BN_CLICKED to the dialog);
 //                           an error when the button is disabled.
-//   wait-control-text DIALOG ID PREFIX [TIMEOUT_MS]
+//   wait-control-text DIALOG ID PREFIX [TIMEOUT_MS [click BUTTON]]
 //       Waits (default 10000 ms) until the control's text begins with PREFIX
-//       and prints the text.
+//       and prints the text. With click, it first clicks the button BUTTON
+//       (as control-click) and then watches at once, so that a text the
+//       click shows for a moment only is seen.
 //   dialog-text DIALOG      Prints the texts of the dialog's static controls
 //                           (a message box's message), one after another.
 //   control-set-text DIALOG ID TEXT   Sets the text of control ID.
@@ -89,15 +112,26 @@
 //       Brings the window to the front and presses and releases each KEY
 //       (named as for key, also ALT) with SendInput, as a keyboard types
 //       them: menus, dialogs and controls take them as the user's own.
+//       Each key is taken by the program before the next is sent.
 //       KEY+KEY... is a chord (ALT+RETURN): down in order, up in reverse.
-//   watch WINDOW MILLISECONDS [AT_MS ACTION]
-//       Watches the client area on the screen for MILLISECONDS, sampling
-//       about every 10 ms, and prints "MS COLOUR" each time what it shows
-//       changes: COLOUR is RRGGBB when 45 points spread over the area all
-//       show that colour, else "mixed"; MS counts from the start. At AT_MS
-//       it performs ACTION once: a key as for key (posted), or CLOSE (posts
-//       WM_CLOSE). Ends early with "MS gone" when the window goes away;
-//       after a CLOSE it then waits for the process and prints "exit CODE".
+//   watch WINDOW MILLISECONDS [AT ACTION]... [until COLOUR STAY_MS]
+//       Watches the client area on the screen for MILLISECONDS, sampling about
+//       every 10 ms, and prints "MS COLOUR" each time what it shows changes:
+//       COLOUR is RRGGBB when 45 points spread over the area all show that
+//       colour, else "mixed"; MS counts from the start. Each ACTION is
+//       performed once, in order (one after the one before it), at its AT, and
+//       printed as "MS action ACTION": a key as for key (posted), DOWN:KEY or
+//       UP:KEY (only its WM_KEYDOWN or WM_KEYUP), CLICK:X,Y (a click posted at
+//       client point X Y), TURN:DX (a relative mouse move of DX counts with
+//       SendInput, in steps of 6), CLOSE (posts WM_CLOSE), MARK (nothing: it
+//       marks the moment) or END (ends the watch). AT is a time in milliseconds
+//       from the start, +MS for that long after the action before, or
+//       =COLOUR[,COLOUR...] for the first sample that shows one of those
+//       colours (RRGGBB, or mixed). Ends early with "MS gone" when the window
+//       goes away; after a CLOSE it then waits for the process and prints "exit
+//       CODE". With until, it also ends once the area has shown COLOUR for
+//       STAY_MS on end (after the last action); MILLISECONDS is then the limit,
+//       and reaching it prints "MS limit".
 //   post-close WINDOW       Posts WM_CLOSE and returns at once.
 //   control-items WINDOW ID Prints the items of the list box or combo box ID,
 //                           one a line.
@@ -163,15 +197,20 @@ const char* const usageText =
     "  title WINDOW                          print the window's title\n"
     "  client-size WINDOW                    print \"WIDTH HEIGHT\" of the client area\n"
     "  capture WINDOW FILE [window|screen]   write the client pixels to FILE (.bmp or .png)\n"
+    "  captures WINDOW PREFIX COUNT MS [window|screen]  COUNT captures MS apart into PREFIX-NN.bmp\n"
     "  key WINDOW KEY...                     post key presses, down and up (letters, digits, RETURN ESCAPE SPACE\n"
     "                                        TAB BACK LEFT UP RIGHT DOWN F1..F12 HOME END PRIOR NEXT\n"
     "                                        DELETE INSERT OEM_3, or a code such as 0x41)\n"
     "  hold WINDOW KEY MILLISECONDS [post|input]  hold a key down for a while\n"
+    "  press WINDOW KEY                      press KEY with SendInput and leave it down\n"
+    "  release WINDOW KEY                    release KEY with SendInput\n"
+    "  idle WINDOW [MESSAGES]                wait until the window's thread has handled the last messages\n"
     "  text WINDOW TEXT                      post WM_CHAR for each character of TEXT\n"
     "  click WINDOW X Y [left|right] [post|input]  click at client coordinates\n"
     "  mouse-move WINDOW DX DY               move the mouse by DX, DY counts (SendInput)\n"
     "  wheel WINDOW STEPS                    post a wheel notch per step (negative: towards the user)\n"
-    "  watch WINDOW MS [AT_MS ACTION]        print the client area's colour whenever it changes\n"
+    "  watch WINDOW MS [AT ACTION]... [until COLOUR STAY_MS]\n"
+    "                                        print the client area's colour whenever it changes\n"
     "  close WINDOW [TIMEOUT_MS]             post WM_CLOSE, wait for the process, print its exit code\n"
     "  wait-exit PID [TIMEOUT_MS]            wait for the process, print its exit code\n"
     "  kill PID                              terminate the process\n"
@@ -180,7 +219,8 @@ const char* const usageText =
     "  control-text DIALOG ID                print the text of control ID\n"
     "  control-enabled DIALOG ID             print 1 when control ID is enabled, else 0\n"
     "  control-click DIALOG ID               click the enabled button ID\n"
-    "  wait-control-text DIALOG ID PREFIX [TIMEOUT_MS]  wait until the text begins with PREFIX, print it\n"
+    "  wait-control-text DIALOG ID PREFIX [TIMEOUT_MS [click BUTTON]]\n"
+    "                                        wait until the text begins with PREFIX (after a click), print it\n"
     "  dialog-text DIALOG                    print the texts of the dialog's static controls\n"
     "  control-set-text DIALOG ID TEXT       set the text of control ID\n"
     "  control-checked DIALOG ID             print 1 when check box ID is checked, else 0\n"
@@ -191,6 +231,10 @@ const char* const usageText =
     "\n"
     "WINDOW is a handle in hex (0x...) as wait-window prints it, or a window class name.\n"
     "Exit codes: 0 done, 1 error, 2 timeout.\n";
+
+// How long a window's thread may take to answer a message the driver sends
+// it: a busy machine, or a program in the middle of a long step, answers late.
+constexpr UINT answerTimeout = 60000;
 
 struct Timeout : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -298,6 +342,34 @@ HANDLE inheritableFile(const std::wstring& path) {
     return file;
 }
 
+// A started program may end before the next driver command asks for its
+// exit code by process id (a key that ends it is taken before the command
+// returns): a keeper process, this driver again with "keep", inherits a
+// handle on it and holds it, so that the ended process stays known by its id
+// with its exit code. The keeper ends with the Wine session.
+void keepProcess(HANDLE process) {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &duplicate,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+        throw std::runtime_error(lastErrorText("DuplicateHandle"));
+    }
+    const Handle inherited(duplicate);
+    wchar_t self[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+    std::wstring commandLine =
+        quoteArgument(self) + L" keep " +
+        std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(inherited.get())));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION keeper{};
+    if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                        &keeper)) {
+        throw std::runtime_error(lastErrorText("CreateProcessW (keeper)"));
+    }
+    const Handle keeperThread(keeper.hThread);
+    const Handle keeperProcess(keeper.hProcess);
+}
+
 // Starts PROGRAM with ARGUMENTS in the folder DIR; the caller owns the
 // returned handles. With console, the program gets a new console of its own
 // and no redirected streams; otherwise its output goes to DIR's stdout.txt
@@ -340,6 +412,7 @@ int commandStart(const std::vector<std::string>& args) {
     const PROCESS_INFORMATION process =
         startProcess(args[0], args[1], std::vector<std::string>(args.begin() + 2, args.end()), false);
     CloseHandle(process.hThread);
+    keepProcess(process.hProcess);
     CloseHandle(process.hProcess);
     std::printf("%lu\n", static_cast<unsigned long>(process.dwProcessId));
     return 0;
@@ -407,6 +480,15 @@ int commandFileVersion(const std::vector<std::string>& args) {
     return 0;
 }
 
+// keep HANDLE: holds the inherited process handle for the rest of the Wine
+// session (see keepProcess).
+int commandKeep(const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::runtime_error("keep needs HANDLE");
+    (void)parseNumber(args[0], "handle");
+    Sleep(INFINITE);
+    return 0;
+}
+
 int commandWaitWindow(const std::vector<std::string>& args) {
     if (args.empty()) throw std::runtime_error("wait-window needs CLASS");
     const DWORD timeout = args.size() > 1 ? parseNumber(args[1], "timeout") : 10000;
@@ -429,7 +511,7 @@ int commandTitle(const std::vector<std::string>& args) {
     // WM_GETTEXT through SendMessageTimeout, so a hung window cannot hang the driver.
     wchar_t text[1024] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, answerTimeout,
                              &length)) {
         throw std::runtime_error(lastErrorText("WM_GETTEXT"));
     }
@@ -555,6 +637,35 @@ int commandCapture(const std::vector<std::string>& args) {
     return 0;
 }
 
+// captures WINDOW PREFIX COUNT INTERVAL_MS [window|screen]: COUNT captures of
+// the client area, INTERVAL_MS apart, into PREFIX-00.bmp, PREFIX-01.bmp...,
+// taken in one run, so that they come as close together as the machine
+// allows.
+int commandCaptures(const std::vector<std::string>& args) {
+    if (args.size() != 4 && args.size() != 5) {
+        throw std::runtime_error("captures needs WINDOW PREFIX COUNT INTERVAL_MS [window|screen]");
+    }
+    const std::string method = args.size() > 4 ? args[4] : "screen";
+    if (method != "window" && method != "screen") throw std::runtime_error("unknown capture method " + method);
+    HWND window = resolveWindow(args[0]);
+    const unsigned long count = parseNumber(args[2], "count");
+    const DWORD interval = parseNumber(args[3], "interval");
+    if (count > 100) throw std::runtime_error("at most 100 captures");
+    for (unsigned long i = 0; i < count; ++i) {
+        const auto taken = std::chrono::steady_clock::now();
+        SIZE size{};
+        const auto rgb = captureClient(window, method == "screen", size);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%02lu.bmp", i);
+        writeBmp(widen(args[1] + suffix), rgb, size);
+        const auto spent = std::chrono::steady_clock::now() - taken;
+        if (spent < std::chrono::milliseconds(interval)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(interval) - spent);
+        }
+    }
+    return 0;
+}
+
 // The one colour of the whole picture (sampled on a 9 x 5 grid), or "mixed".
 std::string pictureColour(const std::vector<std::uint8_t>& rgb, SIZE size) {
     if (rgb.empty()) return "mixed";
@@ -575,23 +686,95 @@ std::string pictureColour(const std::vector<std::uint8_t>& rgb, SIZE size) {
 }
 
 void postKey(HWND window, const std::string& keyName);
+UINT keyCode(const std::string& keyName);
+LPARAM keyParameter(UINT key, bool release);
+
+// A watch's options: WINDOW MILLISECONDS [AT ACTION]... [until COLOUR STAY_MS].
+struct WatchAction {
+    std::optional<std::chrono::milliseconds> at;  // else at the first sample of one of colours
+    bool afterPrevious = false;                   // at counts from the action before
+    std::vector<std::string> colours;
+    std::string what;
+};
+
+struct WatchRequest {
+    HWND window = nullptr;
+    std::chrono::milliseconds duration{};
+    std::vector<WatchAction> actions;
+    bool until = false;
+    std::string untilColour;
+    std::chrono::milliseconds stay{};
+};
+
+std::string colourArgument(const std::string& text) {
+    std::string colour = text;
+    for (char& c : colour) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (colour.size() != 6 || colour.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        throw std::runtime_error("bad colour " + text + " (RRGGBB)");
+    }
+    return colour;
+}
+
+WatchRequest watchRequest(const std::vector<std::string>& args) {
+    const char* usage = "watch needs WINDOW MILLISECONDS [AT ACTION]... [until COLOUR STAY_MS]";
+    if (args.size() < 2) throw std::runtime_error(usage);
+    WatchRequest request;
+    request.window = resolveWindow(args[0]);
+    request.duration = std::chrono::milliseconds(parseNumber(args[1], "duration"));
+    std::size_t next = 2;
+    while (args.size() >= next + 2 && args[next] != "until") {
+        WatchAction action;
+        if (args[next].rfind('=', 0) == 0) {
+            std::size_t begin = 1;
+            for (;;) {
+                const std::size_t comma = args[next].find(',', begin);
+                const std::string colour =
+                    args[next].substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+                action.colours.push_back(colour == "mixed" ? colour : colourArgument(colour));
+                if (comma == std::string::npos) break;
+                begin = comma + 1;
+            }
+        } else if (args[next].rfind('+', 0) == 0) {
+            action.afterPrevious = true;
+            action.at = std::chrono::milliseconds(parseNumber(args[next].substr(1), "action time"));
+        } else {
+            action.at = std::chrono::milliseconds(parseNumber(args[next], "action time"));
+        }
+        action.what = args[next + 1];
+        request.actions.push_back(action);
+        next += 2;
+    }
+    if (next < args.size()) {
+        if (args[next] != "until" || args.size() != next + 3) throw std::runtime_error(usage);
+        request.until = true;
+        request.untilColour = colourArgument(args[next + 1]);
+        request.stay = std::chrono::milliseconds(parseNumber(args[next + 2], "stay"));
+    }
+    return request;
+}
+
+void postClick(HWND window, int x, int y);
+void sendMouseMove(HWND window, long dx, long dy, bool wait);
+void bringToFront(HWND window);
 
 int commandWatch(const std::vector<std::string>& args) {
-    if (args.size() != 2 && args.size() != 4) throw std::runtime_error("watch needs WINDOW MILLISECONDS [AT_MS ACTION]");
-    HWND window = resolveWindow(args[0]);
-    const auto duration = std::chrono::milliseconds(parseNumber(args[1], "duration"));
-    const bool act = args.size() == 4;
-    const auto actAt = act ? std::chrono::milliseconds(parseNumber(args[2], "action time")) : duration;
-    bool acted = false;
+    const WatchRequest request = watchRequest(args);
+    HWND window = request.window;
+    std::size_t acted = 0;  // the actions taken, in order
+    auto lastActed = std::chrono::steady_clock::now();
     // Closing keeps a handle on the window's process, so that its exit code
     // can still be read once it has ended (its id alone names nothing then).
     std::optional<Handle> process;
     const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> shownSince;  // of the until colour
     std::string last;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-        if (now - start >= duration) break;
+        if (now - start >= request.duration) {
+            if (request.until) std::printf("%lld limit\n", ms);
+            break;
+        }
         if (!IsWindow(window)) {
             std::printf("%lld gone\n", ms);
             if (process && *process && WaitForSingleObject(process->get(), 30000) == WAIT_OBJECT_0) {
@@ -599,18 +782,6 @@ int commandWatch(const std::vector<std::string>& args) {
                 if (GetExitCodeProcess(process->get(), &code)) std::printf("exit %lu\n", static_cast<unsigned long>(code));
             }
             return 0;
-        }
-        if (act && !acted && now - start >= actAt) {
-            acted = true;
-            if (args[3] == "CLOSE") {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(window, &pid);
-                process.emplace(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-                PostMessageW(window, WM_CLOSE, 0, 0);
-            } else {
-                postKey(window, args[3]);
-            }
-            std::printf("%lld action %s\n", ms, args[3].c_str());
         }
         std::string colour;
         try {
@@ -623,6 +794,56 @@ int commandWatch(const std::vector<std::string>& args) {
             std::printf("%lld %s\n", ms, colour.c_str());
             std::fflush(stdout);
             last = colour;
+        }
+        if (acted < request.actions.size()) {
+            const WatchAction& action = request.actions[acted];
+            const auto from = action.afterPrevious ? lastActed : start;
+            const bool due = action.at ? now - from >= *action.at
+                                       : std::find(action.colours.begin(), action.colours.end(), colour) !=
+                                             action.colours.end();
+            if (due) {
+                ++acted;
+                lastActed = now;
+                if (action.what == "END") {
+                    std::printf("%lld action END\n", ms);
+                    break;
+                }
+                if (action.what == "MARK") {
+                    // Nothing: it marks the moment in the output.
+                } else if (action.what == "CLOSE") {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(window, &pid);
+                    process.emplace(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+                    PostMessageW(window, WM_CLOSE, 0, 0);
+                } else if (action.what.rfind("CLICK:", 0) == 0) {
+                    int x = 0, y = 0;
+                    if (std::sscanf(action.what.c_str() + 6, "%d,%d", &x, &y) != 2) {
+                        throw std::runtime_error("bad click " + action.what + " (CLICK:X,Y)");
+                    }
+                    postClick(window, x, y);
+                } else if (action.what.rfind("DOWN:", 0) == 0 || action.what.rfind("UP:", 0) == 0) {
+                    const bool up = action.what[0] == 'U';
+                    const UINT key = keyCode(action.what.substr(up ? 3 : 5));
+                    if (!PostMessageW(window, up ? WM_KEYUP : WM_KEYDOWN, key, keyParameter(key, up))) {
+                        throw std::runtime_error(lastErrorText("PostMessageW"));
+                    }
+                } else if (action.what.rfind("TURN:", 0) == 0) {
+                    bringToFront(window);
+                    sendMouseMove(window, std::atol(action.what.c_str() + 5), 0, false);
+                } else {
+                    postKey(window, action.what);
+                }
+                std::printf("%lld action %s\n", ms, action.what.c_str());
+                std::fflush(stdout);
+                // The stay counts from the last action on.
+                shownSince.reset();
+            }
+        }
+        if (request.until && acted == request.actions.size() && colour == request.untilColour) {
+            if (!shownSince) shownSince = now;
+            if (now - *shownSince >= request.stay) break;
+        } else {
+            shownSince.reset();
         }
         Sleep(10);
     }
@@ -682,6 +903,53 @@ void postKey(HWND window, const std::string& keyName) {
     PostMessageW(window, WM_KEYUP, key, keyParameter(key, true));
 }
 
+// Brings WINDOW to the front and waits (up to 10 s) until it is the
+// foreground window, which the keys and clicks of SendInput then reach.
+void bringToFront(HWND window) {
+    SetForegroundWindow(window);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetForegroundWindow() != window && std::chrono::steady_clock::now() < deadline) {
+        Sleep(10);
+        SetForegroundWindow(window);
+    }
+}
+
+// Waits until the thread of WINDOW has handled the last MESSAGES messages
+// posted to it or input queued for it: a message sent to a window is handled
+// when its thread next looks for messages, before it takes one posted or
+// queued message, so after MESSAGES + 1 sent messages have come back one
+// after the other, those before them have been taken and handled (and what
+// a handler started, a menu or a dialog, is open). Input is then never folded
+// into the next (Wine folds a queued mouse motion into the next one, and
+// counts can be lost) and a key that opens a menu or a dialog has opened it
+// before the next key comes. Each sent message may take 30 s; a window that
+// does not answer in that time is left to itself (returns false).
+bool waitUntilHandled(HWND window, int messages = 1) {
+    for (int round = 0; round <= messages; ++round) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result)) return false;
+    }
+    return true;
+}
+
+int commandIdle(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) throw std::runtime_error("idle needs WINDOW [MESSAGES]");
+    HWND window = resolveWindow(args[0]);
+    const int messages = args.size() > 1 ? static_cast<int>(parseNumber(args[1], "message count")) : 1;
+    if (!waitUntilHandled(window, messages)) {
+        if (!IsWindow(window)) throw std::runtime_error("the window went away");
+        throw Timeout("the window's thread did not come back to its message loop");
+    }
+    return 0;
+}
+
+// The window whose thread takes the keyboard's input now: the foreground
+// window (a dialog or menu the last key opened), else WINDOW.
+HWND inputWindow(HWND window) {
+    HWND foreground = GetForegroundWindow();
+    return foreground != nullptr ? foreground : window;
+}
+
 int commandHold(const std::vector<std::string>& args) {
     if (args.size() < 3 || args.size() > 4) throw std::runtime_error("hold needs WINDOW KEY MILLISECONDS [post|input]");
     HWND window = resolveWindow(args[0]);
@@ -694,10 +962,11 @@ int commandHold(const std::vector<std::string>& args) {
         }
         Sleep(milliseconds);
         PostMessageW(window, WM_KEYUP, key, keyParameter(key, true));
+        waitUntilHandled(window, 3);
         return 0;
     }
     if (method != "input") throw std::runtime_error("unknown hold method " + method);
-    SetForegroundWindow(window);
+    bringToFront(window);
     INPUT press{};
     press.type = INPUT_KEYBOARD;
     press.ki.wVk = static_cast<WORD>(key);
@@ -707,16 +976,38 @@ int commandHold(const std::vector<std::string>& args) {
     if (SendInput(1, &press, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
     Sleep(milliseconds);
     if (SendInput(1, &release, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+    waitUntilHandled(inputWindow(window), 3);
     return 0;
 }
 
-int commandMouseMove(const std::vector<std::string>& args) {
-    if (args.size() != 3) throw std::runtime_error("mouse-move needs WINDOW DX DY");
+INPUT keyInput(UINT key, bool release) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(key);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// press and release: one SendInput key event each.
+int commandPressOrRelease(const std::vector<std::string>& args, bool release) {
+    if (args.size() != 2) throw std::runtime_error(std::string(release ? "release" : "press") + " needs WINDOW KEY");
     HWND window = resolveWindow(args[0]);
-    SetForegroundWindow(window);
-    long dx = std::atol(args[1].c_str());
-    long dy = std::atol(args[2].c_str());
-    constexpr long largestStep = 6;  // the first acceleration threshold of the default mouse settings
+    const UINT key = keyCode(args[1]);
+    bringToFront(window);
+    INPUT input = keyInput(key, release);
+    if (SendInput(1, &input, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
+    waitUntilHandled(inputWindow(window));
+    return 0;
+}
+
+// Moves the mouse by DX, DY counts with SendInput, in steps of at most 6
+// counts on each axis (the first acceleration threshold of the default mouse
+// settings: larger steps are doubled, also in the raw input Wine reports).
+// With WAIT, each step is taken by the window's thread before the next is
+// sent: Wine folds a queued motion into the next one, and counts can be lost.
+void sendMouseMove(HWND window, long dx, long dy, bool wait) {
+    constexpr long largestStep = 6;
     while (dx != 0 || dy != 0) {
         INPUT move{};
         move.type = INPUT_MOUSE;
@@ -726,11 +1017,15 @@ int commandMouseMove(const std::vector<std::string>& args) {
         if (SendInput(1, &move, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
         dx -= move.mi.dx;
         dy -= move.mi.dy;
-        // Wine folds a queued motion into the next one when the program has
-        // not read it yet, and a folded step can lose counts: give the
-        // program time to take each step.
-        if (dx != 0 || dy != 0) Sleep(30);
+        if (wait) waitUntilHandled(window);
     }
+}
+
+int commandMouseMove(const std::vector<std::string>& args) {
+    if (args.size() != 3) throw std::runtime_error("mouse-move needs WINDOW DX DY");
+    HWND window = resolveWindow(args[0]);
+    bringToFront(window);
+    sendMouseMove(window, std::atol(args[1].c_str()), std::atol(args[2].c_str()), true);
     return 0;
 }
 
@@ -751,6 +1046,7 @@ int commandWheel(const std::vector<std::string>& args) {
     for (long i = 0; i < std::labs(steps); ++i) {
         if (!PostMessageW(window, WM_MOUSEWHEEL, wParam, position)) throw std::runtime_error(lastErrorText("PostMessageW"));
     }
+    waitUntilHandled(window, static_cast<int>(std::labs(steps)));
     return 0;
 }
 
@@ -758,17 +1054,33 @@ int commandKey(const std::vector<std::string>& args) {
     if (args.size() < 2) throw std::runtime_error("key needs WINDOW and KEY");
     HWND window = resolveWindow(args[0]);
     for (std::size_t i = 1; i < args.size(); ++i) postKey(window, args[i]);
+    // Down, up and the character the window's TranslateMessage makes.
+    waitUntilHandled(window, static_cast<int>(3 * (args.size() - 1)));
     return 0;
 }
 
 int commandText(const std::vector<std::string>& args) {
     if (args.size() != 2) throw std::runtime_error("text needs WINDOW and TEXT");
     HWND window = resolveWindow(args[0]);
-    for (wchar_t c : widen(args[1])) {
+    const std::wstring text = widen(args[1]);
+    for (wchar_t c : text) {
         if (!PostMessageW(window, WM_CHAR, c, 1)) throw std::runtime_error(lastErrorText("PostMessageW"));
     }
+    waitUntilHandled(window, static_cast<int>(text.size()));
     return 0;
 }
+
+// Posts a mouse move to the client point X Y, a press and a release there.
+void postClick(HWND window, int x, int y, bool left) {
+    const LPARAM position = MAKELPARAM(x, y);
+    PostMessageW(window, WM_MOUSEMOVE, 0, position);
+    if (!PostMessageW(window, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, position)) {
+        throw std::runtime_error(lastErrorText("PostMessageW"));
+    }
+    PostMessageW(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, position);
+}
+
+void postClick(HWND window, int x, int y) { postClick(window, x, y, true); }
 
 int commandClick(const std::vector<std::string>& args) {
     if (args.size() < 3 || args.size() > 5) throw std::runtime_error("click needs WINDOW X Y [left|right] [post|input]");
@@ -780,16 +1092,12 @@ int commandClick(const std::vector<std::string>& args) {
     if (button != "left" && button != "right") throw std::runtime_error("unknown button " + button);
     const bool left = button == "left";
     if (method == "post") {
-        const LPARAM position = MAKELPARAM(x, y);
-        PostMessageW(window, WM_MOUSEMOVE, 0, position);
-        if (!PostMessageW(window, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, position)) {
-            throw std::runtime_error(lastErrorText("PostMessageW"));
-        }
-        PostMessageW(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, position);
+        postClick(window, x, y, left);
+        waitUntilHandled(window, 3);
         return 0;
     }
     if (method != "input") throw std::runtime_error("unknown click method " + method);
-    SetForegroundWindow(window);
+    bringToFront(window);
     POINT point{x, y};
     ClientToScreen(window, &point);
     if (!SetCursorPos(point.x, point.y)) throw std::runtime_error(lastErrorText("SetCursorPos"));
@@ -799,6 +1107,8 @@ int commandClick(const std::vector<std::string>& args) {
     inputs[1].type = INPUT_MOUSE;
     inputs[1].mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
     if (SendInput(2, inputs, sizeof(INPUT)) != 2) throw std::runtime_error(lastErrorText("SendInput"));
+    // The motion to the point, the press and the release.
+    waitUntilHandled(window, 3);
     return 0;
 }
 
@@ -845,6 +1155,7 @@ int commandCommand(const std::vector<std::string>& args) {
     HWND window = resolveWindow(args[0]);
     const auto id = static_cast<WORD>(parseNumber(args[1], "command id"));
     if (!PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0)) throw std::runtime_error(lastErrorText("PostMessageW"));
+    waitUntilHandled(window);
     return 0;
 }
 
@@ -865,7 +1176,7 @@ BOOL CALLBACK findDialogProc(HWND window, LPARAM parameter) {
     if (request->pid != 0 && owner != request->pid) return TRUE;
     wchar_t title[512] = {};
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 5000,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(title), SMTO_NORMAL, answerTimeout,
                              &length) ||
         request->title != std::wstring(title, length)) {
         return TRUE;
@@ -901,8 +1212,8 @@ HWND dialogControl(const std::vector<std::string>& args, const char* what) {
 std::string windowText(HWND window) {
     std::vector<wchar_t> text(32768, L'\0');
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                             5000, &length)) {
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                             answerTimeout, &length)) {
         throw std::runtime_error(lastErrorText("WM_GETTEXT"));
     }
     return narrow(std::wstring(text.data(), length));
@@ -979,12 +1290,25 @@ int commandControlClick(const std::vector<std::string>& args) {
     if (!PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control))) {
         throw std::runtime_error(lastErrorText("PostMessageW"));
     }
+    waitUntilHandled(GetParent(control));
     return 0;
 }
 
 int commandWaitControlText(const std::vector<std::string>& args) {
-    if (args.size() < 3 || args.size() > 4) throw std::runtime_error("wait-control-text needs DIALOG ID PREFIX [TIMEOUT_MS]");
+    if (args.size() < 3 || args.size() > 6 || (args.size() == 6 && args[4] != "click") || args.size() == 5) {
+        throw std::runtime_error("wait-control-text needs DIALOG ID PREFIX [TIMEOUT_MS [click BUTTON]]");
+    }
     const DWORD timeout = args.size() > 3 ? parseNumber(args[3], "timeout") : 10000;
+    if (args.size() == 6) {
+        // The click first, then the watch at once: a state the click brings
+        // for a moment only is seen too.
+        HWND button = dialogControl({args[0], args[5]}, "click");
+        if (!IsWindowEnabled(button)) throw std::runtime_error("control " + args[5] + " is disabled");
+        const auto id = static_cast<WORD>(GetDlgCtrlID(button));
+        if (!PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button))) {
+            throw std::runtime_error(lastErrorText("PostMessageW"));
+        }
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     std::string text;
     for (;;) {
@@ -994,7 +1318,7 @@ int commandWaitControlText(const std::vector<std::string>& args) {
             return 0;
         }
         if (std::chrono::steady_clock::now() >= deadline) throw Timeout("control " + args[1] + " shows: " + text);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -1019,7 +1343,7 @@ int commandControlSetText(const std::vector<std::string>& args) {
     HWND control = dialogControl(args, "control-set-text");
     const std::wstring text = widen(args[2]);
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+    if (!SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, answerTimeout,
                              &result)) {
         throw std::runtime_error(lastErrorText("WM_SETTEXT"));
     }
@@ -1029,7 +1353,7 @@ int commandControlSetText(const std::vector<std::string>& args) {
 int commandControlChecked(const std::vector<std::string>& args) {
     HWND control = dialogControl(args, "control-checked");
     DWORD_PTR state = 0;
-    if (!SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state)) {
+    if (!SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_NORMAL, answerTimeout, &state)) {
         throw std::runtime_error(lastErrorText("BM_GETCHECK"));
     }
     std::printf("%d\n", state == BST_CHECKED ? 1 : 0);
@@ -1042,21 +1366,21 @@ int commandControlCheck(const std::vector<std::string>& args) {
     if (!IsWindowEnabled(control)) throw std::runtime_error("control " + args[1] + " is disabled");
     const WPARAM state = parseNumber(args[2], "check state") != 0 ? BST_CHECKED : BST_UNCHECKED;
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(control, BM_SETCHECK, state, 0, SMTO_ABORTIFHUNG, 5000, &result)) {
+    if (!SendMessageTimeoutW(control, BM_SETCHECK, state, 0, SMTO_NORMAL, answerTimeout, &result)) {
         throw std::runtime_error(lastErrorText("BM_SETCHECK"));
     }
     const auto id = static_cast<WORD>(GetDlgCtrlID(control));
     if (!PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control))) {
         throw std::runtime_error(lastErrorText("PostMessageW"));
     }
+    waitUntilHandled(GetParent(control));
     return 0;
 }
 
 int commandInputKeys(const std::vector<std::string>& args) {
     if (args.size() < 2) throw std::runtime_error("input-keys needs WINDOW and KEY");
     HWND window = resolveWindow(args[0]);
-    SetForegroundWindow(window);
-    Sleep(100);
+    bringToFront(window);
     for (std::size_t i = 1; i < args.size(); ++i) {
         // A chord such as ALT+RETURN: its keys go down in order and come up
         // in reverse order.
@@ -1074,7 +1398,7 @@ int commandInputKeys(const std::vector<std::string>& args) {
             press.ki.wVk = static_cast<WORD>(key);
             press.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
             if (SendInput(1, &press, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
-            Sleep(30);
+            waitUntilHandled(inputWindow(window));
         }
         for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
             INPUT release{};
@@ -1083,10 +1407,10 @@ int commandInputKeys(const std::vector<std::string>& args) {
             release.ki.wScan = static_cast<WORD>(MapVirtualKeyW(*key, MAPVK_VK_TO_VSC));
             release.ki.dwFlags = KEYEVENTF_KEYUP;
             if (SendInput(1, &release, sizeof(INPUT)) != 1) throw std::runtime_error(lastErrorText("SendInput"));
-            if (key + 1 != chord.rend()) Sleep(30);
+            // Menus open and dialogs appear between keys: the next key goes
+            // to them once the program has taken this one.
+            waitUntilHandled(inputWindow(window));
         }
-        // Menus open and dialogs appear between keys: give the program time.
-        Sleep(150);
     }
     return 0;
 }
@@ -1113,7 +1437,7 @@ ListMessages listMessages(HWND control) {
 
 LRESULT sendTimed(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(control, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result)) {
+    if (!SendMessageTimeoutW(control, message, wParam, lParam, SMTO_NORMAL, answerTimeout, &result)) {
         throw std::runtime_error(lastErrorText("SendMessageTimeoutW"));
     }
     return static_cast<LRESULT>(result);
@@ -1188,26 +1512,25 @@ int commandDrag(const std::vector<std::string>& args) {
         else if (args[i] == "shift") shift = true;
         else steps = std::max(1, static_cast<int>(parseNumber(args[i], "steps")));
     }
-    SetForegroundWindow(window);
-    Sleep(100);
+    bringToFront(window);
     moveCursorTo(window, x1, y1);
-    Sleep(50);
+    waitUntilHandled(window);
     if (shift) sendKey(VK_SHIFT, false);
     INPUT press{};
     press.type = INPUT_MOUSE;
     press.mi.dwFlags = left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
     sendOne(press);
-    Sleep(50);
+    waitUntilHandled(window);
     for (int i = 1; i <= steps; ++i) {
         moveCursorTo(window, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
-        Sleep(30);
+        waitUntilHandled(window);
     }
     INPUT release{};
     release.type = INPUT_MOUSE;
     release.mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
     sendOne(release);
     if (shift) sendKey(VK_SHIFT, true);
-    Sleep(50);
+    waitUntilHandled(window);
     return 0;
 }
 
@@ -1235,13 +1558,18 @@ int main() {
         if (command == "start") code = commandStart(rest);
         else if (command == "run") code = commandRun(rest);
         else if (command == "file-version") code = commandFileVersion(rest);
+        else if (command == "keep") code = commandKeep(rest);
         else if (command == "wait-window") code = commandWaitWindow(rest);
         else if (command == "title") code = commandTitle(rest);
         else if (command == "client-size") code = commandClientSize(rest);
         else if (command == "capture") code = commandCapture(rest);
+        else if (command == "captures") code = commandCaptures(rest);
         else if (command == "watch") code = commandWatch(rest);
         else if (command == "key") code = commandKey(rest);
         else if (command == "hold") code = commandHold(rest);
+        else if (command == "press") code = commandPressOrRelease(rest, false);
+        else if (command == "idle") code = commandIdle(rest);
+        else if (command == "release") code = commandPressOrRelease(rest, true);
         else if (command == "mouse-move") code = commandMouseMove(rest);
         else if (command == "wheel") code = commandWheel(rest);
         else if (command == "text") code = commandText(rest);
