@@ -29,7 +29,7 @@ printf '%s' '{"width": 640, "x": 300, "y": 300, "display": 1}' >"$dir/app/config
 start_window game "$dir/data" tavrinClass '!' || finish
 stop_game() { driver kill "$pid" >/dev/null || true; }
 driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
-read -r tools _ _ < <(driver wait-window tavrinToolsClass 10000 "$pid") ||
+read -r tools _ _ < <(driver wait-window tavrinToolsClass 60000 "$pid") ||
     { fail "Tools > Asset Browser... opened no window"; stop_game; finish; }
 
 status() { driver control-text "$tools" 1006; }
@@ -44,7 +44,6 @@ tree_keys() {
     read -r x y < <(driver row-point "$tools" 1007 0)
     driver click "$tools" "$x" "$y" left input >/dev/null
     driver input-keys "$tools" "$@" >/dev/null
-    sleep 0.2
 }
 
 # Opening scans the data root: the root selected, one node per archive pair.
@@ -79,9 +78,7 @@ copy_row() {
     local x y
     read -r x y < <(driver row-point "$tools" 1005 "$1")
     driver click "$tools" "$x" "$y" right input >/dev/null
-    sleep 0.3
     driver input-keys "$tools" DOWN RETURN >/dev/null
-    sleep 0.3
     driver clipboard
 }
 got="$(copy_row 0)"
@@ -142,13 +139,12 @@ tree_keys HOME DOWN RIGHT
 expect_status "entry to save" "ZKW Assets\\INTRO.RL / INTRO.HVB\\$name"
 read -r x y < <(driver row-point "$tools" 1007 2)
 driver click "$tools" "$x" "$y" right input >/dev/null
-sleep 0.3
 driver input-keys "$tools" DOWN DOWN RETURN >/dev/null
-if save_dialog="$(driver wait-dialog "Save VDX As" 10000 "$pid")"; then
+if save_dialog="$(driver wait-dialog "Save VDX As" 60000 "$pid")"; then
     driver control-set-text "$save_dialog" 1152 "$(winpath "$dir/saved.vdx")" >/dev/null ||
         driver control-set-text "$save_dialog" 1148 "$(winpath "$dir/saved.vdx")" >/dev/null
     driver input-keys "$save_dialog" RETURN >/dev/null
-    driver wait-control-text "$tools" 1006 "Saved original $name bytes." 10000 >/dev/null ||
+    driver wait-control-text "$tools" 1006 "Saved original $name bytes." 60000 >/dev/null ||
         fail "status after saving: $(status)"
     python3 - "$dir/data/INTRO.HVB" "$offset" "$length" "$dir/saved.vdx" <<'PY' || fail "saved.vdx is not the entry's bytes"
 import sys
@@ -162,19 +158,22 @@ fi
 # Open in VDX Info... shows the entry on the VDX Info page.
 tree_keys HOME DOWN RIGHT
 driver control-click "$tools" 1008 >/dev/null
-sleep 0.5
-source_field="$(driver control-text "$tools" 1020)"
+source_shows_entry() {
+    source_field="$(driver control-text "$tools" 1020)"
+    [[ "$source_field" == *" -> $name" ]]
+}
+wait_until 30 source_shows_entry || true
 [[ "$source_field" == *" -> $name" ]] || fail "VDX Info source after Open in VDX Info...: $source_field"
 
 # The Cursors tab finds rob.hvb; Extract writes what tavrin.exe -c writes.
 read -r tx ty _ _ < <(driver control-rect "$tools" 1001)
 driver click "$tools" $((tx + 20)) $((ty + 10)) left input >/dev/null
 driver input-keys "$tools" RIGHT RIGHT >/dev/null
-sleep 0.3
+driver wait-control-text "$tools" 1040 "ROB.HVB found" 30000 >/dev/null || true
 [[ "$(driver control-text "$tools" 1040)" == "ROB.HVB found. Click Extract to export cursor images." ]] ||
     fail "Cursors page: $(driver control-text "$tools" 1040)"
 driver control-click "$tools" 1041 >/dev/null
-driver wait-control-text "$tools" 1040 "Extraction complete!" 20000 >/dev/null ||
+driver wait-control-text "$tools" 1040 "Extraction complete!" 60000 >/dev/null ||
     fail "Extract Cursors: $(driver control-text "$tools" 1040)"
 # The page asked for ROB.HVB, which the file system found as rob.hvb: the
 # tree is named after the name asked for. -c writes into its working folder.
@@ -188,6 +187,6 @@ else
     fail "no cursor tree (page: $(ls "$dir/data"), -c: $(ls "$dir/cli"))"
 fi
 
-code="$(driver close "$hwnd" 20000)" || fail "the game did not end"
+code="$(driver close "$hwnd" 60000)" || fail "the game did not end"
 [[ "$code" == 0 ]] || fail "exit code $code"
 finish

@@ -14,16 +14,26 @@ driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 app_with_game_data "$dir"
 cp "$dir/games/music/XMI.RL" "$dir/games/music/XMI.HVB" "$dir/data/"
 
-# Starts the game with config.json holding JSON, lets the song play out,
-# closes the window and checks the exit code. The sink then holds what the
-# last opened stream played.
+# Starts the game with config.json holding JSON, waits until the song has
+# played out (with "silent", until the game has asked for the song), closes
+# the window and checks the exit code. The sink then holds what the last
+# opened stream played.
 play_boot() {
-    local json="$1" what="$2" pid hwnd width height code
+    local json="$1" what="$2" sound="${3:-}" pid hwnd width height code
     printf '%s' "$json" >"$dir/app/config.json"
-    rm -f "$TAVRIN_SOUND_FILE"
+    empty_sink
     start_window "$what" "$dir/data" tavrinClass '!' || return 1
-    # The song lasts 1.25 s; the engine keeps its stream open after the end.
-    sleep 4
+    if [[ "$sound" == silent ]]; then
+        # The song is asked for with the intro view; the game goes on: the
+        # view animates to its last frame.
+        driver watch "$hwnd" 120000 until "$(tail -n 1 "$dir/games/expected/davedi.frames")" 1000 \
+            >"$dir/silent.watch" || fail "$what: watching the intro failed"
+        grep -q " limit" "$dir/silent.watch" && fail "$what: the intro view did not play to its last frame"
+    else
+        # The song sounds for about a second; the engine keeps its stream
+        # open after the end, so the sink goes on with silence.
+        wait_until 60 sink_played_out 900 1000 || fail "$what: the song did not play out ($(sink_sounding))"
+    fi
     code="$(driver close "$hwnd" 30000 | tr -d '\r')" || { fail "$what: close failed"; return 1; }
     [[ "$code" == 0 ]] || fail "$what: exit code $code after closing, expected 0"
 }
@@ -63,18 +73,20 @@ if [[ -s "$dir/notes---100.txt" && -s "$dir/notes---50.txt" ]]; then
 fi
 
 # File > Config reaches the playing song: a MIDI volume of 10 set while a
-# 20-second song plays brings it 20 dB down at once.
+# long song plays brings it 20 dB down at once.
 cp "$dir/games/music-long/XMI.RL" "$dir/games/music-long/XMI.HVB" "$dir/data/"
 printf '{"width": 640, "midiVolume": 100}' >"$dir/app/config.json"
-rm -f "$TAVRIN_SOUND_FILE"
+empty_sink
 if pid="$(start_program "$dir/data" "$dir/app/tavrin.exe" '!')" &&
     read -r hwnd _ < <(driver wait-window tavrinClass 30000 "$pid" | tr -d '\r'); then
-    sleep 2
+    # A second and a half of the song at 100, then as long at 10.
+    wait_until 60 sink_sounded_for 1500 || fail "Config: the song did not sound"
     driver command "$hwnd" 6 >/dev/null
-    if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid" | tr -d '\r')"; then
+    if dialog="$(driver wait-dialog "tavrin Config" 60000 "$pid" | tr -d '\r')"; then
         driver control-set-text "$dialog" 1101 10 >/dev/null
         driver control-click "$dialog" 1 >/dev/null
-        sleep 2
+        read -r sounded _ < <(sink_sounding)
+        wait_until 60 sink_sounded_for $((sounded + 1500)) || fail "Config: the song stopped after the change"
     else
         fail "Config: the dialog did not open"
     fi
@@ -104,6 +116,6 @@ cp "$dir/games/music/XMI.RL" "$dir/games/music/XMI.HVB" "$dir/data/"
 
 # General MIDI has no device under Wine: the song cannot start, the game
 # goes on and closes normally.
-play_boot '{"width": 640, "midiMode": "general"}' "mode general" || true
+play_boot '{"width": 640, "midiMode": "general"}' "mode general" silent || true
 
 finish

@@ -10,7 +10,7 @@ driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 
 # The forged game's FH holds twelve videos for LIST.
 app_with_game_data "$dir"
-printf '{"width": 1200}' >"$dir/app/config.json"
+printf '{"width": 1200, "x": 0, "y": 0}' >"$dir/app/config.json"
 
 start_window game "$dir/data" tavrinClass '!' || finish
 
@@ -34,31 +34,44 @@ print(extent, prompt)
 PY
 }
 
+# Captures the overlay once the game has handled what was sent to it and
+# repainted (the driver's idle), and prints its text_rows.
 overlay_shot() {
     local name="$1"
-    sleep 1.2
+    driver idle "$overlay" >/dev/null || true
     driver capture "$overlay" "$(winpath "$dir/$name.bmp")" >/dev/null || { fail "capture $name failed"; return 1; }
     text_rows "$dir/$name.bmp"
 }
 
-# The fewest white pixels in the prompt row over four captures 0.3 s apart:
-# the block caret blinks once a second, so at least one capture is without it.
+# Prints the fewest white pixels in the prompt row: the block caret blinks
+# (on and off every half second), so series of eight captures 130 ms apart
+# (about a second) are taken until two captures differ there, one with the
+# caret and one without (at most five series); returns 1 when none did.
 prompt_without_caret() {
-    local least="" prompt
-    for n in 1 2 3 4; do
-        driver capture "$overlay" "$(winpath "$dir/prompt$n.bmp")" >/dev/null || { fail "capture prompt failed"; return 1; }
-        read -r _ prompt < <(text_rows "$dir/prompt$n.bmp")
-        [[ -z "$least" || "$prompt" -lt "$least" ]] && least="$prompt"
-        sleep 0.3
+    local least="" most="" prompt series shot
+    for series in 1 2 3 4 5; do
+        rm -f "$dir/prompt-"*.bmp
+        driver captures "$overlay" "$(winpath "$dir/prompt")" 8 130 window >/dev/null || return 1
+        for shot in "$dir/prompt-"*.bmp; do
+            read -r _ prompt < <(text_rows "$shot")
+            if [[ -z "$least" ]] || ((prompt < least)); then least="$prompt"; fi
+            if [[ -z "$most" ]] || ((prompt > most)); then most="$prompt"; fi
+        done
+        ((most > least)) && break
     done
     echo "$least"
+    ((most > least))
 }
 
+# The first view's animation logs its end when it is over, and the measures
+# below need a quiet log: the console opens once the window shows the
+# animation's last frame (for a second), and two shots of the log agree.
+last_frame="$(tail -n 1 "$dir/games/expected/davedi.frames")"
+driver watch "$hwnd" 120000 until "$last_frame" 1000 >"$dir/intro.watch" || fail "watching the first view failed"
+grep -q " limit" "$dir/intro.watch" && fail "the first view's animation did not end on its last frame"
 driver key "$hwnd" OEM_3 >/dev/null
-if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid"); then
+if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 60000 "$pid"); then
     [[ "${ow}x${oh}" == 1200x600 ]] || fail "overlay $ow x $oh, expected the client area 1200x600"
-    # The first view's animation logs its end a few seconds after start; the
-    # measures below need a quiet log, so wait until two shots agree.
     read -r extent0 prompt0 < <(overlay_shot open)
     for _ in $(seq 15); do
         read -r settled _ < <(overlay_shot open)
@@ -66,10 +79,10 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
         extent0="$settled"
     done
     (( extent0 > 8 )) || fail "the open console shows no log rows"
-    prompt0="$(prompt_without_caret)"
+    prompt0="$(prompt_without_caret)" || fail "the caret did not blink in the prompt row"
     driver text "$hwnd" "abcdef" >/dev/null
     read -r extent1 _ < <(overlay_shot typed)
-    prompt1="$(prompt_without_caret)"
+    prompt1="$(prompt_without_caret)" || fail "the caret did not blink in the prompt row"
     (( prompt1 > prompt0 + 20 )) || fail "typed characters did not appear in the prompt row ($prompt0 -> $prompt1)"
     # On a slow machine the first view's last log row can still come between
     # the two shots: then one more character must leave the log where it is.
@@ -92,9 +105,9 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     last_row=$(( oh - 40 - line ))
     # PLAY hides the console, plays the clip to its end and shows the console
     # again with at least the echo, the saving line and both playback lines.
+    # (text returns once the game took Enter: the clip plays or has played.)
     driver text "$hwnd" $'play fh/clipa\r' >/dev/null
-    sleep 2
-    driver wait-window tavrinConsoleOverlay 10000 "$pid" >/dev/null 2>&1 || fail "the overlay did not come back after PLAY"
+    driver wait-window tavrinConsoleOverlay 60000 "$pid" >/dev/null 2>&1 || fail "the overlay did not come back after PLAY"
     read -r extent_play _ < <(overlay_shot play)
     (( extent_play - extent2 >= 4 * line || extent_play >= last_row )) ||
         fail "PLAY added too few rows ($extent2 -> $extent_play, line $line)"
@@ -108,12 +121,10 @@ if read -r overlay ow oh < <(driver wait-window tavrinConsoleOverlay 10000 "$pid
     cmp -s "$dir/play.bmp" "$dir/help.bmp" && fail "HELP changed nothing on screen"
     # SOLVE closes the console (the forged game runs no script: nothing to solve).
     driver text "$hwnd" $'solve\r' >/dev/null
-    sleep 1
     driver wait-window tavrinConsoleOverlay 500 "$pid" >/dev/null 2>&1 && fail "the overlay stayed visible after SOLVE"
     driver key "$hwnd" OEM_3 >/dev/null
-    driver wait-window tavrinConsoleOverlay 10000 "$pid" >/dev/null 2>&1 || fail "~ did not show the overlay again"
+    driver wait-window tavrinConsoleOverlay 60000 "$pid" >/dev/null 2>&1 || fail "~ did not show the overlay again"
     driver key "$hwnd" OEM_3 >/dev/null
-    sleep 1
     driver wait-window tavrinConsoleOverlay 500 "$pid" >/dev/null 2>&1 && fail "~ did not hide the overlay"
 else
     fail "~ did not show the console overlay"

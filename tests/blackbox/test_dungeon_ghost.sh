@@ -91,61 +91,46 @@ game_config='{"width": 640, "raycastFalloffMul": 0, "raycastSupersample": 1, "ml
 rm -f "$TAVRIN_SOUND_FILE"
 start_game ghost || finish
 
-# The lines of the background watch (see below) from line FROM on; waits
-# (at most SECONDS) for one that shows COLOUR (or, with "not COLOUR", any
-# other picture) and prints its number.
-watch_line() {
-    local from="$1" seconds="$2" want="$3" deadline=$(($SECONDS + $2)) found
-    while ((SECONDS < deadline)); do
-        found="$(tr -d '\r' <"$dir/watch.txt" | awk -v from="$from" -v want="$want" '
-            NR >= from && (want ~ /^not / ? $2 != substr(want, 5) : $2 == want) { print NR; exit }')"
-        [[ -n "$found" ]] && { echo "$found"; return 0; }
-        sleep 0.05
-    done
-    return 1
-}
-
 if ! wait_for_pose 90 "$dir/start.bmp" "$start_pose"; then
     fail "the dungeon view from the start pose did not show"
 fi
-# From here the window is watched (until it closes) for the death clip.
-driver watch "$hwnd" 300000 >"$dir/watch.txt" &
-watcher=$!
 
 # Standing still, the player is caught: the ghost comes out a second after
 # its reference and its tone starts in the sink; the death clip fills the
 # window with its colour; then the maze starts again from the start pose.
-if ! death="$(watch_line 1 60 "$death_colour")"; then
-    fail "the death clip's colour $death_colour never filled the window: $(tr '\r\n' '  ' <"$dir/watch.txt")"
-elif ! restart="$(watch_line "$death" 30 "not $death_colour")"; then
-    fail "the death clip stayed"
-else
-    # The chase starts again with the maze: a second from now the ghost comes
-    # out behind the player, who walks north up the corridor meanwhile, for
-    # four and a half seconds, to be far ahead of it when he turns. The sink
-    # is emptied and listened to in the background for the ghost's tone.
-    rm -f "$TAVRIN_SOUND_FILE"
-    (
-        deadline=$((SECONDS + 20))
-        tone=silent
-        while ((SECONDS < deadline)); do
-            tone="$(sink_tone)"
-            [[ "$tone" == silent ]] || break
-            sleep 0.2
-        done
-        echo "$tone"
-    ) >"$dir/tone.txt" &
-    listener=$!
-    driver hold "$hwnd" W 4500 input >/dev/null || fail "walk: hold failed"
-
-    # Half a turn at the highest mouse sensitivity (0.01 radians a count).
-    driver mouse-move "$hwnd" 314 0 >/dev/null || fail "turn: mouse-move failed"
-    captures=()
-    for i in $(seq -w 0 29); do
-        driver capture "$hwnd" "$(winpath "$dir/ghost-$i.bmp")" screen >/dev/null || break
-        captures+=("$dir/ghost-$i.bmp")
-        sleep 0.1
+# The chase goes on in the game's own time, so one watch of the window does
+# what follows the moment it sees it: when the maze starts again (the
+# first picture after the death clip's colour) W goes down, and the player
+# walks north up the corridor for four and a half seconds, to be far ahead
+# of the ghost, which comes out behind him a second after the start; then W
+# comes up and the view turns by half a turn at the highest mouse
+# sensitivity (314 counts of 0.01 radians).
+empty_sink
+(
+    # The sink is emptied when the maze starts again and listened to for the
+    # ghost's tone.
+    wait_until 300 grep -q "action DOWN:W" "$dir/walk.watch" || exit 0
+    empty_sink
+    deadline=$((SECONDS + 60))
+    tone=silent
+    while ((SECONDS < deadline)); do
+        tone="$(sink_tone)"
+        [[ "$tone" == silent ]] || break
+        sleep 0.2
     done
+    echo "$tone"
+) >"$dir/tone.txt" &
+listener=$!
+driver watch "$hwnd" 300000 "=$death_colour" MARK =mixed DOWN:W +4500 UP:W +0 TURN:314 +0 END \
+    >"$dir/walk.watch" || fail "watching the chase failed"
+if ! grep -q " action MARK" "$dir/walk.watch"; then
+    fail "the death clip's colour $death_colour never filled the window: $(tr '\r\n' '  ' <"$dir/walk.watch")"
+elif ! grep -q " action END" "$dir/walk.watch"; then
+    fail "the death clip stayed: $(tr '\r\n' '  ' <"$dir/walk.watch")"
+else
+    # The ghost as it comes: sixty captures a tenth of a second apart.
+    driver captures "$hwnd" "$(winpath "$dir/ghost")" 60 100 >/dev/null || fail "capturing the ghost failed"
+    captures=("$dir"/ghost-*.bmp)
     wait "$listener" || true
     echo "sink: $(cat "$dir/tone.txt")"
     grep -q '^660 ' "$dir/tone.txt" || fail "the ghost's 660 Hz tone is not in the sink: $(cat "$dir/tone.txt")"
@@ -175,15 +160,15 @@ PY
 
     # Caught again, far from the start (far north, turned): the death
     # clip, then the start pose once more.
-    if ! death="$(watch_line "$restart" 60 "$death_colour")"; then
+    driver watch "$hwnd" 120000 "=$death_colour" MARK =mixed END >"$dir/again.watch" || fail "watching failed"
+    if ! grep -q " action MARK" "$dir/again.watch"; then
         fail "the second death clip did not show"
-    elif ! watch_line "$death" 30 "not $death_colour" >/dev/null; then
+    elif ! grep -q " action END" "$dir/again.watch"; then
         fail "the second death clip stayed"
     else
-        wait_for_pose 30 "$dir/restart.bmp" "$start_pose" || fail "the maze did not start again from the start pose"
+        wait_for_pose 60 "$dir/restart.bmp" "$start_pose" || fail "the maze did not start again from the start pose"
     fi
 fi
 
 close_game ghost || true
-wait "$watcher" || true
 finish

@@ -78,7 +78,7 @@ if start_game grate; then
             fail "start pose: the title '$title' is not the program's own: not drawn by the raycast program"
 
         driver mouse-move "$hwnd" 120 0 >/dev/null || fail "turn: mouse-move failed"
-        if lines="$(wait_for_picture 30 "$dir/turned.bmp" "" "$turn")"; then
+        if lines="$(wait_for_picture 60 "$dir/turned.bmp" "" "$turn")"; then
             report "turned by 120 counts" "$lines"
             # One count less or more in the last record is another picture:
             # the turn is known to the count.
@@ -95,14 +95,14 @@ if start_game grate; then
         fi
 
         driver key "$hwnd" M >/dev/null || fail "map: key failed"
-        if lines="$(wait_for_picture 30 "$dir/map.bmp" "$turn" "$turn map")"; then
+        if lines="$(wait_for_picture 60 "$dir/map.bmp" "$turn" "$turn map")"; then
             report "map at zoom 4" "$lines"
         else
             fail "map: the map at zoom 4 did not show: $lines"
         fi
 
         driver wheel "$hwnd" 2 >/dev/null || fail "zoom: wheel failed"
-        if lines="$(wait_for_picture 30 "$dir/zoomed.bmp" "$turn map" "$turn map wheel:2")"; then
+        if lines="$(wait_for_picture 60 "$dir/zoomed.bmp" "$turn map" "$turn map wheel:2")"; then
             report "map after two wheel notches" "$lines"
         else
             fail "zoom: the map after two wheel notches did not show: $lines"

@@ -4,9 +4,9 @@
 # after that video the game fades into the maze. Captures of the window (from
 # the X screen, 640 x 320) are checked against the walls the ray caster
 # projects from a pose (tavrin_raycast_check): first the start cell (29.5,
-# 107.5) facing north; then, after D was held for a second, the strafe east
-# into the wall at x = 31, which stops 0.3 short of it (x in (30.55, 30.7]);
-# then a relative mouse move of 120 counts, which turns the view clockwise by
+# 107.5) facing north; then, with D held until the view stops changing, the
+# strafe east into the wall at x = 31, which stops 0.3 short of it (x in
+# (30.55, 30.7]); then a relative mouse move of 120 counts, which turns the view clockwise by
 # 120 x 0.0025 radians; Alt+Enter to full screen and back draws the view at
 # each size from that pose. The same child script with variable 0xF8 at 0x30
 # plays the video and stays on its last frame. The Vulkan validation layer is
@@ -51,6 +51,19 @@ wait_for_pose() {
     return 1
 }
 
+# Captures until none of POSES fits (at most SECONDS): something is drawn
+# over the view.
+wait_for_no_pose() {
+    local seconds="$1" file="$2"
+    shift 2
+    local deadline=$((SECONDS + seconds)) lines=""
+    while ((SECONDS < deadline)); do
+        lines="$(check_capture "$file" "$@")" && ! grep -q ' fits ' <<<"$lines" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # The poses X,Y,ANGLE for every x from FROM to TO in steps of STEP.
 poses_along_x() {
     local from="$1" to="$2" step="$3" y="$4" angle="$5"
@@ -64,6 +77,11 @@ print(' '.join(f'{f + i * s:.4f},{sys.argv[4]},{sys.argv[5]}' for i in range(n +
 
 fits() { grep -q "^$1 fits " <<<"$2"; }
 
+# The window's title, for a failure's message: the processor renderer, which
+# draws the floor a few levels apart from the raycast program, sets a title
+# of its own ("... Edges: ...").
+title_note() { echo "(title: $(driver title "$hwnd" 2>/dev/null | tr -d '\r'))"; }
+
 if start_game grate; then
     start_pose="$start_x,$start_y,$north"
     # The picture from the start cell, once the fade into the maze is over.
@@ -73,20 +91,43 @@ if start_game grate; then
         other="$(wine "$checker" "$(winpath "$dir/start.bmp")" "$falloff" "30.6,$start_y,$north" </dev/null | tr -d '\r')"
         fits "30.6,$start_y,$north" "$other" && fail "start: the picture also fits x 30.6: $other"
     else
-        fail "start: the dungeon view from the start pose did not show"
+        fail "start: the dungeon view from the start pose did not show $(title_note)"
     fi
 
-    # Holding D strafes east into the wall at x = 31.
-    driver hold "$hwnd" D 1000 input >/dev/null || fail "strafe: hold failed"
+    # Holding D strafes east into the wall at x = 31. The player moves once
+    # per pass of the program's loop, by the time since the last one (at
+    # most 0.1 s of it), so how far a held key takes him depends on how fast
+    # frames come: D stays down until the view has reached the wall and
+    # then holds still over two rounds of the map shown and hidden (M), each
+    # of which the program takes in a pass of its loop with D still down and
+    # shows in a frame drawn after it.
     strafed="$(poses_along_x 30.551 30.700 0.001 "$start_y" "$north")"
+    driver press "$hwnd" D >/dev/null || fail "strafe: pressing D failed"
+    settled=""
     # shellcheck disable=SC2086
-    if seen="$(wait_for_pose 30 "$dir/strafed.bmp" $strafed)"; then
+    if seen="$(wait_for_pose 60 "$dir/strafed.bmp" $strafed)"; then
+        for _ in $(seq 20); do
+            before="$(awk '{print $1}' <<<"$seen")"
+            driver input-keys "$hwnd" M >/dev/null || fail "strafe: M failed"
+            # shellcheck disable=SC2086
+            wait_for_no_pose 60 "$dir/map.bmp" $strafed || { fail "strafe: M did not show the map"; break; }
+            driver input-keys "$hwnd" M >/dev/null || fail "strafe: M failed"
+            # shellcheck disable=SC2086
+            seen="$(wait_for_pose 60 "$dir/strafed.bmp" $strafed)" || break
+            if [[ "$(awk '{print $1}' <<<"$seen")" == "$before" ]]; then
+                settled="$seen"
+                break
+            fi
+        done
+    fi
+    driver release "$hwnd" D >/dev/null || fail "strafe: releasing D failed"
+    if [[ -n "$settled" ]]; then
         # The positions that fit (a step of 0.001 apart: one to three of them).
-        fitting_x="$(awk -F, '{print $1}' <<<"$seen")"
+        fitting_x="$(awk -F, '{print $1}' <<<"$settled")"
         still="$(wine "$checker" "$(winpath "$dir/strafed.bmp")" "$falloff" "$start_pose" </dev/null | tr -d '\r')"
         fits "$start_pose" "$still" && fail "strafe: the picture still fits the start pose"
     else
-        fail "strafe: no pose with x in (30.55, 30.7] at y $start_y fits the picture"
+        fail "strafe: no pose with x in (30.55, 30.7] at y $start_y fits the picture, or it did not hold still there $(title_note)"
         fitting_x=30.625
     fi
 
@@ -101,14 +142,14 @@ if start_game grate; then
         done
     done
     # shellcheck disable=SC2086
-    if seen="$(wait_for_pose 30 "$dir/turned.bmp" $turned)"; then
+    if seen="$(wait_for_pose 60 "$dir/turned.bmp" $turned)"; then
         x="$(awk -F, 'NR == 1 {print $1}' <<<"$seen")"
         unturned="$(wine "$checker" "$(winpath "$dir/turned.bmp")" "$falloff" "$x,$start_y,$north" </dev/null |
             tr -d '\r')"
         fits "$x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
         turned="$(awk '{print $1}' <<<"$seen")"
     else
-        fail "turn: the view did not turn by 0.3 radians (within 0.003)"
+        fail "turn: the view did not turn by 0.3 radians (within 0.003) $(title_note)"
     fi
 
     # Alt+Enter: full screen and back. The view is drawn at the window's new
@@ -126,7 +167,7 @@ if start_game grate; then
         done
         echo "$step: client area $size"
         # shellcheck disable=SC2086
-        wait_for_pose 30 "$dir/$step.bmp" $turned >/dev/null ||
+        wait_for_pose 60 "$dir/$step.bmp" $turned >/dev/null ||
             fail "$step: the view at ${size/ /x} does not fit the turned pose"
     done
     close_game grate

@@ -69,12 +69,12 @@ if start_game '{"width": 800, "fullscreen": true}' "$what"; then
     screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
     # The window is shown first and switched to full screen right after: on a
     # busy machine the first look may come in between.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        [[ -z "$screen" || "$width $height" == "$screen" ]] && break
-        sleep 0.5
+    covers_screen() {
+        [[ -z "$screen" || "$width $height" == "$screen" ]] && return 0
         read -r width height < <(driver client-size "$hwnd" | tr -d '\r')
-    done
-    [[ -z "$screen" || "$width $height" == "$screen" ]] || fail "$what: client area $width x $height, screen $screen"
+        [[ "$width $height" == "$screen" ]]
+    }
+    wait_until 30 covers_screen || fail "$what: client area $width x $height, screen $screen"
     close_game "$what"
     [[ "$(config_value fullscreen)" == true ]] || fail "$what: fullscreen not kept"
     [[ "$(config_value width)" == 800 ]] || fail "$what: saved width $(config_value width), expected 800"

@@ -17,33 +17,43 @@ game="$dir/games/session"
 newGameX=100 roomX=500 anyY=250
 saveY=50 loadY=150
 
-# step NAME MS [AT_MS KEY] -- CLIPS...: watches MS (pressing KEY at AT_MS) and
-# checks the pictures are frames of CLIPS in order, ending on the last
-# frame of the last clip, which stays.
+# step NAME STAY_MS [AT ACTION]... -- CLIPS...: watches, taking each ACTION
+# (a key, or CLICK:X,Y) in order at its AT (now, or when one of the frames
+# INDEX[,INDEX...] of CLIPS first shows), until the last frame of the last
+# clip has shown for STAY_MS after the last action (at most two minutes), and
+# checks the pictures are frames of CLIPS in order, ending on that frame,
+# which stays. A click that starts a video is taken by the watch itself, so
+# that no frame goes by before the watch looks.
 step() {
-    local name="$1" ms="$2" action=()
+    local name="$1" stay="$2" actions=() at index colours
     shift 2
-    if [[ "$1" != -- ]]; then
-        action=("$1" "$2")
+    while [[ "$1" != -- ]]; do
+        actions+=("$1" "$2")
         shift 2
-    fi
+    done
     shift
-    local clips=("$@") last=-1 clip
+    local clips=("$@") last=-1 clip i
     for clip in "${clips[@]}"; do last=$((last + $(wc -l <"$expected/$clip.frames"))); done
-    driver watch "$hwnd" "$ms" "${action[@]}" >"$dir/$name.watch" || { fail "$name: watch failed"; return 1; }
+    for ((i = 0; i < ${#actions[@]}; i += 2)); do
+        at="${actions[i]}"
+        if [[ "$at" == now ]]; then
+            actions[i]=0
+            continue
+        fi
+        colours=""
+        for index in ${at//,/ }; do colours+="${colours:+,}$(clip_colour "$index" "${clips[@]}")"; done
+        actions[i]="=$colours"
+    done
+    driver watch "$hwnd" 120000 "${actions[@]}" until "$(clip_colour "$last" "${clips[@]}")" "$stay" \
+        >"$dir/$name.watch" || { fail "$name: watch failed"; return 1; }
     frames_seen "$dir/$name.watch" "${clips[@]}" >"$dir/$name.seen"
     check_playback "$name" "$dir/$name.seen" 1 "$last" >/dev/null ||
         { fail "$name: $(tr '\n' ' ' <"$dir/$name.seen")"; return 1; }
 }
 
-# Waits up to five seconds for FILE to be SIZE bytes long.
-wait_size() {
-    local file="$1" size="$2" tries=0
-    until [[ -f "$file" && "$(stat -c %s "$file")" == "$size" ]]; do
-        ((++tries < 50)) || return 1
-        sleep 0.1
-    done
-}
+# Waits up to 30 s for FILE to be SIZE bytes long.
+file_size_is() { [[ -f "$1" && "$(stat -c %s "$1")" == "$2" ]]; }
+wait_size() { wait_until 30 file_size_is "$1" "$2"; }
 
 # No warning but the cursors' (the forged game has no cursor archive): a
 # failing script target, save, load or intro video each warns.
@@ -55,45 +65,42 @@ no_warnings() {
 
 printf 'tavrin-basement-1 stale\n' >"$game/save.3.tavrin"
 if start_game session; then
-    step menu 2000 -- menu
-    # The room hotspot plays B; Escape while it plays is dropped, and B's
-    # last frame stays.
-    driver click "$hwnd" "$roomX" "$anyY" >/dev/null || fail "room click failed"
-    step room-b 3500 500 ESCAPE -- menu roomb
+    step menu 1500 -- menu
+    # The room hotspot plays B; Escape while it plays (from its second frame
+    # on) is dropped, and B's last frame stays.
+    step room-b 1500 now "CLICK:$roomX,$anyY" 3,4,5,6,7,8 ESCAPE -- menu roomb
     distinct="$(awk '$2 ~ /^[0-9]+$/ && $2 >= 2 {print $2}' "$dir/room-b.seen" | sort -u | wc -l)"
     ((distinct >= 3)) || fail "room B: only $distinct of its frames were seen: $(tr '\n' ' ' <"$dir/room-b.seen")"
-    grep -q ' action' "$dir/room-b.watch" || fail "room B: Escape was not pressed"
+    grep -q ' action ESCAPE' "$dir/room-b.watch" || fail "room B: Escape was not pressed"
 
-    step game-menu 2000 100 ESCAPE -- roomb gmenu
+    step game-menu 1500 now ESCAPE -- roomb gmenu
     driver click "$hwnd" 320 "$saveY" >/dev/null || fail "save click failed"
     wait_size "$game/save.3" 1315 || fail "save: save.3 is not 1315 bytes: $(stat -c %s "$game/save.3" 2>&1)"
-    sleep 0.5
+    # (The click returns once the game has handled it, save and all.)
+    driver idle "$hwnd" >/dev/null || true
     [[ ! -e "$game/save.3.tavrin" ]] || fail "save: the stale save.3.tavrin is still there"
     [[ ! -e "$game/save.3.tmp" ]] || fail "save: save.3.tmp was left behind"
     # The menu stays after saving.
     step saved 1000 -- gmenu
 
-    step back-to-b 3500 100 ESCAPE -- gmenu roomb
-    driver click "$hwnd" 320 "$anyY" >/dev/null || fail "room C click failed"
-    step room-c 2500 -- roomb roomc
-    step menu-over-c 2000 100 ESCAPE -- roomc gmenu
+    step back-to-b 1500 now ESCAPE -- gmenu roomb
+    step room-c 1500 now "CLICK:320,$anyY" -- roomb roomc
+    step menu-over-c 1500 now ESCAPE -- roomc gmenu
     # Load: the save remembers room B.
-    driver click "$hwnd" 320 "$loadY" >/dev/null || fail "load click failed"
-    step loaded 3500 -- gmenu roomb
+    step loaded 1500 now "CLICK:320,$loadY" -- gmenu roomb
     [[ "$(stat -c %s "$game/save.3")" == 1315 ]] || fail "load: save.3 changed size"
     close_game session
     no_warnings "first run"
 fi
 
 if start_game session; then
-    step second-menu 2000 -- menu
+    step second-menu 1500 -- menu
     # Escape on the main menu changes nothing: the menu's last frame stays.
-    step second-escape 1500 100 ESCAPE -- menu
+    step second-escape 1500 now ESCAPE -- menu
     if [[ "$(awk '$2 != "action"' "$dir/second-escape.seen" | wc -l)" != 1 ]]; then
         fail "Escape on the main menu changed the picture: $(tr '\n' ' ' <"$dir/second-escape.seen")"
     fi
-    driver click "$hwnd" "$newGameX" "$anyY" >/dev/null || fail "new game click failed"
-    step intro 5000 -- menu in1 in2 in3 f_1bc
+    step intro 1500 now "CLICK:$newGameX,$anyY" -- menu in1 in2 in3 f_1bc
     python3 - "$dir/intro.seen" <<'PY' || fail "intro: $(tr '\n' ' ' <"$dir/intro.seen")"
 import sys
 seen = {int(v) for ms, v in (line.split() for line in open(sys.argv[1]) if line.strip()) if v.isdigit()}

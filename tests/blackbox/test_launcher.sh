@@ -62,8 +62,13 @@ near() {
 start_launcher '{"width": 960, "midiVolume": 35}' || finish
 [[ "${width}x${height}" == 1280x720 ]] || fail "launcher client area $width x $height"
 [[ "$(driver title "$launcher")" == "tavrin $TAVRIN_VERSION Launcher" ]] || fail "launcher title $(driver title "$launcher")"
-sleep 1
-driver capture "$launcher" "$(winpath "$dir/launcher.bmp")" >/dev/null || fail "capture failed"
+# The banner and the panel are painted once the window shows: captures until
+# the banner's moon is there, then the checks read that capture.
+launcher_painted() {
+    driver capture "$launcher" "$(winpath "$dir/launcher.bmp")" >/dev/null &&
+        near "$(pixel "$dir/launcher.bmp" 1010 150)" "245 232 196"
+}
+wait_until 30 launcher_painted || [[ -f "$dir/launcher.bmp" ]] || fail "capture failed"
 # The banner's moon (drawn at 1010,150) and its sky above the panel.
 near "$(pixel "$dir/launcher.bmp" 1010 150)" "245 232 196" || fail "banner moon: $(pixel "$dir/launcher.bmp" 1010 150)"
 near "$(pixel "$dir/launcher.bmp" 700 20)" "$(python3 -c 'print(*[round(a+(b-a)*20/719) for a,b in zip((24,16,52),(135,112,202))])')" ||
@@ -82,18 +87,17 @@ near "$(pixel "$dir/launcher.bmp" 700 20)" "$(python3 -c 'print(*[round(a+(b-a)*
 
 # Unchecking Enable music greys its controls at once.
 [[ "$(driver control-enabled "$launcher" 2006)" == 1 ]] || fail "music output disabled at start"
+# (control-check returns once the launcher has handled the click.)
 driver control-check "$launcher" 2005 0 >/dev/null
-sleep 0.5
 [[ "$(driver control-enabled "$launcher" 2006)" == 0 ]] || fail "music output still enabled without music"
 [[ "$(driver control-enabled "$launcher" 2007)" == 0 ]] || fail "music volume still enabled without music"
 driver control-check "$launcher" 2005 1 >/dev/null
-sleep 0.5
 [[ "$(driver control-enabled "$launcher" 2006)" == 1 ]] || fail "music output not enabled again"
 
 # Escape: exit code 0, no game, config.json untouched.
 before="$(cat "$config")"
 driver input-keys "$launcher" ESCAPE >/dev/null
-code="$(driver wait-exit "$pid" 20000)" || fail "Escape did not end the launcher"
+code="$(driver wait-exit "$pid" 60000)" || fail "Escape did not end the launcher"
 [[ "$code" == 0 ]] || fail "exit code $code after Escape"
 [[ "$(cat "$config")" == "$before" ]] || fail "Escape changed config.json"
 grep -q "engine initialization" "$dir/data/stdout.txt" 2>/dev/null && fail "the engine ran after Escape"
@@ -103,18 +107,19 @@ grep -q "engine initialization" "$dir/data/stdout.txt" 2>/dev/null && fail "the 
 start_launcher '{"width": 960}' || finish
 mkdir "$dir/app/config.json.tmp"
 driver input-keys "$launcher" RETURN >/dev/null
-if box="$(driver wait-dialog "Cannot save launcher settings" 10000 "$pid")"; then
+if box="$(driver wait-dialog "Cannot save launcher settings" 60000 "$pid")"; then
     text="$(driver dialog-text "$box")"
     [[ "$text" == "Failed to save temporary configuration file: "* ]] || fail "save error box text: $text"
     driver control-click "$box" 1 >/dev/null
-    sleep 0.5
+    window_gone "$box" || fail "the error box stayed"
+    driver idle "$launcher" >/dev/null 2>&1 || true
     driver title "$launcher" >/dev/null 2>&1 || fail "the launcher closed after a failed save"
     driver wait-window tavrinClass 1000 "$pid" >/dev/null 2>&1 && fail "the game started after a failed save"
 else
     fail "no error box for a configuration that cannot be saved"
 fi
 driver input-keys "$launcher" ESCAPE >/dev/null
-code="$(driver wait-exit "$pid" 20000)" || fail "Escape did not end the launcher after a failed save"
+code="$(driver wait-exit "$pid" 60000)" || fail "Escape did not end the launcher after a failed save"
 [[ "$code" == 0 ]] || fail "exit code $code after a failed save and Escape"
 rmdir "$dir/app/config.json.tmp"
 

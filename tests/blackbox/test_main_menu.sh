@@ -29,7 +29,7 @@ start_game '{"width": 640, "x": 40, "y": 50, "display": 1, "midiVolume": 70}' ||
 # opens it on About, Enter chooses it.
 check_about() {
     driver input-keys "$hwnd" F10 RIGHT RIGHT DOWN RETURN >/dev/null
-    if about="$(driver wait-dialog "About tavrin" 10000 "$pid")"; then
+    if about="$(driver wait-dialog "About tavrin" 60000 "$pid")"; then
         text="$(driver dialog-text "$about")"
         [[ "$text" == *"tavrin.exe - v$TAVRIN_VERSION"* ]] || fail "$1: About text: $text"
         driver input-keys "$about" ESCAPE >/dev/null
@@ -43,7 +43,7 @@ check_about "at start"
 # Tools > Asset Browser by keyboard opens the tools window (the tools
 # window's own test goes further), Tools > QSX Editor the script editor.
 driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
-if read -r tools _ _ < <(driver wait-window tavrinToolsClass 10000 "$pid"); then
+if read -r tools _ _ < <(driver wait-window tavrinToolsClass 60000 "$pid"); then
     [[ "$(driver title "$tools")" == Tools ]] || fail "Asset Browser: the window is not titled Tools"
     driver post-close "$tools" >/dev/null
     window_gone "$tools" || fail "Asset Browser: the tools window did not close"
@@ -51,7 +51,7 @@ else
     fail "Asset Browser: no tools window"
 fi
 driver input-keys "$hwnd" F10 RIGHT DOWN DOWN RETURN >/dev/null
-if read -r editor _ _ < <(driver wait-window tavrinQsxEditor 10000 "$pid"); then
+if read -r editor _ _ < <(driver wait-window tavrinQsxEditor 60000 "$pid"); then
     driver post-close "$editor" >/dev/null
     window_gone "$editor" || fail "QSX Editor: the editor did not close"
 else
@@ -62,7 +62,7 @@ fi
 # refused and the dialog stays.
 saved_before="$(cat "$config")"
 driver input-keys "$hwnd" F10 DOWN DOWN DOWN RETURN >/dev/null
-if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+if dialog="$(driver wait-dialog "tavrin Config" 60000 "$pid")"; then
     [[ "$(driver control-text "$dialog" 1101)" == 70 ]] || fail "MIDI volume shown $(driver control-text "$dialog" 1101)"
     [[ "$(driver control-text "$dialog" 1107)" == Vulkan ]] || fail "renderer shown $(driver control-text "$dialog" 1107)"
     driver control-set-text "$dialog" 1101 150 >/dev/null
@@ -79,7 +79,7 @@ fi
 
 # OK with Fullscreen ticked covers the screen and saves the choice.
 driver command "$hwnd" 6 >/dev/null
-if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+if dialog="$(driver wait-dialog "tavrin Config" 60000 "$pid")"; then
     driver control-check "$dialog" 1108 1 >/dev/null
     driver control-set-text "$dialog" 1104 40 >/dev/null
     driver control-click "$dialog" 1 >/dev/null
@@ -88,19 +88,18 @@ if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
     [[ "$(config_value pcmVolume)" == 40 ]] || fail "pcmVolume saved as $(config_value pcmVolume)"
     screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
     # The X server may report the new size a moment after the switch.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
+    covers_screen() {
         read -r cw ch < <(driver client-size "$hwnd")
-        [[ -z "$screen" || "$cw $ch" == "$screen" ]] && break
-        sleep 0.5
-    done
-    [[ -z "$screen" || "$cw $ch" == "$screen" ]] || fail "client area $cw x $ch in full screen, screen $screen"
+        [[ -z "$screen" || "$cw $ch" == "$screen" ]]
+    }
+    wait_until 30 covers_screen || fail "client area $cw x $ch in full screen, screen $screen"
 else
     fail "File > Config did not open the second time"
 fi
 
 # Leaving full screen through Config again brings the whole bar back.
 driver command "$hwnd" 6 >/dev/null
-if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+if dialog="$(driver wait-dialog "tavrin Config" 60000 "$pid")"; then
     driver control-check "$dialog" 1108 0 >/dev/null
     driver control-click "$dialog" 1 >/dev/null
     window_gone "$dialog" || fail "OK left the Config dialog open"
@@ -116,7 +115,7 @@ fi
 # game goes on with the settings applied.
 mkdir "$dir/app/config.json.tmp"
 driver command "$hwnd" 6 >/dev/null
-if dialog="$(driver wait-dialog "tavrin Config" 10000 "$pid")"; then
+if dialog="$(driver wait-dialog "tavrin Config" 60000 "$pid")"; then
     driver control-set-text "$dialog" 1104 55 >/dev/null
     driver control-click "$dialog" 1 >/dev/null
     text="$(answer_box "Cannot save settings")" || fail "no box for a failed save after Config OK"

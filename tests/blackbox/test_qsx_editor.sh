@@ -29,10 +29,13 @@ stop_game() { driver kill "$pid" >/dev/null || true; }
 
 open_editor() {
     driver input-keys "$hwnd" F10 RIGHT DOWN DOWN RETURN >/dev/null
-    read -r editor _ _ < <(driver wait-window tavrinQsxEditor 10000 "$pid")
+    read -r editor _ _ < <(driver wait-window tavrinQsxEditor 60000 "$pid")
 }
-# The game plays its first video before it takes the menu.
-sleep 3
+# The game plays its first video before it takes the menu: the window shows
+# its last frame when it has.
+driver watch "$hwnd" 120000 until "$(frame_colour 12)" 500 >"$dir/first-video.watch" ||
+    fail "watching the first video failed"
+grep -q " limit" "$dir/first-video.watch" && fail "the first video did not end on its last frame"
 open_editor || { fail "Tools > QSX Editor... opened no window"; stop_game; finish; }
 [[ "$(driver title "$editor")" == "tavrin — QSX Editor" ]] || fail "the editor is titled $(driver title "$editor")"
 first="$editor"
@@ -42,7 +45,7 @@ open_editor || fail "a second QSX Editor... lost the window"
 items="$(driver control-items "$editor" 5100 | paste -sd' ')"
 [[ "$items" == "alpha.qsx broken.qsx SCRIPT.QSX Zeta.QSX" ]] || fail "script list: $items"
 [[ "$(driver control-selection "$editor" 5100)" == 2 ]] || fail "SCRIPT.QSX is not selected"
-status="$(driver wait-control-text "$editor" 5111 "SCRIPT.QSX" 10000)" || fail "status: $status"
+status="$(driver wait-control-text "$editor" 5111 "SCRIPT.QSX" 60000)" || fail "status: $status"
 [[ "$status" == "SCRIPT.QSX — input loop 1 — 2 hotspots — 12 VDX frames" ]] || fail "status: $status"
 [[ "$(driver control-items "$editor" 5102)" == "001  0x0003  2 hotspots  N[0]=hall.vdx" ]] ||
     fail "input loops: $(driver control-items "$editor" 5102)"
@@ -53,11 +56,15 @@ status="$(driver wait-control-text "$editor" 5111 "SCRIPT.QSX" 10000)" || fail "
 # The preview pane: the game screen fitted at 4:3 inside its client edge, the
 # video in game rows 80 to 400, the hotspots outlined and hatched over it.
 read -r ew eh < <(driver client-size "$editor")
+# The preview is painted after what changed it: captures until it shows the
+# frame (at most 30 s), then fails with what the last capture showed.
 check_preview() {  # WHAT FRAME-COLOUR
+    wait_until 30 preview_shows "$@" 2>/dev/null || preview_shows "$@" || fail "$1: the preview is not as expected"
+}
+preview_shows() {  # WHAT FRAME-COLOUR
     local shot="$dir/preview-$RANDOM.bmp"
-    sleep 0.5
     driver capture "$editor" "$shot" window >/dev/null
-    python3 - "$shot" "$ew" "$eh" "$2" <<'PY' || fail "$1: the preview is not as expected"
+    python3 - "$shot" "$ew" "$eh" "$2" <<'PY'
 import struct, sys
 shot, W, H, colour = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 data = open(shot, 'rb').read()
@@ -125,10 +132,13 @@ driver control-click "$editor" 5109 >/dev/null
 check_preview "after Stop" "$(frame_colour 1)"
 
 # Play runs through the frames with the video's sound and stops at the end.
-rm -f "$TAVRIN_SOUND_FILE"
-driver control-click "$editor" 5108 >/dev/null
-driver wait-control-text "$editor" 5108 "Pause" 5000 >/dev/null || fail "Play: the button reads $(driver control-text "$editor" 5108)"
-driver wait-control-text "$editor" 5108 "Play" 10000 >/dev/null || fail "Play did not end"
+empty_sink
+# The click and the watch for Pause in one: the short video may be over
+# before a second command would look.
+driver wait-control-text "$editor" 5108 "Pause" 60000 click 5108 >/dev/null ||
+    fail "Play: the button reads $(driver control-text "$editor" 5108)"
+driver wait-control-text "$editor" 5108 "Play" 60000 >/dev/null || fail "Play did not end"
+wait_until 30 sink_sounded_for 1 || true
 expect_sink_sound Play
 check_preview "after Play" "$(frame_colour 1)"
 
@@ -138,11 +148,11 @@ save_as() {  # BUTTON TITLE FILE
 }
 
 save_as 5105 "Decompile QSX As" "$dir/out/script.qsx.asm"
-driver wait-control-text "$editor" 5111 "Decompiled to " 5000 >/dev/null || fail "decompile status: $(driver control-text "$editor" 5111)"
+driver wait-control-text "$editor" 5111 "Decompiled to " 60000 >/dev/null || fail "decompile status: $(driver control-text "$editor" 5111)"
 cmp -s "$dir/out/script.qsx.asm" "$expected/SCRIPT.QSX.asm" || fail "Decompile wrote another listing"
 
 save_as 5106 "Assemble QSX As" "$dir/out/same.qsx"
-driver wait-control-text "$editor" 5111 "Assembled 21 bytes to " 5000 >/dev/null || fail "assemble status: $(driver control-text "$editor" 5111)"
+driver wait-control-text "$editor" 5111 "Assembled 21 bytes to " 60000 >/dev/null || fail "assemble status: $(driver control-text "$editor" 5111)"
 cmp -s "$dir/out/same.qsx" "$data/SCRIPT.QSX" || fail "Assemble As without edits changed the script"
 [[ ! -e "$dir/out/same.qsx.tmp" ]] || fail "Assemble As left its temporary file"
 
@@ -150,7 +160,7 @@ cmp -s "$dir/out/same.qsx" "$data/SCRIPT.QSX" || fail "Assemble As without edits
 driver control-set-text "$editor" 5101 "zzzz  00" >/dev/null
 before="$(ls "$dir/out" | paste -sd' ')"
 driver control-click "$editor" 5106 >/dev/null
-if box="$(driver wait-dialog "QSX assembly failed" 10000 "$pid")"; then
+if box="$(driver wait-dialog "QSX assembly failed" 60000 "$pid")"; then
     [[ "$(driver dialog-text "$box")" == "Invalid assembly offset: zzzz" ]] || fail "assembly error: $(driver dialog-text "$box")"
     driver input-keys "$box" RETURN >/dev/null
     window_gone "$box" || fail "the assembly error box stayed"
@@ -165,13 +175,12 @@ driver wait-dialog "Assemble QSX As" 1000 "$pid" >/dev/null && fail "a broken li
 # selection, not on the script under the list's corner.
 read -r lx ly lw lh < <(driver control-rect "$editor" 5100)
 driver click "$editor" $((lx + 40)) $((ly + lh - 20)) left input >/dev/null
+# (The driver's input returns once the editor has taken it.)
 driver input-keys "$editor" END >/dev/null
-sleep 0.5
 [[ "$(driver control-selection "$editor" 5100)" == 3 ]] || fail "the click did not select Zeta.QSX"
-driver wait-control-text "$editor" 5111 "Zeta.QSX — 1001 instructions — no input loops" 5000 >/dev/null ||
+driver wait-control-text "$editor" 5111 "Zeta.QSX — 1001 instructions — no input loops" 60000 >/dev/null ||
     fail "Zeta.QSX status: $(driver control-text "$editor" 5111)"
 driver input-keys "$editor" 0x10+F10 >/dev/null
-sleep 0.5
 driver input-keys "$editor" ESCAPE >/dev/null
 [[ "$(driver control-selection "$editor" 5100)" == 3 ]] ||
     fail "the keyboard's context menu selected row $(driver control-selection "$editor" 5100)"
@@ -181,7 +190,7 @@ read -r tx ty tw th < <(driver control-rect "$editor" 5101)
 driver click "$editor" $((tx + 40)) $((ty + 40)) left input >/dev/null
 driver input-keys "$editor" 0x11+END UP HOME RIGHT RIGHT RIGHT RIGHT RIGHT RIGHT DELETE DELETE 1 3 >/dev/null
 save_as 5106 "Assemble QSX As" "$dir/out/zeta.qsx"
-driver wait-control-text "$editor" 5111 "Assembled 1001 bytes to " 5000 >/dev/null ||
+driver wait-control-text "$editor" 5111 "Assembled 1001 bytes to " 60000 >/dev/null ||
     fail "assembling the edited listing: $(driver control-text "$editor" 5111)"
 python3 - "$dir/out/zeta.qsx" "$data/Zeta.QSX" <<'PY' || fail "the typed byte is not in the assembled script"
 import sys
@@ -192,9 +201,8 @@ PY
 # A script that does not decode: the error in the pane and in the status bar.
 driver click "$editor" $((lx + 40)) $((ly + lh - 20)) left input >/dev/null
 driver input-keys "$editor" UP UP >/dev/null
-sleep 0.5
 [[ "$(driver control-selection "$editor" 5100)" == 1 ]] || fail "UP UP did not select broken.qsx"
-status="$(driver control-text "$editor" 5111)"
+status="$(driver wait-control-text "$editor" 5111 "Unknown opcode" 60000)" || status="$(driver control-text "$editor" 5111)"
 [[ "$status" == "Unknown opcode 0x7F at 0x0001" ]] || fail "decode failure status: $status"
 [[ "$(driver control-text "$editor" 5101)" == "; Decode failed: $status" ]] ||
     fail "decode failure pane: $(driver control-text "$editor" 5101 | head -1)"
@@ -203,21 +211,19 @@ status="$(driver control-text "$editor" 5111)"
 # right click below the scripts keeps the selection, and the menu's
 # Decompile... lists that script.
 driver click "$editor" $((lx + 40)) $((ly + 6)) right input >/dev/null
-sleep 0.5
 driver input-keys "$editor" ESCAPE >/dev/null
 [[ "$(driver control-selection "$editor" 5100)" == 0 ]] || fail "a right click on alpha.qsx did not select it"
-driver wait-control-text "$editor" 5111 "alpha.qsx — 2 instructions — no input loops" 5000 >/dev/null ||
+driver wait-control-text "$editor" 5111 "alpha.qsx — 2 instructions — no input loops" 60000 >/dev/null ||
     fail "right click: status $(driver control-text "$editor" 5111)"
 driver click "$editor" $((lx + 40)) $((ly + lh - 20)) right input >/dev/null
-sleep 0.5
 driver input-keys "$editor" DOWN RETURN >/dev/null
-if dialog="$(driver wait-dialog "Decompile QSX As" 10000 "$pid")"; then
+if dialog="$(driver wait-dialog "Decompile QSX As" 60000 "$pid")"; then
     [[ "$(driver control-text "$dialog" 1152 2>/dev/null || driver control-text "$dialog" 1148)" == alpha.qsx.asm ]] ||
         fail "the menu's Decompile... suggests $(driver control-text "$dialog" 1152)"
     type_file_name "$dialog" "$(winpath "$dir/out/alpha.qsx.asm")"
     driver input-keys "$dialog" RETURN >/dev/null
     window_gone "$dialog" || fail "the menu's Decompile...: the file dialog stayed"
-    driver wait-control-text "$editor" 5111 "Decompiled to " 5000 >/dev/null || fail "the menu's Decompile... did not finish"
+    driver wait-control-text "$editor" 5111 "Decompiled to " 60000 >/dev/null || fail "the menu's Decompile... did not finish"
     [[ "$(head -1 "$dir/out/alpha.qsx.asm" | tr -d '\r')" == "; alpha.qsx" ]] || fail "the menu's Decompile... wrote another script"
 else
     fail "the list's menu offered no Decompile..."
@@ -225,6 +231,6 @@ fi
 [[ "$(driver control-selection "$editor" 5100)" == 0 ]] || fail "a right click below the scripts changed the selection"
 
 # The game closes with the editor open: the editor goes with its window.
-code="$(driver close "$hwnd" 20000)" || fail "the game did not close"
+code="$(driver close "$hwnd" 60000)" || fail "the game did not close"
 [[ "$code" == 0 ]] || fail "the game ended with $code"
 finish

@@ -27,7 +27,7 @@ stop_game() { driver kill "$pid" >/dev/null || true; }
 
 open_tools() {
     driver input-keys "$hwnd" F10 RIGHT DOWN RETURN >/dev/null
-    read -r tools _ _ < <(driver wait-window tavrinToolsClass 10000 "$pid")
+    read -r tools _ _ < <(driver wait-window tavrinToolsClass 60000 "$pid")
 }
 
 open_tools || { fail "Tools > Asset Browser... opened no window"; stop_game; finish; }
@@ -38,28 +38,28 @@ open_tools || fail "a second Asset Browser... lost the window"
 
 # F11 covers the screen without a frame; Escape leaves it.
 read -r w0 h0 < <(driver client-size "$tools")
+tools_size_is() {  # WIDTH HEIGHT
+    read -r tw th < <(driver client-size "$tools")
+    [[ "${tw}x${th}" == "$1x$2" ]]
+}
 driver input-keys "$tools" F11 >/dev/null
-sleep 0.5
-read -r w1 h1 < <(driver client-size "$tools")
 # The window covers the screen; its client edge (2 pixels a side) stays.
-[[ "${w1}x${h1}" == 1276x1020 ]] || fail "F11: client area ${w1}x${h1}, expected the 1280x1024 screen less the client edge"
+wait_until 30 tools_size_is 1276 1020 ||
+    fail "F11: client area ${tw}x${th}, expected the 1280x1024 screen less the client edge"
 driver input-keys "$tools" ESCAPE >/dev/null
-sleep 0.5
-read -r w2 h2 < <(driver client-size "$tools")
-[[ "${w2}x${h2}" == "${w0}x${h0}" ]] || fail "Escape: client area ${w2}x${h2}, expected ${w0}x${h0} again"
+wait_until 30 tools_size_is "$w0" "$h0" || fail "Escape: client area ${tw}x${th}, expected ${w0}x${h0} again"
 
 # The VDX Info tab: a click on the first tab gives the tab control the focus,
 # the right arrow selects the next one.
 read -r tx ty _ _ < <(driver control-rect "$tools" 1001)
 driver click "$tools" $((tx + 20)) $((ty + 10)) left input >/dev/null
 driver input-keys "$tools" RIGHT >/dev/null
-sleep 0.3
 
 # Browse... and the file dialog, driven by typing the path and Enter.
 load_clip() {
     driver control-click "$tools" 1021 >/dev/null
     choose_file "$1" "Select VDX File" "$clip" || return 1
-    driver wait-control-text "$tools" 1032 "Loaded" 10000 >/dev/null || fail "$1: status $(driver control-text "$tools" 1032)"
+    driver wait-control-text "$tools" 1032 "Loaded" 60000 >/dev/null || fail "$1: status $(driver control-text "$tools" 1032)"
 }
 load_clip "first load"
 header="$(driver control-text "$tools" 1023)"
@@ -73,10 +73,16 @@ status="$(driver control-text "$tools" 1032)"
 # The frame panel shows the frame scaled to fit: every frame pixel's centre
 # in the capture has the frame's colour (the checkerboard where transparent).
 read -r px py pw ph < <(driver control-rect "$tools" 1036)
+# The panel is painted after what changed it: captures until it shows the
+# frame (at most 30 s), then fails with what the last capture showed.
 check_panel() {
-    local what="$1" rgb="$2" mode="${3:-plain}" shot="$dir/panel-$4.bmp"
+    local what="$1"
+    wait_until 30 panel_shows "$@" 2>/dev/null || panel_shows "$@" || fail "$what: the panel does not show the frame"
+}
+panel_shows() {
+    local rgb="$2" mode="${3:-plain}" shot="$dir/panel-$4.bmp"
     driver capture "$tools" "$shot" window >/dev/null
-    python3 - "$shot" "$rgb" "$px" "$py" "$pw" "$ph" "$mode" "${5:-}" <<'PY' || fail "$what: the panel does not show the frame"
+    python3 - "$shot" "$rgb" "$px" "$py" "$pw" "$ph" "$mode" "${5:-}" <<'PY'
 import struct, sys
 shot, rgbfile, px, py, pw, ph, mode, other = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:7]), sys.argv[7], sys.argv[8]
 data = open(shot, 'rb').read()
@@ -113,30 +119,28 @@ for y in range(fh):
 sys.exit(1 if bad else 0)
 PY
 }
-sleep 0.3
 check_panel "frame 1" "$expected/clip_0001.rgb" plain 1
 
 # Play runs to the last frame with the clip's sound and stops there.
-rm -f "$TAVRIN_SOUND_FILE"
+empty_sink
 driver control-click "$tools" 1039 >/dev/null
-driver wait-control-text "$tools" 1044 "Frame 3 / 3" 10000 >/dev/null || fail "Play did not reach the last frame"
-driver wait-control-text "$tools" 1039 "Play" 10000 >/dev/null || fail "the Play button reads $(driver control-text "$tools" 1039)"
-sleep 0.5
+driver wait-control-text "$tools" 1044 "Frame 3 / 3" 60000 >/dev/null || fail "Play did not reach the last frame"
+driver wait-control-text "$tools" 1039 "Play" 60000 >/dev/null || fail "the Play button reads $(driver control-text "$tools" 1039)"
+wait_until 30 sink_sounded_for 1 || true
 expect_sink_sound Play
 check_panel "frame 3" "$expected/clip_0003.rgb" plain 3
 
 # Alpha Mode on the delta frame: the checkerboard outside the written tiles.
 driver control-click "$tools" 1038 >/dev/null  # Previous: frame 2, the delta
-driver wait-control-text "$tools" 1044 "Frame 2 / 3" 5000 >/dev/null || fail "Previous: $(driver control-text "$tools" 1044)"
+driver wait-control-text "$tools" 1044 "Frame 2 / 3" 60000 >/dev/null || fail "Previous: $(driver control-text "$tools" 1044)"
 driver control-check "$tools" 1045 1 >/dev/null
-sleep 0.5
 check_panel "alpha mode" "$expected/clip_0002.rgb" alpha 2a "$expected/clip_0001.rgb"
 
 # Save Frame... with Alpha Mode on: RGBA with alpha 0 outside the actor.
 save_frame() {
     driver control-click "$tools" 1047 >/dev/null
     choose_file "$2" "Save As" "$1" || return 1
-    driver wait-control-text "$tools" 1032 "Frame saved." 10000 >/dev/null || fail "$2: status $(driver control-text "$tools" 1032)"
+    driver wait-control-text "$tools" 1032 "Frame saved." 60000 >/dev/null || fail "$2: status $(driver control-text "$tools" 1032)"
 }
 png_colour_type() { python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[25])' "$1"; }
 save_frame "$dir/alpha.png" "Save Frame in Alpha Mode"
@@ -159,7 +163,6 @@ fi
 # A brush stroke with the real mouse on frame 2: from frame pixel (2, 2) to
 # (10, 2) with the 8-pixel brush includes x 0..13, y 0..5.
 driver control-check "$tools" 1049 1 >/dev/null
-sleep 0.3
 read -r px py pw ph < <(driver control-rect "$tools" 1036)
 point() {  # frame pixel -> tools client point
     python3 -c '
@@ -180,8 +183,7 @@ for b in data:
     h = ((h ^ b) * 0x100000001b3) % 2**64
 print(f"{h:016x}-{len(data)}")' "$clip")"
 mask="$dir/data/ActorMasks/$key/00001.vdxmask"
-tries=0
-while [[ ! -f "$mask" ]] && ((++tries < 30)); do sleep 0.2; done
+wait_until 60 test -f "$mask" || true
 if [[ -f "$mask" ]]; then
     python3 - "$mask" <<'PY' || fail "00001.vdxmask does not hold the stroke"
 import json, sys
@@ -203,7 +205,7 @@ fi
 # Loading the video again finds its mask.
 load_clip "second load"
 driver control-click "$tools" 1043 >/dev/null
-driver wait-control-text "$tools" 1044 "Frame 2 / 3 - edited mask" 5000 >/dev/null ||
+driver wait-control-text "$tools" 1044 "Frame 2 / 3 - edited mask" 60000 >/dev/null ||
     fail "reloaded: $(driver control-text "$tools" 1044)"
 
 # Save Frame... without Alpha Mode: indexed, with the frame's colours.
@@ -230,11 +232,10 @@ driver click "$tools" $((tx + 20)) $((ty + 10)) left input >/dev/null
 driver input-keys "$tools" RIGHT >/dev/null
 load_clip "load beside a file in the way"
 driver control-check "$tools" 1049 1 >/dev/null
-sleep 0.3
 read -r px py pw ph < <(driver control-rect "$tools" 1036)
 read -r x1 y1 < <(point 5 5)
 driver drag "$tools" "$x1" "$y1" "$x1" "$y1" left 1 >/dev/null
-if box="$(driver wait-dialog "Mask autosave failed" 10000 "$pid")"; then
+if box="$(driver wait-dialog "Mask autosave failed" 60000 "$pid")"; then
     driver control-click "$box" 1 >/dev/null
     window_gone "$box" || fail "the autosave box stayed"
 else
@@ -243,11 +244,11 @@ fi
 [[ "$(driver control-text "$tools" 1032)" == "MASK NOT SAVED. Edits remain in memory; fix the save error before changing clips or closing." ]] ||
     fail "status after the failed autosave: $(driver control-text "$tools" 1032)"
 driver post-close "$tools" >/dev/null
-sleep 1
+driver idle "$tools" >/dev/null 2>&1 || true
 driver title "$tools" >/dev/null 2>&1 || fail "the tools window closed while its masks could not be saved"
 if driver wait-dialog "Mask autosave failed" 2000 "$pid" >/dev/null 2>&1; then fail "the autosave box came twice"; fi
 
 # Ending the program closes it regardless.
-code="$(driver close "$hwnd" 20000)" || fail "the game did not end"
+code="$(driver close "$hwnd" 60000)" || fail "the game did not end"
 [[ "$code" == 0 ]] || fail "exit code $code"
 finish

@@ -61,8 +61,7 @@ for stub in exit silent; do
     serve_release "$next_tag" "$asset"
     download_and_restart "$what" || continue
     if [[ $stub == silent ]]; then
-        tries=0
-        until [[ -s "$data/update-stub.pid" ]] || ((++tries > 600)); do sleep 0.2; done
+        wait_until 120 test -s "$data/update-stub.pid" || true
         stub_pid="$(tr -d '\r\n' <"$data/update-stub.pid" 2>/dev/null)"
         code="$(driver wait-exit "$stub_pid" 150000)" || fail "$what: the silent version was not ended"
         [[ "$code" == 1460 ]] || fail "$what: the silent version ended with $code, expected 1460"

@@ -50,8 +50,7 @@ for tag in v1.0.20261120.6 1.0.20261001.0; do
     if [[ $tag == v1.0.20261120.6 ]]; then
         rm -f "$dir/browser.txt"
         driver control-click "$dialog" 1204 >/dev/null || fail "$what: View on GitHub not clickable"
-        tries=0
-        until [[ -s "$dir/browser.txt" ]] || ((++tries > 100)); do sleep 0.2; done
+        wait_until 60 test -s "$dir/browser.txt" || true
         [[ "$(cat "$dir/browser.txt" 2>/dev/null)" == "https://github.com/dorquell/tavrin/releases/tag/$tag" ]] ||
             fail "$what: the browser got [$(cat "$dir/browser.txt" 2>/dev/null)]"
     fi
@@ -61,8 +60,7 @@ done
 # --- the project page -------------------------------------------------------
 rm -f "$dir/browser.txt"
 driver command "$hwnd" 8 >/dev/null || fail "project page: command 8 not posted"
-tries=0
-until [[ -s "$dir/browser.txt" ]] || ((++tries > 100)); do sleep 0.2; done
+wait_until 60 test -s "$dir/browser.txt" || true
 [[ "$(cat "$dir/browser.txt" 2>/dev/null)" == "https://github.com/dorquell/tavrin" ]] ||
     fail "project page: the browser got [$(cat "$dir/browser.txt" 2>/dev/null)]"
 
@@ -119,11 +117,11 @@ if open_update_dialog; then
     driver control-click "$dialog" 1203 >/dev/null || fail "cancel: Download and Restart not clickable"
     status_line "Downloading and validating tavrin.exe..." 10000 >/dev/null || fail "cancel: not downloading"
     [[ "$(driver control-text "$dialog" 2)" == Cancel ]] || fail "cancel: button 2 is not Cancel"
-    tries=0
-    until [[ -n "$(stage_folders)" ]] || ((++tries > 100)); do sleep 0.1; done
+    has_stage() { [[ -n "$(stage_folders)" ]]; }
+    wait_until 60 has_stage || true
     driver control-click "$dialog" 2 >/dev/null || fail "cancel: Cancel not clickable"
     window_gone "$dialog" || fail "cancel: the dialog stayed open"
-    wait_no_stage 10 || fail "cancel: stage folder left: $(stage_folders)"
+    wait_no_stage 60 || fail "cancel: stage folder left: $(stage_folders)"
 else
     fail "cancel: no dialog"
 fi

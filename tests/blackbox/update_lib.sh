@@ -46,16 +46,13 @@ open_update_dialog() {
 }
 
 # Waits until the status line begins with TEXT; prints it.
-status_line() { driver wait-control-text "$dialog" 1200 "$1" "${2:-60000}"; }
+status_line() { driver wait-control-text "$dialog" 1200 "$1" "${2:-120000}"; }
 
 # The stage folders beside the executable.
 stage_folders() { find "$app" -maxdepth 1 -name '.tavrin-update-*' | sort; }
 
 # Waits until no stage folder is left (up to SECONDS).
-wait_no_stage() {
-    local tries=$((${1:-60} * 5))
-    while [[ -n "$(stage_folders)" ]] && ((tries-- > 0)); do sleep 0.2; done
-    [[ -z "$(stage_folders)" ]]
-}
+no_stage() { [[ -z "$(stage_folders)" ]]; }
+wait_no_stage() { wait_until "${1:-60}" no_stage; }
 
 same_file() { cmp -s "$1" "$2"; }

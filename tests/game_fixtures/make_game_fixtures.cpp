@@ -11,8 +11,10 @@
 //   OUT/music/     XMI.RL and XMI.HVB holding "gu61.xmi", the intro's song:
 //                  program 73 on channel 0, A4 C5 E5 A5 250 ms apart, each
 //                  held 200 ms, the end of the track 250 ms after the last
-//   OUT/music-long/ XMI.RL and XMI.HVB holding a "gu61.xmi" of 20 seconds:
-//                  program 73, A4 every 250 ms, held 200 ms
+//   OUT/music-long/ XMI.RL and XMI.HVB holding a "gu61.xmi" of 5 minutes
+//                  (a song that goes on while a test changes its volume,
+//                  however slow the machine): program 73, A4 every 250 ms,
+//                  held 200 ms
 //   OUT/grate/     SCRIPT.QSX loads the child script grate.qsx, which sets
 //                  variable 0xF8 to 0x31 and plays MC mg_thru (4 frames at 8
 //                  per second): the grate's exit into the dungeon view
@@ -331,7 +333,7 @@ int main(int argc, char** argv) {
         {
             XmiEventWriter song;
             song.program(0, 73);
-            for (int i = 0; i < 80; ++i) song.noteOn(0, 69, 100, 24).delay(30);
+            for (int i = 0; i < 1200; ++i) song.noteOn(0, 69, 100, 24).delay(30);
             fs::create_directories(out / "music-long");
             writeHvbPair(out / "music-long", "XMI", buildHvb({{"gu61.xmi", xmiEntry(song.endOfTrack().bytes())}}));
         }
