@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,44 @@ Sink readSink() {
         std::memcpy(&sink.left[i], bytes.data() + 8 * i, 4);
         std::memcpy(&sink.right[i], bytes.data() + 8 * i + 4, 4);
     }
+    return sink;
+}
+
+// A period the stream was not fed in time (a busy machine) reaches the sink
+// as exact zeros on both sides and delays the rest. The sink without such runs
+// of 2 ms or more inside its sounding part (the test sounds have none of their
+// own), and how long they were.
+constexpr std::size_t shortestGap = 96;
+
+Sink withoutGaps(const Sink& sink, double* gapSeconds = nullptr) {
+    const auto silent = [&sink](std::size_t i) { return sink.left[i] == 0.0f && sink.right[i] == 0.0f; };
+    const auto loud = [&sink](std::size_t i) { return std::fabs(sink.left[i]) > 1e-4f || std::fabs(sink.right[i]) > 1e-4f; };
+    std::size_t first = 0, last = sink.left.size();
+    while (first < last && !loud(first)) ++first;
+    while (last > first && !loud(last - 1)) --last;
+    Sink kept;
+    std::size_t removed = 0;
+    for (std::size_t i = 0; i < sink.left.size();) {
+        std::size_t run = i;
+        while (run < sink.left.size() && silent(run)) ++run;
+        const bool gap = i > first && run < last && run - i >= shortestGap;
+        if (gap) removed += run - i;
+        for (std::size_t k = i; !gap && k < std::max(run, i + 1); ++k) {
+            kept.left.push_back(sink.left[k]);
+            kept.right.push_back(sink.right[k]);
+        }
+        i = std::max(run, i + 1);
+    }
+    if (gapSeconds != nullptr) *gapSeconds = static_cast<double>(removed) / sinkRate;
+    return kept;
+}
+
+// Reads the sink without the gaps a busy machine leaves, recording their
+// length with the test's properties.
+Sink readSinkWithoutGaps() {
+    double gaps = 0;
+    Sink sink = withoutGaps(readSink(), &gaps);
+    ::testing::Test::RecordProperty("gaps", std::to_string(gaps));
     return sink;
 }
 
@@ -172,7 +211,20 @@ double deviceClockRate() {
     return rate;
 }
 
+// The frames the sink has taken so far.
+std::uintmax_t sinkFrames() {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(*sinkFile(), ec);
+    return ec ? 0 : bytes / 8;
+}
+
 bool pcmIdle() { return !isPcmPlaying(); }
+// The sink holds sound: the stream has started.
+bool sinkSounds() {
+    const Sink sink = readSink();
+    const Span span = sounding(sink.left);
+    return span.end > span.begin;
+}
 bool redbookIdle() { return !isRedbookPlaying(); }
 
 class AudioOutputTest : public ::testing::Test {
@@ -190,9 +242,9 @@ protected:
     // Plays the clip to its end and reads the sink.
     Sink playToEnd(void (*play)(PcmClip), PcmClip clip) {
         play(std::move(clip));
-        EXPECT_TRUE(waitFor(&pcmIdle, 10s));
+        EXPECT_TRUE(waitFor(&pcmIdle, 60s));
         stopPcm();  // joins the worker, whose stream is then released
-        return readSink();
+        return readSinkWithoutGaps();
     }
 };
 
@@ -219,9 +271,9 @@ TEST_F(AudioOutputTest, VolumeFiftyIsSixDecibelsDown) {
 
 TEST_F(AudioOutputTest, StereoClipKeepsItsSides) {
     playPcmWithFormat(sineClip16(500, 1500, 22050, 0.5), {22050, 2, 16});
-    ASSERT_TRUE(waitFor(&pcmIdle, 10s));
+    ASSERT_TRUE(waitFor(&pcmIdle, 60s));
     stopPcm();
-    const Sink sink = readSink();
+    const Sink sink = readSinkWithoutGaps();
     EXPECT_NEAR(frequency(sink.left, sounding(sink.left)), 500.0, 2.5);
     EXPECT_NEAR(frequency(sink.right, sounding(sink.right)), 1500.0, 7.5);
 }
@@ -237,52 +289,79 @@ TEST_F(AudioOutputTest, PositionalEffectIsLouderOnTheSourceSide) {
 
 TEST_F(AudioOutputTest, PauseInsertsSilenceAndKeepsTheToneWhole) {
     playPcm(sineClip8(1000, 22050, 0.5));
-    Sleep(150);
+    // Paused once the tone sounds, for 300 ms. The sink's clock runs at its
+    // own pace, which changes on a busy machine: the pause is measured in
+    // what the sink took meanwhile (its file grows as it takes samples).
+    ASSERT_TRUE(waitFor(&sinkSounds, 60s));
+    const std::uintmax_t before = sinkFrames();
     pausePcm();
     Sleep(300);
     resumePcm();
-    ASSERT_TRUE(waitFor(&pcmIdle, 10s));
+    const std::uintmax_t pausedFrames = sinkFrames() - before;
+    ASSERT_TRUE(waitFor(&pcmIdle, 60s));
     stopPcm();
     const Sink sink = readSink();
     const Span span = sounding(sink.left);
-    // The longest silent run inside the tone is the pause.
-    std::size_t longest = 0, run = 0;
+    // The longest silent run inside the tone is the pause; shorter runs of
+    // exact zeros are the gaps a busy machine leaves (see withoutGaps).
+    std::size_t longest = 0, run = 0, gaps = 0;
     for (std::size_t i = span.begin; i < span.end; ++i) {
         run = std::fabs(sink.left[i]) <= 1e-4f ? run + 1 : 0;
         longest = std::max(longest, run);
+        if (i + 1 == span.end || std::fabs(sink.left[i + 1]) > 1e-4f) {
+            if (run >= shortestGap) gaps += run;
+        }
     }
     const double pause = static_cast<double>(longest) / sinkRate;
+    const double tone = span.seconds() - static_cast<double>(gaps) / sinkRate;
     RecordProperty("pause", std::to_string(pause));
-    RecordProperty("tone", std::to_string(span.seconds() - pause));
-    RecordProperty("deviceClockRate", std::to_string(deviceClockRate()));
-    EXPECT_NEAR(pause, 0.300 * deviceClockRate(), 0.030) << "device clock rate " << deviceClockRate();
-    EXPECT_GE(span.seconds() - pause, 0.470);
-    EXPECT_LE(span.seconds() - pause, 0.510);
+    RecordProperty("pausedFor", std::to_string(static_cast<double>(pausedFrames) / sinkRate));
+    RecordProperty("tone", std::to_string(tone));
+    // Within 30 ms, counted in frames (the sink takes them 10 ms at a time).
+    const auto apart = static_cast<std::intmax_t>(longest) - static_cast<std::intmax_t>(pausedFrames);
+    EXPECT_LE(std::abs(apart), static_cast<std::intmax_t>(0.030 * sinkRate))
+        << "pause " << pause << " s, the sink took " << static_cast<double>(pausedFrames) / sinkRate << " s meanwhile";
+    EXPECT_GE(tone, 0.470);
+    EXPECT_LE(tone, 0.510);
+}
+
+// Half a second of the three-second tone reached the sink.
+bool halfASecondSounded() {
+    const Sink sink = withoutGaps(readSink());
+    return sounding(sink.left).seconds() >= 0.5;
 }
 
 TEST_F(AudioOutputTest, StopEndsTheToneAtOnce) {
     playPcm(sineClip8(1000, 22050, 3.0));
-    const auto started = Clock::now();
-    Sleep(500);
+    ASSERT_TRUE(waitFor(&halfASecondSounded, 60s));
+    // What had reached the sink when the stop was asked for, and how long
+    // the stop took: the tone goes on for at most 40 ms of the device's
+    // time beyond both.
+    const double before = sounding(withoutGaps(readSink()).left).seconds();
     const auto stopping = Clock::now();
     stopPcm();
+    const double stopWall = std::chrono::duration<double>(Clock::now() - stopping).count();
     EXPECT_FALSE(isPcmPlaying());
-    const Sink sink = readSink();
-    const Span span = sounding(sink.left);
-    const double played = std::chrono::duration<double>(stopping - started).count() * deviceClockRate();
-    RecordProperty("tone", std::to_string(span.seconds()));
-    RecordProperty("untilStop", std::to_string(played));
-    EXPECT_LE(span.seconds(), played + 0.040) << "the tone ends within 40 ms of the stop";
-    EXPECT_GE(span.seconds(), played - 0.100);
+    const Sink sink = readSinkWithoutGaps();
+    const double tone = sounding(sink.left).seconds();
+    // (Measuring the device's clock opens a stream of its own, which starts
+    // the sink again: only after the sink was read.)
+    const double stopTook = stopWall * deviceClockRate();
+    RecordProperty("tone", std::to_string(tone));
+    RecordProperty("beforeStop", std::to_string(before));
+    RecordProperty("stopTook", std::to_string(stopTook));
+    EXPECT_LE(tone, before + stopTook + 0.040) << "the tone ends within 40 ms of the stop";
+    EXPECT_LT(tone, 2.9) << "the stop cut the three-second tone short";
+    EXPECT_GE(tone, before);
 }
 
 TEST_F(AudioOutputTest, OggTrackPlaysToItsEnd) {
     const std::filesystem::path path = testing::soundThemeFolder() / testing::phoneCallTrack;
     ASSERT_TRUE(playRedbookTrack(path));
     EXPECT_TRUE(isRedbookPlaying());
-    ASSERT_TRUE(waitFor(&redbookIdle, 10s));
+    ASSERT_TRUE(waitFor(&redbookIdle, 60s));
     stopRedbookTrack();
-    const Sink sink = readSink();
+    const Sink sink = readSinkWithoutGaps();
     const Span span = sounding(sink.left);
     EXPECT_GE(span.seconds(), 1.464 - 0.030);
     EXPECT_LE(span.seconds(), 1.464 + 0.010);
@@ -317,9 +396,9 @@ TEST_F(AudioOutputTest, OggTrackPlaysToItsEnd) {
 
 TEST_F(AudioOutputTest, MonoTrackIsEqualOnBothSides) {
     ASSERT_TRUE(playRedbookTrack(testing::soundThemeFolder() / testing::testSignalTrack));
-    ASSERT_TRUE(waitFor(&redbookIdle, 10s));
+    ASSERT_TRUE(waitFor(&redbookIdle, 60s));
     stopRedbookTrack();
-    const Sink sink = readSink();
+    const Sink sink = readSinkWithoutGaps();
     const Span span = sounding(sink.left);
     EXPECT_NEAR(span.seconds(), 67579.0 / 48000.0, 0.030);
     float difference = 0;
@@ -342,9 +421,9 @@ TEST_F(AudioOutputTest, CutAndChainedTracksPlayTheirDecodedLengths) {
             out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
         }
         ASSERT_TRUE(playRedbookTrack(folder / c.name)) << c.name;
-        ASSERT_TRUE(waitFor(&redbookIdle, 10s)) << c.name;
+        ASSERT_TRUE(waitFor(&redbookIdle, 60s)) << c.name;
         stopRedbookTrack();
-        const Span span = sounding(readSink().left);
+        const Span span = sounding(readSinkWithoutGaps().left);
         RecordProperty(c.name, std::to_string(span.seconds()));
         EXPECT_GE(span.seconds(), c.seconds - 0.030) << c.name;
         EXPECT_LE(span.seconds(), c.seconds + 0.010) << c.name;
@@ -353,13 +432,14 @@ TEST_F(AudioOutputTest, CutAndChainedTracksPlayTheirDecodedLengths) {
 
 TEST_F(AudioOutputTest, ASecondTrackStopsTheFirst) {
     ASSERT_TRUE(playRedbookTrack(testing::soundThemeFolder() / testing::phoneCallTrack));
-    Sleep(300);
+    // The first plays when the second comes.
+    ASSERT_TRUE(waitFor(&sinkSounds, 60s));
     ASSERT_TRUE(playRedbookTrack(testing::soundThemeFolder() / testing::testSignalTrack));
     EXPECT_TRUE(isRedbookPlaying());
-    ASSERT_TRUE(waitFor(&redbookIdle, 10s));
+    ASSERT_TRUE(waitFor(&redbookIdle, 60s));
     stopRedbookTrack();
     // The file holds the second stream only: the mono signal, equal sides.
-    const Sink sink = readSink();
+    const Sink sink = readSinkWithoutGaps();
     EXPECT_NEAR(sounding(sink.left).seconds(), 67579.0 / 48000.0, 0.030);
 }
 

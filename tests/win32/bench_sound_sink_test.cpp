@@ -5,6 +5,7 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,7 +62,9 @@ TEST(WineBenchSound, DefaultEndpointPlaysIntoTheSoundFile) {
         const std::uintmax_t start = ec ? 0 : before;
         ASSERT_EQ(client.pointer->Start(), S_OK);
         std::uintmax_t now = start;
-        for (int i = 0; i < 100 && now <= start; ++i) {
+        // Until the file grows, at most 30 s.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (now <= start && std::chrono::steady_clock::now() < deadline) {
             Sleep(20);
             now = std::filesystem::file_size(soundFile, ec);
             if (ec) now = start;

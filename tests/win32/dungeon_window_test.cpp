@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -167,14 +168,16 @@ TEST_F(DungeonWindow, RawMouseMotionTurnsTheViewBySensitivityTimesCounts) {
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_MOVE;
     input.mi.dx = 6;
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 1; n <= 4; ++n) {
         ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
-        Sleep(20);
-        pump();
-    }
-    for (int wait = 0; wait < 50 && std::fabs(engineState.raycast.player.angle - before) < 0.119f; ++wait) {
-        Sleep(20);
-        pump();
+        // Each move is taken before the next is sent (at most 30 s): Wine
+        // folds a queued motion into the next one, and counts can be lost.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            pump();
+            if (std::fabs(engineState.raycast.player.angle - before) > n * 6 * 0.005f - 1e-4f) break;
+            Sleep(5);
+        } while (std::chrono::steady_clock::now() < deadline);
     }
     EXPECT_NEAR(engineState.raycast.player.angle, before + 24 * 0.005f, 1e-4f);
 }

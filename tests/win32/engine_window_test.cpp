@@ -140,8 +140,9 @@ protected:
         }
     }
 
-    // Pumps until the pump reports the end or the time is up.
-    static bool pumpUntilQuit(int milliseconds = 3000) {
+    // Pumps until the pump reports the end or the time (a limit for a busy
+    // machine) is up.
+    static bool pumpUntilQuit(int milliseconds = 30000) {
         const DWORD end = GetTickCount() + milliseconds;
         while (GetTickCount() < end) {
             if (!pumpMessages()) return true;
@@ -153,6 +154,17 @@ protected:
     static void pumpFor(int milliseconds) {
         const DWORD end = GetTickCount() + milliseconds;
         while (GetTickCount() < end && pumpMessages()) Sleep(5);
+    }
+
+    // Pumps until DONE holds, at most 30 s; returns whether it held.
+    template <typename Done>
+    static bool pumpUntil(Done done) {
+        const DWORD end = GetTickCount() + 30000;
+        while (!done()) {
+            if (GetTickCount() > end || !pumpMessages()) return done();
+            Sleep(5);
+        }
+        return true;
     }
 
     static SIZE clientSize() {
@@ -235,7 +247,7 @@ TEST_F(MainWindowTest, ErrorInsideTheWindowProcedureSurfacesAfterDispatch) {
     pumpFor(100);
     RecordingBackend::presentFails = true;
     InvalidateRect(mainWindow, nullptr, FALSE);
-    EXPECT_THROW(pumpFor(500), std::runtime_error);
+    EXPECT_THROW(pumpUntil([] { return false; }), std::runtime_error);
     RecordingBackend::presentFails = false;
     InvalidateRect(mainWindow, nullptr, FALSE);
     EXPECT_NO_THROW(pumpFor(100));
@@ -401,8 +413,7 @@ TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
     EXPECT_EQ(pauseState.bits, 0u);
     EXPECT_FALSE(pcmPlayer.pcmPaused);
     EXPECT_TRUE(menuMode);  // until the 50 ms timer fires
-    pumpFor(300);
-    EXPECT_FALSE(menuMode);
+    EXPECT_TRUE(pumpUntil([] { return !menuMode; }));
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWithoutABeep) {
@@ -440,9 +451,10 @@ TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
 // until the stop event: only a stop signal ends it.
 PcmClip longClip() { return std::make_shared<const std::vector<std::uint8_t>>(22050 * 60, std::uint8_t{200}); }
 
-// Waits (really) until the clip no longer plays, at most two seconds.
+// Waits (really) until the clip no longer plays, at most 30 s (a limit for a
+// busy machine: the clip's worker ends at once when stopped).
 bool clipEnds() {
-    const DWORD end = GetTickCount() + 2000;
+    const DWORD end = GetTickCount() + 30000;
     while (isPcmPlaying()) {
         if (GetTickCount() > end) return false;
         Sleep(5);

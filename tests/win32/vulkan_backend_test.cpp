@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,13 +71,11 @@ void pumpMessages() {
     }
 }
 
-// Wine applies a new window geometry to the X window a moment later; a frame
-// presented before that may be clipped and then lost. Let it settle.
-void settle() {
-    pumpMessages();
-    Sleep(100);
-    pumpMessages();
-}
+// The window's messages (the new size, the style) are handled. Wine hands the
+// new geometry to the X window a moment later, and a frame presented before
+// that may be clipped and lost: captureShowing presents again until the
+// screen shows what it should.
+void settle() { pumpMessages(); }
 
 constexpr DWORD windowedStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 
@@ -263,8 +264,8 @@ struct Capture {
     }
 };
 
-Capture captureClient(HWND window) {
-    Sleep(150);  // let the last present reach the X server
+// The client area as the X screen shows it now.
+Capture captureClientNow(HWND window) {
     Capture capture;
     RECT client{};
     GetClientRect(window, &client);
@@ -296,46 +297,86 @@ Capture captureClient(HWND window) {
     return capture;
 }
 
-// Checks that the capture shows the block picture scaled into rect
-// (x0, y0)-(x1, y1) and black outside it.
-void expectLetterboxedBlocks(const Capture& capture, int x0, int y0, int x1, int y1) {
-    ASSERT_GT(capture.width, 0);
+// The client area as the X screen shows it, once it shows what SHOWS looks
+// for, or after 30 s: a present reaches the X server a moment after the call
+// (and one made before the window's new geometry got there may be lost), so
+// PRESENT_AGAIN presents the picture once more between captures. The caller
+// checks the capture it gets.
+Capture captureShowing(HWND window, const std::function<void()>& presentAgain,
+                       const std::function<bool(const Capture&)>& shows) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Capture capture = captureClientNow(window);
+    while (!shows(capture) && std::chrono::steady_clock::now() < deadline) {
+        pumpMessages();
+        presentAgain();
+        Sleep(20);
+        capture = captureClientNow(window);
+    }
+    return capture;
+}
+
+// What is wrong with the capture as the block picture scaled into rect
+// (x0, y0)-(x1, y1) and black outside it (nothing when it is right).
+std::vector<std::string> letterboxFaults(const Capture& capture, int x0, int y0, int x1, int y1) {
+    std::vector<std::string> faults;
+    if (capture.width <= 0) return {"the capture is empty"};
+    const auto expect = [&](int x, int y, Rgb want, const char* what) {
+        if (x < 0 || y < 0 || x >= capture.width || y >= capture.height || capture.at(x, y) != want) {
+            std::ostringstream text;
+            text << what << " at " << x << "," << y << " shows "
+                 << (x < 0 || y < 0 || x >= capture.width || y >= capture.height ? Rgb{} : capture.at(x, y))
+                 << " instead of " << want;
+            faults.push_back(text.str());
+        }
+    };
     const double sx = (x1 - x0) / 640.0;
     const double sy = (y1 - y0) / 320.0;
-    int wrong = 0;
     for (int by = 0; by < 10; ++by) {
         for (int bx = 0; bx < 20; ++bx) {
             const int x = x0 + static_cast<int>((bx * 32 + 16) * sx);
             const int y = y0 + static_cast<int>((by * 32 + 16) * sy);
-            if (capture.at(x, y) != blockColour(bx, by) && ++wrong < 5) {
-                ADD_FAILURE() << "block " << bx << "," << by << " at " << x << "," << y << " shows " << capture.at(x, y)
-                              << " instead of " << blockColour(bx, by);
-            }
+            const std::string what = "block " + std::to_string(bx) + "," + std::to_string(by);
+            expect(x, y, blockColour(bx, by), what.c_str());
         }
     }
-    EXPECT_EQ(wrong, 0);
     const Rgb black{0, 0, 0};
     // Lines through the middle of block column 7 and block row 3.
     const int midX = x0 + (x1 - x0) * 3 / 8;
     const int midY = y0 + (y1 - y0) * 3 / 8;
     // The picture reaches its edges (within a pixel of rounding)...
-    EXPECT_EQ(capture.at(x0 + 1, midY), blockColour(0, 3)) << "left edge";
-    EXPECT_EQ(capture.at(x1 - 2, midY), blockColour(19, 3)) << "right edge";
-    EXPECT_EQ(capture.at(midX, y0 + 1), blockColour(7, 0)) << "top edge";
-    EXPECT_EQ(capture.at(midX, y1 - 2), blockColour(7, 9)) << "bottom edge";
+    expect(x0 + 1, midY, blockColour(0, 3), "left edge");
+    expect(x1 - 2, midY, blockColour(19, 3), "right edge");
+    expect(midX, y0 + 1, blockColour(7, 0), "top edge");
+    expect(midX, y1 - 2, blockColour(7, 9), "bottom edge");
     // ...and the bars, where there are any, are black.
     if (x0 > 1) {
-        EXPECT_EQ(capture.at(0, midY), black);
-        EXPECT_EQ(capture.at(x0 - 2, midY), black);
-        EXPECT_EQ(capture.at(capture.width - 1, midY), black);
-        EXPECT_EQ(capture.at(x1 + 1, 0), black);
+        expect(0, midY, black, "left bar");
+        expect(x0 - 2, midY, black, "left bar");
+        expect(capture.width - 1, midY, black, "right bar");
+        expect(x1 + 1, 0, black, "right bar");
     }
     if (y0 > 1) {
-        EXPECT_EQ(capture.at(midX, 0), black);
-        EXPECT_EQ(capture.at(midX, y0 - 2), black);
-        EXPECT_EQ(capture.at(midX, capture.height - 1), black);
-        EXPECT_EQ(capture.at(0, y1 + 1), black);
+        expect(midX, 0, black, "top bar");
+        expect(midX, y0 - 2, black, "top bar");
+        expect(midX, capture.height - 1, black, "bottom bar");
+        expect(0, y1 + 1, black, "bottom bar");
     }
+    return faults;
+}
+
+// Presents PICTURE until the screen shows it letterboxed into (x0, y0)-(x1,
+// y1) (see captureShowing) and checks what it then shows.
+void expectShownLetterboxed(HWND window, PresentedFrame picture, int x0, int y0, int x1, int y1) {
+    const auto presentAgain = [&] {
+        renderVulkanFrame(testHost, picture);
+        ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    };
+    const Capture capture = captureShowing(window, presentAgain, [&](const Capture& shown) {
+        return letterboxFaults(shown, x0, y0, x1, y1).empty();
+    });
+    const std::vector<std::string> faults = letterboxFaults(capture, x0, y0, x1, y1);
+    for (std::size_t i = 0; i < faults.size() && i < 5; ++i) ADD_FAILURE() << faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " points are wrong";
 }
 
 struct VulkanBackend : ::testing::Test {
@@ -448,7 +489,7 @@ TEST_F(VulkanBackend, ShowsThePictureLetterboxedAt2To1AndOtherAspects) {
         ASSERT_EQ(vkCtx.swapchain.extent.height, static_cast<std::uint32_t>(c.height));
         present(picture, 3);
         ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-        expectLetterboxedBlocks(captureClient(window.handle), c.x0, c.y0, c.x1, c.y1);
+        expectShownLetterboxed(window.handle, picture, c.x0, c.y0, c.x1, c.y1);
     }
 }
 
@@ -512,7 +553,7 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     EXPECT_NO_THROW(present(picture, 3));
     EXPECT_NE(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-    expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 800, 400);
+    expectShownLetterboxed(window.handle, picture, 0, 0, 800, 400);
 
     // A client area without height draws nothing and raises nothing; a
     // resize to a zero size changes nothing.
@@ -545,7 +586,7 @@ TEST_F(VulkanBackend, WindowWithoutASizeAtStartGetsItsSwapChainOnTheFirstResize)
     ASSERT_NE(vkCtx.swapchain.swapchain, VK_NULL_HANDLE);
     present(picture, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-    expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 900, 450);
+    expectShownLetterboxed(window.handle, picture, 0, 0, 900, 450);
 }
 
 TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
@@ -566,7 +607,7 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
     const auto shown = blockPicture();
     present(shown, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-    expectLetterboxedBlocks(captureClient(window.handle), 0, 0, 700, 350);
+    expectShownLetterboxed(window.handle, shown, 0, 0, 700, 350);
 
     window.enterFullScreen();
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -576,8 +617,8 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     const int dh = std::min(screenHeight, screenWidth / 2);
     const int dw = dh * 2;
-    expectLetterboxedBlocks(captureClient(window.handle), (screenWidth - dw) / 2, (screenHeight - dh) / 2,
-                            (screenWidth - dw) / 2 + dw, (screenHeight - dh) / 2 + dh);
+    expectShownLetterboxed(window.handle, shown, (screenWidth - dw) / 2, (screenHeight - dh) / 2,
+                           (screenWidth - dw) / 2 + dw, (screenHeight - dh) / 2 + dh);
 }
 
 TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
@@ -747,16 +788,25 @@ TEST_F(VulkanBackend, DungeonPictureHasItsWallsWhereCastRayProjectsThem) {
     presentDungeon(frame.view, 2);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     const auto texture = readTexture();
-    const Capture capture = captureClient(window.handle);
-    ASSERT_EQ(capture.width, 640);
-    int differing = 0;
-    for (int y = 0; y < 320; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const std::uint8_t* p = &texture[(static_cast<std::size_t>(y) * 640 + x) * 4];
-            if (capture.at(x, y) != Rgb{p[0], p[1], p[2]}) ++differing;
+    const auto differing = [&texture](const Capture& capture) {
+        int count = 0;
+        for (int y = 0; y < 320; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const std::uint8_t* p = &texture[(static_cast<std::size_t>(y) * 640 + x) * 4];
+                if (capture.at(x, y) != Rgb{p[0], p[1], p[2]}) ++count;
+            }
         }
-    }
-    EXPECT_EQ(differing, 0);
+        return count;
+    };
+    const Capture capture = captureShowing(
+        window.handle,
+        [&] {
+            presentDungeon(frame.view);
+            ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+        },
+        [&](const Capture& shown) { return shown.width == 640 && differing(shown) == 0; });
+    ASSERT_EQ(capture.width, 640);
+    EXPECT_EQ(differing(capture), 0);
 }
 
 TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
@@ -1011,7 +1061,16 @@ TEST_F(VulkanBackend, DungeonWithoutItsProgramIsDrawnOnTheProcessorWithRedAndBlu
         if (texture[i] != red || texture[i + 1] != 0x20 || texture[i + 2] != blue || texture[i + 3] != 0xFF) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
-    const Capture capture = captureClient(window.handle);
+    const Capture capture = captureShowing(
+        window.handle,
+        [&] {
+            presentDungeon(frame.view);
+            ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+        },
+        [](const Capture& shown) {
+            return shown.width == 640 && shown.at(100, 100) == Rgb{0x30, 0x20, 0x10} &&
+                   shown.at(5, 7) == Rgb{0x01, 0x20, 0xC0};
+        });
     ASSERT_EQ(capture.width, 640);
     EXPECT_EQ(capture.at(100, 100), (Rgb{0x30, 0x20, 0x10}));
     EXPECT_EQ(capture.at(5, 7), (Rgb{0x01, 0x20, 0xC0}));

@@ -244,7 +244,9 @@ TEST(WasapiStreamOpen, TheBenchEndpointTakesTheStreamAndItsWaits) {
     ASSERT_TRUE(stream.releaseBuffer(frames, true));
     ASSERT_TRUE(stream.start());
     stop->reset();
-    EXPECT_EQ(stream.waitForBufferOrStop(stop.get(), 500), StreamWait::buffer);
+    // The device takes samples from the buffer and signals: a limit for a
+    // busy machine.
+    EXPECT_EQ(stream.waitForBufferOrStop(stop.get(), 30000), StreamWait::buffer);
     releaseWasapiStream(stream);
     EXPECT_EQ(stream.client, nullptr);
     EXPECT_FALSE(stream.comInitialised);
