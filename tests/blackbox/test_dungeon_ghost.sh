@@ -104,7 +104,13 @@ fi
 # walks north up the corridor for four and a half seconds, to be far ahead
 # of the ghost, which comes out behind him a second after the start; then W
 # comes up and the view turns by half a turn at the highest mouse
-# sensitivity (314 counts of 0.01 radians).
+# sensitivity (314 counts of 0.01 radians); then the same watch saves sixty
+# pictures a tenth of a second apart (or as often as it can sample), so that
+# no time goes by between the turn and the ghost as it comes.
+saves=()
+for i in $(seq -w 0 59); do
+    saves+=(+100 "SAVE:$(winpath "$dir/ghost-$i.bmp")")
+done
 empty_sink
 (
     # The sink is emptied when the maze starts again and listened to for the
@@ -121,16 +127,15 @@ empty_sink
     echo "$tone"
 ) >"$dir/tone.txt" &
 listener=$!
-driver watch "$hwnd" 300000 "=$death_colour" MARK =mixed DOWN:W +4500 UP:W +0 TURN:314 +0 END \
+driver watch "$hwnd" 300000 "=$death_colour" MARK =mixed DOWN:W +4500 UP:W +0 TURN:314 "${saves[@]}" +0 END \
     >"$dir/walk.watch" || fail "watching the chase failed"
 if ! grep -q " action MARK" "$dir/walk.watch"; then
     fail "the death clip's colour $death_colour never filled the window: $(tr '\r\n' '  ' <"$dir/walk.watch")"
 elif ! grep -q " action END" "$dir/walk.watch"; then
     fail "the death clip stayed: $(tr '\r\n' '  ' <"$dir/walk.watch")"
 else
-    # The ghost as it comes: sixty captures a tenth of a second apart.
-    driver captures "$hwnd" "$(winpath "$dir/ghost")" 60 100 >/dev/null || fail "capturing the ghost failed"
     captures=("$dir"/ghost-*.bmp)
+    ((${#captures[@]} == 60)) || fail "the watch saved ${#captures[@]} pictures of the ghost, not 60"
     wait "$listener" || true
     echo "sink: $(cat "$dir/tone.txt")"
     grep -q '^660 ' "$dir/tone.txt" || fail "the ghost's 660 Hz tone is not in the sink: $(cat "$dir/tone.txt")"

@@ -124,7 +124,8 @@
 //       UP:KEY (only its WM_KEYDOWN or WM_KEYUP), CLICK:X,Y (a click posted at
 //       client point X Y), TURN:DX (a relative mouse move of DX counts with
 //       SendInput, in steps of 6), CLOSE (posts WM_CLOSE), MARK (nothing: it
-//       marks the moment) or END (ends the watch). AT is a time in milliseconds
+//       marks the moment), SAVE:FILE (writes the sample it acts on to FILE as
+//       a BMP, as capture does) or END (ends the watch). AT is a time in milliseconds
 //       from the start, +MS for that long after the action before, or
 //       =COLOUR[,COLOUR...] for the first sample that shows one of those
 //       colours (RRGGBB, or mixed). Ends early with "MS gone" when the window
@@ -784,10 +785,13 @@ int commandWatch(const std::vector<std::string>& args) {
             return 0;
         }
         std::string colour;
+        std::vector<std::uint8_t> picture;
+        SIZE size{};
         try {
-            SIZE size{};
-            colour = pictureColour(captureClient(window, true, size), size);
+            picture = captureClient(window, true, size);
+            colour = pictureColour(picture, size);
         } catch (const std::exception&) {
+            picture.clear();
             colour = "mixed";
         }
         if (colour != last) {
@@ -810,6 +814,11 @@ int commandWatch(const std::vector<std::string>& args) {
                 }
                 if (action.what == "MARK") {
                     // Nothing: it marks the moment in the output.
+                } else if (action.what.rfind("SAVE:", 0) == 0) {
+                    // The very picture the watch saw, so that a series of them
+                    // comes in one process, as close together as it samples.
+                    if (picture.empty()) throw std::runtime_error("no picture to save for " + action.what);
+                    writeBmp(widen(action.what.substr(5)), picture, size);
                 } else if (action.what == "CLOSE") {
                     DWORD pid = 0;
                     GetWindowThreadProcessId(window, &pid);
