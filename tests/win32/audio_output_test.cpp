@@ -336,11 +336,15 @@ TEST_F(AudioOutputTest, StopEndsTheToneAtOnce) {
     ASSERT_TRUE(waitFor(&halfASecondSounded, 60s));
     // What had reached the sink when the stop was asked for, and how long
     // the stop took: the tone goes on for at most 40 ms of the device's
-    // time beyond both.
-    const double before = sounding(withoutGaps(readSink()).left).seconds();
+    // time beyond both. The time counts from the sink's reading, which comes
+    // just before the stop; what was read is looked at only after it, so
+    // that the test's own work on a busy machine is not taken for the
+    // stop's.
     const auto stopping = Clock::now();
+    const Sink atStop = readSink();
     stopPcm();
     const double stopWall = std::chrono::duration<double>(Clock::now() - stopping).count();
+    const double before = sounding(withoutGaps(atStop).left).seconds();
     EXPECT_FALSE(isPcmPlaying());
     const Sink sink = readSinkWithoutGaps();
     const double tone = sounding(sink.left).seconds();
