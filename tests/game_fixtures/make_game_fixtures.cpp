@@ -38,7 +38,8 @@
 //                  and Resume (280-399) to 0x1C55, which goes back to the room
 //                  variable 0x30 names ('b' or 'c'; Load goes there too); the
 //                  new game at 0x03E8 plays FH in1, in2, in3 (4 frames each at
-//                  8 per second), then the first room's still f_1bc
+//                  2 per second: a watch of the screen sees most of each even
+//                  on a busy machine), then the first room's still f_1bc
 //   OUT/ghost/     the grate game whose child script, after mg_thru, gives
 //                  reference 0x3C57: the ghost is prepared and hunts the
 //                  player. Its MC archive also holds m_death (0x3C53, 20
@@ -258,7 +259,7 @@ std::vector<std::uint8_t> sessionScript() {
     s.label("load");
     loadValue(s, slotVariable, '3').loadGame(slotVariable).jmp("back");
     padTo(s, 0x03E8).label("newGame");
-    play(play(play(s, 8, fhIntro1), 8, fhIntro2), 8, fhIntro3).videoRef(fhStill).loopStart().loopEnd();
+    play(play(play(s, 2, fhIntro1), 2, fhIntro2), 2, fhIntro3).videoRef(fhStill).loopStart().loopEnd();
     padTo(s, 0x17AB).label("showMenu");
     play(s, 4, fhGameMenu).jmp("menuLoop");
     padTo(s, 0x17D4).label("menuLoop").loopStart();
