@@ -9,7 +9,9 @@
 # ctest -j and share nothing but the machine. To run one by hand:
 #   scripts/on-wine-bench.sh /tmp/bench env TAVRIN_EXE=... bash tests/blackbox/test_x.sh
 # (or ctest -R blackbox_test_x in build/windows). A test's folder is
-# $TAVRIN_TEST_TMP/<its name>.
+# $TAVRIN_TEST_TMP/<its name>. A test that plays a forged game (sources
+# game_lib.sh) counts for three cores in ctest (PROCESSORS, see
+# tests/CMakeLists.txt), so that few of them draw side by side.
 #
 # The machine may be busy: wait for what the program shows or writes (a
 # window, a picture, a file, a log line, a sound) with a generous limit,
