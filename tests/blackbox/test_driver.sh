@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The black-box driver itself, on a small window of known contents: start,
 # wait for the window, capture its pixels, send keys, text and a click, hold
-# and press keys, move the mouse, turn the wheel, act from a watch, capture a
-# series, close, and read the exit code of a program that has ended.
+# and press keys, move the mouse, turn the wheel, act from a watch (saving
+# what it sees), capture a series, close, and read the exit code of a
+# program that has ended.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -89,6 +90,14 @@ expect_title "keys=65,112,68,87,16,65,69,70, ups=65,112,68,87,65,16,69,70, chars
 driver watch "$hwnd" 500 until ff0000 100 >"$dir/limit.txt" || fail "watch until"
 [[ "$(tr -d '\r' <"$dir/limit.txt" | awk '{print $2}' | paste -sd' ')" == "mixed limit" ]] ||
     fail "watch until: $(tr -d '\r' <"$dir/limit.txt" | paste -sd' ')"
+
+# Pictures saved by a watch: the very samples it acted on, two of them.
+driver watch "$hwnd" 60000 0 "SAVE:$(winpath "$dir/saved-0.bmp")" +10 "SAVE:$(winpath "$dir/saved-1.bmp")" +0 END \
+    >"$dir/save.txt" || fail "watch save"
+for n in 0 1; do
+    [[ "$(pixel "$dir/saved-$n.bmp" 5 5)" == "#FF0000" && "$(pixel "$dir/saved-$n.bmp" 314 194)" == "#0000FF" ]] ||
+        fail "watch save: saved-$n.bmp: $(tr -d '\r' <"$dir/save.txt" | paste -sd' ')"
+done
 
 # A series of captures in one run.
 driver captures "$hwnd" "$(winpath "$dir/series")" 3 10 || fail "captures"
