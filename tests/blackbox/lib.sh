@@ -19,6 +19,11 @@
 set -euo pipefail
 
 : "${TAVRIN_EXE:?}" "${TAVRIN_SOURCE_DIR:?}" "${TAVRIN_TEST_TMP:?}"
+
+# Debian's python3 (setup installs it), as on a fresh machine: one a user put
+# in front of it (a pyenv shim) takes seconds to start on a busy machine,
+# and the waits here run it often.
+python3() { /usr/bin/python3 "$@"; }
 failures=0
 
 # A fresh folder for this test: $TAVRIN_TEST_TMP/<test name>.
@@ -217,21 +222,23 @@ expect_crlf_file() {
     fi
 }
 
-# Prints how long the bench's sound sink has sounded, in ms, and how long it
+# Prints how long the bench's sound sink has sounded, in ms, how long it
 # has been silent since, with the stretches of exact zeros cut out of the
 # sounding part (a stream not fed in time on a busy machine leaves them, see
-# notes_in_sink); "0 0" while nothing sounds. It reads only what was added
-# since its last call (kept in a file beside the sink), so that waiting on it
-# costs little.
+# notes_in_sink), and how many whole seconds ago (on the wall clock) the sink
+# last grew; "0 0 S" while nothing sounds. It reads only what was added since
+# its last call (kept in a file beside the sink), so that waiting on it costs
+# little.
 sink_sounding() {
     python3 - "${TAVRIN_SOUND_FILE:?}" <<'PY'
-import array, json, os, sys
+import array, json, os, sys, time
 rate, path = 48000, sys.argv[1]
 state_path = path + '.scan'
+now = time.time()
 try:
     info = os.stat(path)
 except OSError:
-    print(0, 0)
+    print(0, 0, 0)
     sys.exit()
 try:
     state = json.load(open(state_path))
@@ -239,7 +246,8 @@ except (OSError, ValueError):
     state = {}
 # A new stream starts the file again: then the scan starts again too.
 if state.get('inode') != info.st_ino or state.get('offset', 0) > info.st_size:
-    state = {'inode': info.st_ino, 'offset': 0, 'frames': 0, 'first': -1, 'last': -1, 'gaps': 0, 'run': 0}
+    state = {'inode': info.st_ino, 'offset': 0, 'frames': 0, 'first': -1, 'last': -1, 'gaps': 0, 'run': 0,
+             'grew': now}
 with open(path, 'rb') as f:
     f.seek(state['offset'])
     data = f.read((info.st_size - state['offset']) // 8 * 8)
@@ -262,24 +270,30 @@ for i in range(0, len(samples), 2):
     frame += 1
 state['frames'] = frame
 state['offset'] += len(data)
+if data:
+    state['grew'] = now
 json.dump(state, open(state_path, 'w'))
+still = int(now - state['grew'])
 if state['first'] < 0:
-    print(0, 0)
+    print(0, 0, still)
 else:
     sounded = state['last'] + 1 - state['first'] - state['gaps']
-    print(sounded * 1000 // rate, (frame - 1 - state['last']) * 1000 // rate)
+    print(sounded * 1000 // rate, (frame - 1 - state['last']) * 1000 // rate, still)
 PY
 }
 
 # Empties the bench's sound sink (and sink_sounding's note of it).
 empty_sink() { rm -f "${TAVRIN_SOUND_FILE:?}" "$TAVRIN_SOUND_FILE.scan"; }
 
-# True when the sink has sounded for at least SOUND ms and been silent for at
-# least QUIET ms since: a song of that length has played out.
+# True when the sink has sounded for at least SOUND ms and been silent since,
+# for at least QUIET ms or, when the stream is no longer fed after the end
+# (the sink has not grown for five seconds), for any time: a song of that
+# length has played out. (Taken for the end too early, a song still playing
+# fails the checks of its notes that follow.)
 sink_played_out() {  # SOUND QUIET
-    local sounded quiet
-    read -r sounded quiet < <(sink_sounding)
-    ((sounded >= $1 && quiet >= $2))
+    local sounded quiet still
+    read -r sounded quiet still < <(sink_sounding)
+    ((sounded >= $1 && (quiet >= $2 || (quiet > 0 && still >= 5))))
 }
 
 # True when the sink has sounded for at least SOUND ms.
