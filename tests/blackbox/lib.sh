@@ -58,10 +58,13 @@ run_in() {
 }
 
 # Writes the forged games under DIR/games (with their frame colours in
-# DIR/games/expected).
+# DIR/games/expected). The forging program is the test build's, beside
+# TAVRIN_EXE unless TAVRIN_GAME_FIXTURES names it (when TAVRIN_EXE is a
+# release's).
 forge_games() {
     local dir="$1"
-    run_in "$dir" "$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe" "$(winpath "$dir/games")"
+    run_in "$dir" "${TAVRIN_GAME_FIXTURES:-$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_game_fixtures.exe}" \
+        "$(winpath "$dir/games")"
     [[ "$run_code" == 0 ]] || { fail "game fixtures: $(cat "$dir/err.txt")"; return 1; }
 }
 

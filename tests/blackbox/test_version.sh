@@ -2,8 +2,9 @@
 # One version everywhere: the version resource as the system reads it (the
 # updater compares a download's FileVersion with the release's tag), the game
 # window's title and the About text carry the version the build was
-# configured with (TAVRIN_VERSION). Point TAVRIN_EXE and TAVRIN_VERSION at a
-# release to check it the same way.
+# configured with (TAVRIN_VERSION). To check a release the same way, point
+# TAVRIN_EXE and TAVRIN_VERSION at it and TAVRIN_GAME_FIXTURES at a test
+# build's game-fixtures/tavrin_game_fixtures.exe.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}" "${TAVRIN_VERSION:?}"
 dir="$(test_dir)"
