@@ -1,6 +1,6 @@
 // The dungeon's hot paths on the processor: rays through the maze (random
 // rays from open cells, and rays up the long corridor of column 29), the fog
-// of war after a turn, and an empty dispatch on the render pool.
+// of war after a turn, and an empty dispatch and strip run on the render pool.
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +96,16 @@ void emptyRenderPoolDispatch(benchmark::State& state) {
     for (auto _ : state) renderPool.dispatch(n, [](int) {});
 }
 BENCHMARK(emptyRenderPoolDispatch)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A strip run of empty strips on n threads as a frame makes it: the caller
+// and n - 1 workers, 4 strips a thread. The workers it wakes must still
+// arrive and finish.
+void emptyRenderPoolStrips(benchmark::State& state) {
+    const auto threads = static_cast<std::uint32_t>(state.range(0));
+    renderPool.runStrips(threads - 1, 4 * threads, [](int) {});
+    for (auto _ : state) renderPool.runStrips(threads - 1, 4 * threads, [](int) {});
+}
+BENCHMARK(emptyRenderPoolStrips)->DenseRange(1, 8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void ghostExtraction(benchmark::State& state) {
     const VdxVideo video = benchGhostClip(120);

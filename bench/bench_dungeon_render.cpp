@@ -1,10 +1,15 @@
 // The dungeon view drawn on the processor: whole frames of renderRaycastView
 // (columns on renderPool, ghost, centre dot, map, frame-rate digits, title)
-// in the scenes that cost most, with median and p95 times, the column pass on
-// 1, 2, 4 and 8 workers, and a memcpy of the same frame timed in the same run
+// in the scenes that cost most, with median and p95 times, the map overlay
+// alone, the column pass on
+// 1, 2, 4 and 8 threads and with several strip widths, and a memcpy of the same frame timed in the same run
 // as the yardstick.
 //
 //   bench_dungeon_render [frames per scene, default 60; the turn always takes 360]
+//   bench_dungeon_render profile WIDTH HEIGHT FRAMES [map]
+//                        whole frames of the 360-frame turn drawn on the
+//                        calling thread alone (with the map at zoom 4), for
+//                        a profiler such as callgrind
 //
 // A frame can take tens of milliseconds on a shared machine and every turn
 // scene is 360 frames, so the default keeps a full run within minutes.
@@ -27,6 +32,7 @@
 #include "dungeon/basement_map.h"
 #include "dungeon/ghost_asset.h"
 #include "dungeon/ghost_chase.h"
+#include "dungeon/map_overlay.h"
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_renderer.h"
 #include "dungeon/raycast_settings.h"
@@ -105,30 +111,70 @@ void runSize(int width, int height, int frames) {
                         1000.0 / t.median, t.median / memcpyTime.median);
         }
     }
-    engineState.raycast.mapOverlayVisible = false;
     ghostChase.active = false;
 
-    // The column pass alone on n workers, split as the frame splits it.
-    std::printf("columns at the start pose:");
-    double one = 0;
-    for (const std::uint32_t n : {1u, 2u, 4u, 8u}) {
-        placePose(poses[0], 0);
-        const int chunk = (width + static_cast<int>(n) - 1) / static_cast<int>(n);
-        const Timing t = timeFrames(frames, [&](int) {
-            renderPool.dispatch(n, [&](int task) {
-                const int x0 = task * chunk;
-                const int x1 = std::min(x0 + chunk, width);
-                if (x0 < x1) {
-                    renderColumns(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height,
-                                  supersampleForResolution(4, width, height), x0, x1);
-                }
+    // The map alone, laid over the same frame again and again: its cost does
+    // not depend on the picture under it.
+    std::printf("map overlay alone at zoom 4:");
+    for (const Pose& pose : poses) {
+        engineState.raycast.mapOverlayVisible = true;
+        const Timing t = timeFrames(pose.turning ? 360 : frames, [&](int i) {
+            placePose(pose, i);
+            drawMapOverlay(pixels.data(), static_cast<std::size_t>(pitch), width, height);
+        });
+        std::printf("  %s %.3f ms (p95 %.3f)", pose.name, t.median, t.p95);
+    }
+    std::printf("\n");
+    engineState.raycast.mapOverlayVisible = false;
+
+    // The column pass alone on n threads (the caller and n - 1 workers),
+    // split as the frame splits it.
+    const int samples = supersampleForResolution(4, width, height);
+    const auto columnPass = [&](const StripPlan& plan) {
+        return timeFrames(frames, [&](int) {
+            renderPool.runStrips(plan.workers, plan.strips, [&](int strip) {
+                const StripRange range = stripRange(plan, width, strip);
+                renderColumns(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height, samples,
+                              range.first, range.end);
             });
         });
+    };
+    placePose(poses[0], 0);
+    std::printf("columns at the start pose:");
+    double one = 0;
+    for (const unsigned n : {1u, 2u, 4u, 8u}) {
+        const Timing t = columnPass(raycastStripPlan(width, n));
         if (n == 1) one = t.median;
         std::printf("  %u: %.3f ms (x%.2f)", n, t.median, one / t.median);
         std::fflush(stdout);
     }
+    // The same on 8 threads with other strip widths, to choose them by.
+    std::printf("\ncolumns on 8 threads by strips per thread:");
+    for (const int perThread : {1, 2, 4, 8, 16}) {
+        const StripPlan plan = stripPlan(width, 8, perThread, 1);
+        std::printf("  %d (%d wide): %.3f ms", perThread, plan.stripWidth, columnPass(plan).median);
+        std::fflush(stdout);
+    }
     std::printf("\n");
+}
+
+// Frames of the turn, every strip on the calling thread.
+int profileFrames(int width, int height, int frames, bool map) {
+    renderPool.stop();
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    engineState.raycast.mapOverlayVisible = map;
+    engineState.raycast.mapOverlayZoom = 4.0f;
+    const std::uint64_t pitch = std::uint64_t(width) * 4;
+    unsigned checksum = 0;
+    for (int i = 0; i < frames; ++i) {
+        placePose(poses[3], i * 360 / std::max(frames, 1));
+        const int samples = supersampleForResolution(4, width, height);
+        renderColumns(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height, samples, 0, width);
+        if (map) drawMapOverlay(pixels.data(), static_cast<std::size_t>(pitch), width, height);
+        for (const std::uint8_t byte : pixels) checksum = checksum * 31 + byte;
+    }
+    std::printf("%d frames of %d x %d%s: checksum %08x\n", frames, width, height, map ? " with the map" : "", checksum);
+    return 0;
 }
 
 }  // namespace
@@ -144,6 +190,10 @@ int main(int argc, char** argv) {
     GhostAsset asset = buildGhostAsset(benchGhostClip(30));
     ghostChase.asset = std::move(asset);
     engineState.measuredFps = 240.0;
+    if (argc >= 5 && std::string(argv[1]) == "profile") {
+        return profileFrames(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                             argc > 5 && std::string(argv[5]) == "map");
+    }
     runSize(640, 320, frames);
     runSize(1280, 640, frames / 2);
     return 0;

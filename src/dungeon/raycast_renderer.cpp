@@ -24,6 +24,10 @@ namespace tavrin {
 
 namespace {
 
+// Strips of a frame's columns per thread, and their narrowest width.
+constexpr int raycastStripsPerThread = 4;
+constexpr int raycastMinimumStrip = 4;
+
 // The title shows the dungeon's line since the last frame drawn here.
 bool dungeonTitleShown = false;
 
@@ -342,8 +346,8 @@ void renderColumns(const BasementGrid& grid, const RaycastPlayer& player, std::u
     }
 }
 
-int raycastWorkerCount(int width, unsigned hardwareThreads) {
-    return std::min(std::max(1, static_cast<int>(std::min(hardwareThreads, 4096u))), std::max(1, width));
+StripPlan raycastStripPlan(int width, unsigned hardwareThreads) {
+    return stripPlan(width, hardwareThreads, raycastStripsPerThread, raycastMinimumStrip);
 }
 
 void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
@@ -356,12 +360,10 @@ void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, st
     reloadRaycastSettings();
     updateExploredMap();
     const int samples = supersampleForResolution(raycastSettings.supersample, width, height);
-    const int workers = raycastWorkerCount(width, std::thread::hardware_concurrency());
-    const int chunk = (std::max(width, 0) + workers - 1) / workers;
-    renderPool.dispatch(static_cast<std::uint32_t>(workers), [&](int task) {
-        const int x0 = task * chunk;
-        const int x1 = std::min(x0 + chunk, width);
-        if (x0 < x1) columns(grid, player, pixels, pitch, width, height, samples, x0, x1);
+    const StripPlan plan = raycastStripPlan(width, std::thread::hardware_concurrency());
+    renderPool.runStrips(plan.workers, plan.strips, [&](int strip) {
+        const StripRange range = stripRange(plan, width, strip);
+        if (range.first < range.end) columns(grid, player, pixels, pitch, width, height, samples, range.first, range.end);
     });
 
     drawGhostBillboard(pixels, static_cast<std::size_t>(pitch), width, height);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dungeon/raycast_types.h"
+#include "dungeon/thread_pool.h"
 
 namespace tavrin {
 
@@ -22,19 +23,19 @@ using ColumnRenderer = void (*)(const BasementGrid& grid, const RaycastPlayer& p
                                 std::uint64_t pitch, int width, int height, int samples, int x0, int x1);
 
 // A whole frame, overlays included, and the window title set. The settings are
-// reloaded and the fog of war updated first. The columns are split into one
-// range per worker of renderPool; when a worker throws, the first exception
-// reaches the caller once every worker is done, and the overlays and the title
-// are skipped. Main thread only.
+// reloaded and the fog of war updated first. The columns are shared out in
+// strips on renderPool (raycastStripPlan); when a strip throws, the first
+// strip's exception reaches the caller once every strip is done, and the
+// overlays and the title are skipped. Main thread only.
 void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
                        std::uint64_t pitch, int width, int height);
 // The same with another column renderer in place of renderColumns.
 void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
                        std::uint64_t pitch, int width, int height, ColumnRenderer columns);
 
-// Workers of a frame width: one per hardware thread, at most one per column
-// and at least one.
-int raycastWorkerCount(int width, unsigned hardwareThreads);
+// How the columns of a frame `width` columns wide are shared out on
+// renderPool (see stripPlan).
+StripPlan raycastStripPlan(int width, unsigned hardwareThreads);
 
 // The 2 x 2 white dot (alpha 128) at the centre.
 void drawCentreDot(std::uint8_t* pixels, std::uint64_t pitch, int width, int height);

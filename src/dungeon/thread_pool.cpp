@@ -1,10 +1,14 @@
 #include "dungeon/thread_pool.h"
 
+#include <algorithm>
+
+#include "dungeon/thread_wake.h"
+
 namespace tavrin {
 
 ThreadPool renderPool;
 
-ThreadPool::ThreadPool() : barrier_(std::make_unique<std::barrier<>>(1)) {}
+ThreadPool::ThreadPool() = default;
 
 ThreadPool::~ThreadPool() {
     // A failure to stop here cannot be reported to anyone: the process ends.
@@ -17,20 +21,67 @@ ThreadPool::~ThreadPool() {
 
 void ThreadPool::dispatch(std::uint32_t n, std::function<void(int)> fn) {
     resize(n);
-    {
-        std::lock_guard lock(mutex_);
-        errors_.assign(n, nullptr);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const int index = static_cast<int>(i);
-            tasks_[i] = [&fn, index] { fn(index); };
-        }
-        ++generation_;
+    run(n, n, false, false, fn);
+}
+
+void ThreadPool::runStrips(std::uint32_t workers, std::uint32_t strips, std::function<void(int)> fn) {
+    resize(workers);
+    if (strips == 0) {
+        lastWoken_ = 0;
+        return;
     }
-    wakeup_.notify_all();
-    barrier_->arrive_and_wait();
-    // Every worker has passed its task and stored its error before arriving.
+    // The caller takes the first strip itself; a worker more for each strip
+    // beyond it, as far as there are workers.
+    const std::uint32_t woken = std::min(workers, strips - 1);
+    run(woken, strips, true, true, fn);
+}
+
+void ThreadPool::run(std::uint32_t woken, std::uint32_t count, bool shared, bool callerTakes,
+                     const std::function<void(int)>& fn) {
+    errors_.assign(count, nullptr);
+    lastWoken_ = woken;
+    job_ = &fn;
+    jobCount_ = count;
+    jobShared_ = shared;
+    nextStrip_.store(0, std::memory_order_relaxed);
+    pending_.store(woken, std::memory_order_relaxed);
+    ++generation_;
+    // The job above is written before each ticket moves on; a worker reads it
+    // only after it has seen its ticket move.
+    for (std::uint32_t i = 0; i < woken; ++i) {
+        slots_[i].ticket.store(generation_, std::memory_order_release);
+        wakeAll(slots_[i].ticket);
+    }
+    if (callerTakes) takeStrips();
+    waitForWorkers();
+    job_ = nullptr;
+    // Every woken worker has stored its errors before it counted itself done.
     for (const std::exception_ptr& error : errors_) {
         if (error) std::rethrow_exception(error);
+    }
+}
+
+void ThreadPool::takeStrips() {
+    for (;;) {
+        const std::uint32_t strip = nextStrip_.fetch_add(1, std::memory_order_relaxed);
+        if (strip >= jobCount_) return;
+        runIndex(strip);
+    }
+}
+
+void ThreadPool::runIndex(std::uint32_t index) {
+    try {
+        (*job_)(static_cast<int>(index));
+    } catch (...) {
+        errors_[index] = std::current_exception();
+    }
+}
+
+void ThreadPool::waitForWorkers() {
+    for (;;) {
+        const std::uint32_t left = pending_.load(std::memory_order_acquire);
+        if (left == 0) return;
+        sleepWhile(pending_, left);
     }
 }
 
@@ -39,9 +90,8 @@ void ThreadPool::resize(std::uint32_t n) {
     stop();
     workerCount_ = n;
     stopping_ = false;
-    tasks_.assign(n, nullptr);
     generation_ = 0;
-    barrier_ = std::make_unique<std::barrier<>>(static_cast<std::ptrdiff_t>(n) + 1);
+    slots_ = std::make_unique<Slot[]>(n);
     workers_.clear();
     workers_.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
@@ -49,35 +99,53 @@ void ThreadPool::resize(std::uint32_t n) {
 
 void ThreadPool::stop() {
     if (workerCount_ == 0) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    stopping_ = true;
+    ++generation_;
+    for (std::uint32_t i = 0; i < workerCount_; ++i) {
+        slots_[i].ticket.store(generation_, std::memory_order_release);
+        wakeAll(slots_[i].ticket);
     }
-    wakeup_.notify_all();
     workers_.clear();  // each entry joins its thread
     workerCount_ = 0;
 }
 
 void ThreadPool::workerLoop(std::uint32_t index) {
-    std::uint64_t seen = 0;
+    std::atomic<std::uint32_t>& ticket = slots_[index].ticket;
+    std::uint32_t seen = 0;
     for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(mutex_);
-            wakeup_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) return;
-            task = std::move(tasks_[index]);
-            tasks_[index] = nullptr;
-            seen = generation_;
+        std::uint32_t now = ticket.load(std::memory_order_acquire);
+        while (now == seen) {
+            sleepWhile(ticket, seen);
+            now = ticket.load(std::memory_order_acquire);
         }
-        try {
-            if (task) task();
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            if (index < errors_.size()) errors_[index] = std::current_exception();
+        seen = now;
+        if (stopping_) return;
+        if (jobShared_) {
+            takeStrips();
+        } else {
+            runIndex(index);
         }
-        barrier_->arrive_and_wait();
+        // The last one to finish wakes the dispatching thread.
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeAll(pending_);
     }
+}
+
+StripPlan stripPlan(int units, unsigned hardwareThreads, int stripsPerThread, int minimum) {
+    StripPlan plan;
+    const unsigned threads = std::clamp(hardwareThreads, 1u, 4096u);
+    plan.workers = threads - 1;
+    if (units <= 0) return plan;
+    const long long wanted = static_cast<long long>(threads) * std::max(1, stripsPerThread);
+    const long long width = (units + wanted - 1) / wanted;
+    plan.stripWidth = static_cast<int>(std::max<long long>(width, std::max(1, minimum)));
+    plan.strips = static_cast<std::uint32_t>((units + static_cast<long long>(plan.stripWidth) - 1) / plan.stripWidth);
+    return plan;
+}
+
+StripRange stripRange(const StripPlan& plan, int units, int strip) {
+    const long long first = static_cast<long long>(strip) * plan.stripWidth;
+    const long long end = std::min<long long>(first + plan.stripWidth, units);
+    return {static_cast<int>(std::min<long long>(first, units)), static_cast<int>(end)};
 }
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -181,11 +182,34 @@ TEST_F(RaycastRenderer, OneWorkerAndEightWorkersWriteTheSameBytes) {
     EXPECT_EQ(single.pixels, shared.pixels);
 }
 
-TEST(RaycastWorkers, OnePerHardwareThreadAtMostOnePerColumn) {
-    EXPECT_EQ(raycastWorkerCount(640, 8), 8);
-    EXPECT_EQ(raycastWorkerCount(3, 8), 3);
-    EXPECT_EQ(raycastWorkerCount(0, 8), 1);
-    EXPECT_EQ(raycastWorkerCount(640, 0), 1);
+// Counts, per column, how many strips drew it.
+std::vector<int> columnDraws;
+std::mutex columnDrawsMutex;
+void countingColumns(const BasementGrid&, const RaycastPlayer&, std::uint8_t*, std::uint64_t, int, int, int, int x0,
+                     int x1) {
+    std::lock_guard lock(columnDrawsMutex);
+    for (int c = x0; c < x1; ++c) ++columnDraws[static_cast<std::size_t>(c)];
+}
+
+TEST_F(RaycastRenderer, AFrameDrawsEveryColumnOnceWhateverItsWidth) {
+    enterDungeon();
+    for (const int width : {1, 3, 7, 211, 640, 1280, 1921}) {
+        columnDraws.assign(static_cast<std::size_t>(width), 0);
+        Frame frame(width, 4);
+        renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), width, 4,
+                          countingColumns);
+        for (int c = 0; c < width; ++c) ASSERT_EQ(columnDraws[static_cast<std::size_t>(c)], 1) << width << " " << c;
+    }
+}
+
+TEST(RaycastStrips, SeveralStripsPerThreadAndTheCallerIsOneOfTheThreads) {
+    const StripPlan eight = raycastStripPlan(640, 8);
+    EXPECT_EQ(eight.workers, 7u);
+    EXPECT_GT(eight.strips, 8u);
+    EXPECT_GE(static_cast<long long>(eight.strips) * eight.stripWidth, 640);
+    EXPECT_LT(static_cast<long long>(eight.strips - 1) * eight.stripWidth, 640);
+    EXPECT_EQ(raycastStripPlan(640, 1).workers, 0u);
+    EXPECT_EQ(raycastStripPlan(0, 8).strips, 0u);
 }
 
 TEST(CentreDot, TwoByTwoWhiteAtHalfAlphaClippedToTheImage) {
