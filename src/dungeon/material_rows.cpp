@@ -45,12 +45,12 @@ void quietFloorRows(const float* x, const float* y, const float* footprint, floa
     for (int r = 0; r < count; ++r) out[r] = quietFloor(x[r], y[r], footprint[r]);
 }
 
-void planeRows(const PlaneRows& planes, float* distance, float* light, int count) {
+void planeRows(const PlaneRows& planes, float* distance, float* light, int first, int end) {
     if (vectorRows()) {
-        planeRowsAvx2(planes, distance, light, count);
+        planeRowsAvx2(planes, distance, light, first, end);
         return;
     }
-    for (int r = 0; r < count; ++r) {
+    for (int r = first; r < end; ++r) {
         const float yf = static_cast<float>(r) + 0.5f;
         distance[r] = planes.halfH * planes.visualScale /
                       (std::max(std::fabs(yf - planes.halfH), 0.5f) * planes.tanGuard * planes.cosCorr);

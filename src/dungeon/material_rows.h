@@ -24,10 +24,10 @@ void foundationStoneRows(float x, const float* y, float footprint, float* out, i
 // out[r] = quietFloor(x[r], y[r], footprint[r]) for r in 0 .. count - 1.
 void quietFloorRows(const float* x, const float* y, const float* footprint, float* out, int count);
 
-// For rows r in 0 .. count - 1, through the row's centre yf = r + 0.5:
+// For rows r in first .. end - 1, through the row's centre yf = r + 0.5:
 // distance[r] = halfH * visualScale / (max(|yf - halfH|, 0.5) * tanGuard * cosCorr)
 // and light[r] = basementLight(distance[r], torchRange). Through materialPath too.
-void planeRows(const PlaneRows& planes, float* distance, float* light, int count);
+void planeRows(const PlaneRows& planes, float* distance, float* light, int first, int end);
 
 // The screen's radial falloff down a pixel column dx from the centre: for
 // rows r in 0 .. count - 1 with dy = r + 0.5 - halfH,

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/config.h"
 #include "dungeon/basement_map.h"
@@ -42,7 +47,6 @@ struct ColumnSums {
     std::vector<float> planeDistance;  // per row
     std::vector<float> planeLight;     // per row
     std::vector<int> floorByte;     // per row, 0 where no floor shows
-    std::vector<int> floorRow;      // the rows whose floor material is needed
     std::vector<float> floorX;
     std::vector<float> floorY;
     std::vector<float> floorFootprint;
@@ -58,7 +62,6 @@ struct ColumnSums {
             v->resize(rows);
         }
         floorByte.resize(rows);
-        floorRow.resize(rows);
     }
 };
 
@@ -112,6 +115,22 @@ bool cornerColumn(const FrameShape& frame, const RayHit& hit, int column) {
     return std::floor(projected) == static_cast<float>(column);
 }
 
+// The first row r in first .. end - 1 for which passed(r) holds, or end; the
+// test must fail for every row before some row and hold for every row from
+// it on.
+template <class Test>
+int firstRow(int first, int end, Test passed) {
+    while (first < end) {
+        const int middle = first + (end - first) / 2;
+        if (passed(middle)) {
+            end = middle;
+        } else {
+            first = middle + 1;
+        }
+    }
+    return first;
+}
+
 // One ray's column added into the sums, weighted by the screen falloff.
 void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float dirX, float dirY, ColumnSums& sums) {
     const float halfH = frame.halfH;
@@ -148,67 +167,86 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
     // A wall too far in the dark for its brightest stone to reach one step.
     const bool wallDark = hit.hitWall && wallLight * brightestStone < 1.0f;
 
-    // First the planes' light of every row and the inputs of the materials
-    // that show; then the materials of all those rows at once; then the rows.
+    // The rows fall into runs, top to bottom: ceiling, the wall's top row
+    // blending into the ceiling, the wall, its bottom row blending into the
+    // floor, then floor. Each test that ends a run moves only one way as the
+    // rows go down (the row centres grow and are compared with fixed
+    // values), so the first row past it is found by halving the rows.
+    const int rows = frame.height;
+    const auto rowCentre = [](int r) { return static_cast<float>(r) + 0.5f; };
+    const int wallTop = firstRow(0, rows, [&](int r) { return !(rowCentre(r) < (hit.hitWall ? drawStart : halfH)); });
+    int blendTopEnd = wallTop;
+    int insideEnd = wallTop;
+    int wallEnd = wallTop;
+    if (hit.hitWall) {
+        // Past the wall's end: no more wall rows.
+        wallEnd = firstRow(wallTop, rows, [&](int r) { return rowCentre(r) > drawEnd; });
+        blendTopEnd = firstRow(wallTop, wallEnd, [&](int r) { return !(rowCentre(r) < drawStart + 1.0f); });
+        insideEnd = firstRow(blendTopEnd, wallEnd, [&](int r) { return rowCentre(r) > drawEnd - 1.0f; });
+    }
+    // The floor's bytes are read from here on: the bottom blend and the floor.
+    const int floorFrom = hit.hitWall ? insideEnd : wallTop;
+
+    // The planes' light where the ceiling or the floor shows (not behind the
+    // wall), then the inputs of the materials that show, then the materials
+    // of all those rows at once.
     PlaneRows planes;
     planes.halfH = halfH;
     planes.visualScale = frame.visualScale;
     planes.tanGuard = tanGuard;
     planes.cosCorr = hit.cosCorr;
     planes.torchRange = frame.torchRange;
-    planeRows(planes, sums.planeDistance.data(), sums.planeLight.data(), frame.height);
-    int floorCount = 0;
-    int wallFirst = frame.height;
-    int wallCount = 0;
-    for (int r = 0; r < frame.height; ++r) {
-        const auto row = static_cast<std::size_t>(r);
-        const float yf = static_cast<float>(r) + 0.5f;
-        const bool insideWall = hit.hitWall && yf >= drawStart + 1.0f && yf <= drawEnd - 1.0f;
-        sums.floorByte[row] = 0;
-        if (!insideWall) {
-            // The floor is needed only where it shows or blends into the wall.
-            const float planeDistance = sums.planeDistance[row];
-            const float planeLight = sums.planeLight[row];
-            // Floor in the dark is 0 whatever its grey.
-            if (yf > halfH && planeLight > 0.0f && (!hit.hitWall || yf >= drawEnd - 1.0f) &&
-                !(planeLight * brightestFloor < 1.0f)) {
-                const auto k = static_cast<std::size_t>(floorCount++);
-                sums.floorRow[k] = r;
-                sums.floorX[k] = frame.px + dirX * planeDistance;
-                sums.floorY[k] = frame.py + dirY * planeDistance;
-                sums.floorFootprint[k] = planeDistance / std::max(yf - halfH, 1.0f);
-            }
-        }
-        if (hit.hitWall && !corner && !wallDark && !(yf < drawStart) && !(yf > drawEnd)) {
-            if (wallCount == 0) wallFirst = r;
-            const float v = std::clamp((yf - drawStart) / std::max(1.0f, drawEnd - drawStart), 0.0f, 1.0f);
-            sums.wallY[static_cast<std::size_t>(wallCount++)] = v * wallH;
-        }
-    }
-    quietFloorRows(sums.floorX.data(), sums.floorY.data(), sums.floorFootprint.data(), sums.floorGrey.data(),
-                   floorCount);
-    for (int k = 0; k < floorCount; ++k) {
-        const auto row = static_cast<std::size_t>(sums.floorRow[static_cast<std::size_t>(k)]);
-        sums.floorByte[row] = truncated(255.0f * sums.floorGrey[static_cast<std::size_t>(k)] * sums.planeLight[row]);
-    }
-    foundationStoneRows(faceU, sums.wallY.data(), wallFootprint, sums.wallGrey.data(), wallCount);
+    planeRows(planes, sums.planeDistance.data(), sums.planeLight.data(), 0, blendTopEnd);
+    planeRows(planes, sums.planeDistance.data(), sums.planeLight.data(), floorFrom, rows);
 
-    // Then the rows, top to bottom: ceiling, wall, floor. Each test below
-    // moves only one way as the rows go down, so the runs hold exactly the
-    // rows that pass it, and the long runs are plain loops.
-    const int rows = frame.height;
+    // Floor below the horizon with light enough to show; the light only grows
+    // towards the bottom there, so these rows run to the bottom. Floor in the
+    // dark is 0 whatever its grey.
+    const float* light = sums.planeLight.data();
+    const float* distance = sums.planeDistance.data();
+    const int litFloor = firstRow(floorFrom, rows, [&](int r) {
+        return rowCentre(r) > halfH && light[r] > 0.0f && !(light[r] * brightestFloor < 1.0f);
+    });
+    const int floorCount = rows - litFloor;
+    float* floorX = sums.floorX.data();
+    float* floorY = sums.floorY.data();
+    float* floorFootprint = sums.floorFootprint.data();
+    // The loops below are written with plain choices between values, which
+    // the compiler turns into vector code; each is std::max or std::clamp.
+    for (int k = 0; k < floorCount; ++k) {
+        const int r = litFloor + k;
+        floorX[k] = frame.px + dirX * distance[r];
+        floorY[k] = frame.py + dirY * distance[r];
+        const float below = rowCentre(r) - halfH;
+        floorFootprint[k] = distance[r] / (below < 1.0f ? 1.0f : below);
+    }
+    quietFloorRows(floorX, floorY, floorFootprint, sums.floorGrey.data(), floorCount);
+    int* floorBytes = sums.floorByte.data();
+    std::fill(floorBytes + floorFrom, floorBytes + litFloor, 0);
+    const float* floorGrey = sums.floorGrey.data();
+    for (int k = 0; k < floorCount; ++k) {
+        floorBytes[litFloor + k] = truncated(255.0f * floorGrey[k] * light[litFloor + k]);
+    }
+
+    const int wallFirst = wallTop;
+    if (hit.hitWall && !corner && !wallDark) {
+        const int wallCount = wallEnd - wallTop;
+        float* wallY = sums.wallY.data();
+        const float span = std::max(1.0f, drawEnd - drawStart);
+        for (int k = 0; k < wallCount; ++k) {
+            const float up = (rowCentre(wallTop + k) - drawStart) / span;
+            const float low = up < 0.0f ? 0.0f : up;
+            wallY[k] = (1.0f < low ? 1.0f : low) * wallH;
+        }
+        foundationStoneRows(faceU, wallY, wallFootprint, sums.wallGrey.data(), wallCount);
+    }
+
+    // Then the rows, run by run, in plain loops.
     float* red = sums.red.data();
     float* green = sums.green.data();
     float* blue = sums.blue.data();
     const float* falloff = sums.falloff.data();
-    const float* light = sums.planeLight.data();
-    const int* floorBytes = sums.floorByte.data();
-    const auto rowCentre = [](int r) { return static_cast<float>(r) + 0.5f; };
-    const float ceilingEnd = hit.hitWall ? drawStart : halfH;
-    int r = 0;
-    const int ceilingFirst = r;
-    while (r < rows && rowCentre(r) < ceilingEnd) ++r;
-    for (int k = ceilingFirst; k < r; ++k) {
+    for (int k = 0; k < wallTop; ++k) {
         const float planeLight = light[k];
         red[k] += static_cast<float>(truncated(35.0f * planeLight)) * falloff[k];
         green[k] += static_cast<float>(truncated(28.0f * planeLight)) * falloff[k];
@@ -221,7 +259,7 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
             return truncated(grey * wallLight);
         };
         // The top row blends into the ceiling.
-        for (; r < rows && !(rowCentre(r) > drawEnd) && rowCentre(r) < drawStart + 1.0f; ++r) {
+        for (int r = wallTop; r < blendTopEnd; ++r) {
             const float yf = rowCentre(r);
             const float planeLight = light[r];
             const float wall = static_cast<float>(wallByteOf(r));
@@ -230,30 +268,28 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
             green[r] += static_cast<float>(truncated((1.0f - t) * (28.0f * planeLight) + t * wall)) * falloff[r];
             blue[r] += static_cast<float>(truncated((1.0f - t) * (42.0f * planeLight) + t * wall)) * falloff[r];
         }
-        const int insideFirst = r;
-        while (r < rows && !(rowCentre(r) > drawEnd) && !(rowCentre(r) > drawEnd - 1.0f)) ++r;
         if (wallDark) {
             // Nothing to add: every byte is 0.
         } else if (corner) {
             const float wall = static_cast<float>(truncated(88.0f * wallLight));
-            for (int k = insideFirst; k < r; ++k) {
+            for (int k = blendTopEnd; k < insideEnd; ++k) {
                 const float shade = wall * falloff[k];
                 red[k] += shade;
                 green[k] += shade;
                 blue[k] += shade;
             }
         } else {
-            const float* grey = sums.wallGrey.data() + (insideFirst - wallFirst);
-            for (int k = insideFirst; k < r; ++k) {
+            const float* grey = sums.wallGrey.data() + (blendTopEnd - wallFirst);
+            for (int k = blendTopEnd; k < insideEnd; ++k) {
                 const float shade =
-                    static_cast<float>(truncated(255.0f * grey[k - insideFirst] * wallLight)) * falloff[k];
+                    static_cast<float>(truncated(255.0f * grey[k - blendTopEnd] * wallLight)) * falloff[k];
                 red[k] += shade;
                 green[k] += shade;
                 blue[k] += shade;
             }
         }
         // The bottom row blends into the floor.
-        for (; r < rows && !(rowCentre(r) > drawEnd); ++r) {
+        for (int r = insideEnd; r < wallEnd; ++r) {
             const float t = std::clamp(drawEnd - rowCentre(r), 0.0f, 1.0f);
             const float wall = static_cast<float>(wallByteOf(r));
             const float shade =
@@ -263,11 +299,49 @@ void shadeColumn(const FrameShape& frame, int column, const RayHit& hit, float d
             blue[r] += shade;
         }
     }
-    for (int k = r; k < rows; ++k) {
+    for (int k = wallEnd; k < rows; ++k) {
         const float shade = static_cast<float>(floorBytes[k]) * falloff[k];
         red[k] += shade;
         green[k] += shade;
         blue[k] += shade;
+    }
+}
+
+// The column's averaged sums as pixels down the frame: each channel
+// (int)min(sum / samples, 255) cut to its low byte, alpha 255. Four rows at a
+// time where the processor has SSE2, with the same operations.
+void storeColumn(const ColumnSums& sums, float inverseSamples, std::uint8_t* out, std::uint64_t pitch, int height) {
+    const float* blue = sums.blue.data();
+    const float* green = sums.green.data();
+    const float* red = sums.red.data();
+    int r = 0;
+#if defined(__SSE2__)
+    const __m128 inverse = _mm_set1_ps(inverseSamples);
+    const __m128 top = _mm_set1_ps(255.0f);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    // _mm_min_ps(top, v) is top < v ? top : v, as std::min(v, top) is.
+    const auto channel = [&](const float* sum) {
+        return _mm_and_si128(_mm_cvttps_epi32(_mm_min_ps(top, _mm_mul_ps(_mm_loadu_ps(sum), inverse))), lowByte);
+    };
+    for (; r + 4 <= height; r += 4) {
+        __m128i four = _mm_or_si128(channel(blue + r), _mm_slli_epi32(channel(green + r), 8));
+        four = _mm_or_si128(four, _mm_slli_epi32(channel(red + r), 16));
+        four = _mm_or_si128(four, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+        for (int k = 0; k < 4; ++k, out += pitch) {
+            const auto pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(four));
+            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 8),
+                                           static_cast<std::uint8_t>(pixel >> 16), 255};
+            std::memcpy(out, bytes, 4);
+            four = _mm_srli_si128(four, 4);
+        }
+    }
+#endif
+    for (; r < height; ++r, out += pitch) {
+        const auto row = static_cast<std::size_t>(r);
+        out[0] = static_cast<std::uint8_t>(truncated(std::min(blue[row] * inverseSamples, 255.0f)));
+        out[1] = static_cast<std::uint8_t>(truncated(std::min(green[row] * inverseSamples, 255.0f)));
+        out[2] = static_cast<std::uint8_t>(truncated(std::min(red[row] * inverseSamples, 255.0f)));
+        out[3] = 255;
     }
 }
 
@@ -335,14 +409,7 @@ void renderColumns(const BasementGrid& grid, const RaycastPlayer& player, std::u
             hit.cosCorr = 1.0f / std::sqrt(viewX * viewX + 1.0f);
             shadeColumn(frame, c, hit, dirX, dirY, sums);
         }
-        std::uint8_t* out = pixels + static_cast<std::uint64_t>(c) * 4;
-        for (int r = 0; r < height; ++r, out += pitch) {
-            const auto row = static_cast<std::size_t>(r);
-            out[0] = static_cast<std::uint8_t>(truncated(std::min(sums.blue[row] * inverseSamples, 255.0f)));
-            out[1] = static_cast<std::uint8_t>(truncated(std::min(sums.green[row] * inverseSamples, 255.0f)));
-            out[2] = static_cast<std::uint8_t>(truncated(std::min(sums.red[row] * inverseSamples, 255.0f)));
-            out[3] = 255;
-        }
+        storeColumn(sums, inverseSamples, pixels + static_cast<std::uint64_t>(c) * 4, pitch, height);
     }
 }
 

@@ -418,13 +418,13 @@ TAVRIN_AVX2 void quietFloorRowsAvx2(const float* x, const float* y, const float*
     }
 }
 
-TAVRIN_AVX2 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int count) {
-    if (count <= 0) return;
+TAVRIN_AVX2 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int first, int end) {
+    if (end <= first) return;
     const Floats numerator = splat(planes.halfH * planes.visualScale);
     const Floats range = splat((planes.torchRange < 0.1f ? 0.1f : planes.torchRange) * 0.9f);  // std::max
     const Floats sign = splat(-0.0f);
     const Ints laneRows = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int r = 0; r < count; r += 8) {
+    for (int r = first; r < end; r += 8) {
         const Floats yf = add(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(r), laneRows)), splat(0.5f));
         Floats away = _mm256_andnot_ps(sign, sub(yf, splat(planes.halfH)));
         away = select(away, splat(0.5f), less(away, splat(0.5f)));  // std::max(away, 0.5f)
@@ -434,14 +434,14 @@ TAVRIN_AVX2 void planeRowsAvx2(const PlaneRows& planes, float* distance, float* 
         const Floats t = div(near, range);
         const Floats l =
             div(splat(0.65f), mul(add(splat(1.0f), mul(splat(0.035f), near)), add(splat(1.0f), mul(mul(t, t), t))));
-        if (r + 8 <= count) {
+        if (r + 8 <= end) {
             _mm256_storeu_ps(distance + r, d);
             _mm256_storeu_ps(light + r, l);
         } else {
             Tail tail;
             _mm256_storeu_ps(tail.x, d);
             _mm256_storeu_ps(tail.out, l);
-            for (int k = 0; r + k < count; ++k) {
+            for (int k = 0; r + k < end; ++k) {
                 distance[r + k] = tail.x[k];
                 light[r + k] = tail.out[k];
             }
@@ -481,7 +481,7 @@ namespace tavrin {
 
 void foundationStoneRowsAvx2(float, const float*, float, float*, int) {}
 void quietFloorRowsAvx2(const float*, const float*, const float*, float*, int) {}
-void planeRowsAvx2(const PlaneRows&, float*, float*, int) {}
+void planeRowsAvx2(const PlaneRows&, float*, float*, int, int) {}
 void falloffRowsAvx2(float, float, float, float, float*, int) {}
 bool avx2Available() { return false; }
 

@@ -16,8 +16,8 @@ void foundationStoneRowsAvx2(float x, const float* y, float footprint, float* ou
 // out[r] = quietFloor(x[r], y[r], footprint[r]) for r in 0 .. count - 1.
 void quietFloorRowsAvx2(const float* x, const float* y, const float* footprint, float* out, int count);
 
-// planeRows for rows 0 .. count - 1.
-void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int count);
+// planeRows for rows first .. end - 1.
+void planeRowsAvx2(const PlaneRows& planes, float* distance, float* light, int first, int end);
 
 // falloffRows for rows 0 .. count - 1.
 void falloffRowsAvx2(float dx, float halfH, float maxRadius, float falloffMul, float* out, int count);

@@ -327,29 +327,38 @@ TEST_F(MaterialRows, ThePlanesLightIsTheSameOnBothPathsAndThePlainFormulasOnTheS
         {320, {160.0f, 3.0f, 0.577f, 0.866f, 6.0f}}, {321, {160.5f, 2.5f, 1.732f, 0.2f, 40.0f}},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << test.rows << " rows, half height " << test.planes.halfH);
-        const auto rows = static_cast<std::size_t>(test.rows);
-        std::vector<float> scalarDistance(rows + 1, -1.0f);
-        std::vector<float> scalarLight(rows + 1, -1.0f);
-        materialPath = MaterialPath::scalar;
-        planeRows(test.planes, scalarDistance.data(), scalarLight.data(), test.rows);
-        for (std::size_t r = 0; r < rows; ++r) {
-            const float yf = static_cast<float>(r) + 0.5f;
-            const float distance = test.planes.halfH * test.planes.visualScale /
-                                   (std::max(std::fabs(yf - test.planes.halfH), 0.5f) * test.planes.tanGuard *
-                                    test.planes.cosCorr);
-            ASSERT_EQ(bits(scalarDistance[r]), bits(distance)) << "row " << r;
-            ASSERT_EQ(bits(scalarLight[r]), bits(basementLight(distance, test.planes.torchRange))) << "row " << r;
-        }
-        EXPECT_EQ(scalarLight[rows], -1.0f);  // nothing past the run
-        if (!vectorMaterialsAvailable()) continue;
-        std::vector<float> vectorDistance(rows + 1, -1.0f);
-        std::vector<float> vectorLight(rows + 1, -1.0f);
-        materialPath = MaterialPath::vector;
-        planeRows(test.planes, vectorDistance.data(), vectorLight.data(), test.rows);
-        for (std::size_t r = 0; r <= rows; ++r) {
-            ASSERT_EQ(bits(vectorDistance[r]), bits(scalarDistance[r])) << "row " << r;
-            ASSERT_EQ(bits(vectorLight[r]), bits(scalarLight[r])) << "row " << r;
+        // The whole column, and the rows from a third of the way down only.
+        for (const int first : {0, test.rows / 3}) {
+            SCOPED_TRACE(::testing::Message() << test.rows << " rows from " << first << ", half height "
+                                              << test.planes.halfH);
+            const auto rows = static_cast<std::size_t>(test.rows);
+            std::vector<float> scalarDistance(rows + 1, -1.0f);
+            std::vector<float> scalarLight(rows + 1, -1.0f);
+            materialPath = MaterialPath::scalar;
+            planeRows(test.planes, scalarDistance.data(), scalarLight.data(), first, test.rows);
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (r < static_cast<std::size_t>(first)) {
+                    ASSERT_EQ(scalarDistance[r], -1.0f) << "row " << r << " before the run";
+                    ASSERT_EQ(scalarLight[r], -1.0f) << "row " << r << " before the run";
+                    continue;
+                }
+                const float yf = static_cast<float>(r) + 0.5f;
+                const float distance = test.planes.halfH * test.planes.visualScale /
+                                       (std::max(std::fabs(yf - test.planes.halfH), 0.5f) * test.planes.tanGuard *
+                                        test.planes.cosCorr);
+                ASSERT_EQ(bits(scalarDistance[r]), bits(distance)) << "row " << r;
+                ASSERT_EQ(bits(scalarLight[r]), bits(basementLight(distance, test.planes.torchRange))) << "row " << r;
+            }
+            EXPECT_EQ(scalarLight[rows], -1.0f);  // nothing past the run
+            if (!vectorMaterialsAvailable()) continue;
+            std::vector<float> vectorDistance(rows + 1, -1.0f);
+            std::vector<float> vectorLight(rows + 1, -1.0f);
+            materialPath = MaterialPath::vector;
+            planeRows(test.planes, vectorDistance.data(), vectorLight.data(), first, test.rows);
+            for (std::size_t r = 0; r <= rows; ++r) {
+                ASSERT_EQ(bits(vectorDistance[r]), bits(scalarDistance[r])) << "row " << r;
+                ASSERT_EQ(bits(vectorLight[r]), bits(scalarLight[r])) << "row " << r;
+            }
         }
     }
 }
