@@ -66,4 +66,40 @@ RayHit castRay(const BasementGrid& grid, float px, float py, float dirX, float d
     return hit;
 }
 
+bool rayPassesBeyond(const BasementGrid& grid, float px, float py, float dirX, float dirY, float limit) {
+    if (!(std::fabs(px) < 1e6f && std::fabs(py) < 1e6f)) return 0.0f > limit;
+    int mx = static_cast<int>(px);
+    int my = static_cast<int>(py);
+    const float deltaX = std::fabs(1.0f / (dirX == 0.0f ? 1e-10f : dirX));
+    const float deltaY = std::fabs(1.0f / (dirY == 0.0f ? 1e-10f : dirY));
+    const int stepX = dirX >= 0.0f ? 1 : -1;
+    const int stepY = dirY >= 0.0f ? 1 : -1;
+    float sideX = stepX > 0 ? (static_cast<float>(mx) + 1.0f - px) * deltaX : (px - static_cast<float>(mx)) * deltaX;
+    float sideY = stepY > 0 ? (static_cast<float>(my) + 1.0f - py) * deltaY : (py - static_cast<float>(my)) * deltaY;
+
+    const std::uint8_t* cells = grid[0].data();
+    bool alongX = false;
+    for (int step = 0; step < castRayStepLimit; ++step) {
+        // castRay reports the boundary it crossed last as (side + delta) -
+        // delta, which never falls as the side grows: once both axes'
+        // next reports lie past the limit, so does every later one. The
+        // sides themselves are only a quick first look.
+        if (sideX > limit && sideY > limit && (sideX + deltaX) - deltaX > limit &&
+            (sideY + deltaY) - deltaY > limit) {
+            return true;
+        }
+        alongX = sideY > sideX;
+        sideX += alongX ? deltaX : 0.0f;
+        sideY += alongX ? 0.0f : deltaY;
+        mx += alongX ? stepX : 0;
+        my += alongX ? 0 : stepY;
+        if (static_cast<unsigned>(mx) >= static_cast<unsigned>(basementMapWidth) ||
+            static_cast<unsigned>(my) >= static_cast<unsigned>(basementMapHeight)) {
+            break;
+        }
+        if (isSolidWallTile(cells[my * basementMapWidth + mx])) break;
+    }
+    return (alongX ? sideX - deltaX : sideY - deltaY) > limit;
+}
+
 }  // namespace tavrin

@@ -33,6 +33,11 @@ struct RayHit {
 // no wall at distance 0.
 RayHit castRay(const BasementGrid& grid, float px, float py, float dirX, float dirY);
 
+// castRay(grid, px, py, dirX, dirY).distance > limit, with the same steps,
+// stopping as soon as no later boundary can be reported at or before the
+// limit: the walk goes no farther than it has to.
+bool rayPassesBeyond(const BasementGrid& grid, float px, float py, float dirX, float dirY, float limit);
+
 // Steps of the walk: every cell of the grid can be reached, with room to spare.
 inline constexpr int castRayStepLimit = basementMapWidth + basementMapHeight + 64;  // 232
 

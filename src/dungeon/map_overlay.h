@@ -34,10 +34,16 @@ float pointSegmentDistance(float px, float py, float ax, float ay, float bx, flo
 // fits 70 % of the shorter side at zoom 1, never below 2 pixels.
 float mapOverlayCellSize(int width, int height, float zoom);
 
+// Which pixels go through every rule of the map: all of them, or only those
+// the marker, the sight cone or a wall stroke may touch, the others being
+// darkened alone. Both draw the same bytes.
+enum class MapOverlayPath { everyPixel, markedPixels };
+extern MapOverlayPath mapOverlayPath;
+
 // Draws the map over a frame of 32-bit pixels in byte order B, G, R, A (the
 // alpha byte is left alone) from the engine state's grid, fog of war, pose and
 // zoom. Nothing while the overlay is hidden, without pixels or without a grid.
-// Rows are shared out on renderPool; main thread only.
+// Rows are shared out in strips on renderPool; main thread only.
 void drawMapOverlay(std::uint8_t* pixels, std::size_t pitch, int width, int height);
 
 }  // namespace tavrin

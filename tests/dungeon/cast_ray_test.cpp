@@ -139,6 +139,48 @@ TEST(CastRay, RandomRaysStopAtTheFirstWallOnTheReportedFace) {
     EXPECT_GT(hits, 2900) << "only the bottom gap lets rays out";
 }
 
+TEST(RayPassesBeyond, AgreesWithTheWholeWalkForRandomRaysAndLimits) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int beyond = 0;
+    int short_ = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float px = unit(random) * basementMapWidth;
+        const float py = unit(random) * basementMapHeight;
+        const float angle = unit(random) * 6.2831855f;
+        const float dx = i % 97 == 0 ? 0.0f : std::cos(angle);
+        const float dy = i % 89 == 0 ? 0.0f : std::sin(angle);
+        const RayHit hit = castRay(basementMap, px, py, dx, dy);
+        // Limits around the reported distance, down to the neighbouring
+        // floats, and far on either side.
+        const float limits[] = {hit.distance,
+                                std::nextafter(hit.distance, 0.0f),
+                                std::nextafter(hit.distance, 1e9f),
+                                hit.distance * 0.5f,
+                                hit.distance + 3.0f,
+                                unit(random) * 30.0f,
+                                0.0f,
+                                -1.0f};
+        for (const float limit : limits) {
+            const bool expected = hit.distance > limit;
+            ASSERT_EQ(rayPassesBeyond(basementMap, px, py, dx, dy, limit), expected)
+                << "from (" << px << ", " << py << ") along (" << dx << ", " << dy << ") limit " << limit
+                << ", castRay distance " << hit.distance;
+            (expected ? beyond : short_) += 1;
+        }
+    }
+    EXPECT_GT(beyond, 10000);
+    EXPECT_GT(short_, 10000);
+}
+
+TEST(RayPassesBeyond, StartsOutsideAndRaysThatLeaveTheGrid) {
+    EXPECT_FALSE(rayPassesBeyond(basementMap, 2e6f, 5.0f, 1.0f, 0.0f, 0.0f));  // castRay: distance 0
+    EXPECT_TRUE(rayPassesBeyond(basementMap, 2e6f, 5.0f, 1.0f, 0.0f, -0.5f));
+    // Out through the bottom gap at distance 1.5.
+    EXPECT_TRUE(rayPassesBeyond(basementMap, 29.5f, 107.5f, 0.0f, 1.0f, 1.4f));
+    EXPECT_FALSE(rayPassesBeyond(basementMap, 29.5f, 107.5f, 0.0f, 1.0f, 1.5f));
+}
+
 TEST(CastRay, ManyThreadsCastTheSameRaysAsOne) {
     std::vector<RayHit> expected(512);
     auto ray = [](int i) {

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dungeon/basement_map.h"
 #include "dungeon_test_support.h"
 
 namespace tavrin {
@@ -247,6 +249,64 @@ TEST_F(MapOverlay, ALoneWallCellIsADotBesideExploredFloor) {
     EXPECT_NE(pixelAt(pixels, x, y), (Bgr{70, 70, 70}));
     screenPixel(12.5f, 12.85f, x, y);
     EXPECT_EQ(pixelAt(pixels, x, y), (Bgr{70, 70, 70}));
+}
+
+// Both ways of drawing the map over the real maze, partly explored, from
+// poses in rooms, in corridors and at the maze's edge, at the smallest, the
+// first and the largest zoom, on frames of other sizes than 2:1 too.
+class MapOverlayPaths : public testing::DungeonTest {
+protected:
+    void TearDown() override {
+        mapOverlayPath = MapOverlayPath::markedPixels;
+        DungeonTest::TearDown();
+    }
+
+    static std::vector<std::uint8_t> drawn(MapOverlayPath path, int width, int height, const std::vector<std::uint8_t>& under) {
+        mapOverlayPath = path;
+        std::vector<std::uint8_t> pixels = under;
+        drawMapOverlay(pixels.data(), static_cast<std::size_t>(width) * 4, width, height);
+        return pixels;
+    }
+};
+
+TEST_F(MapOverlayPaths, OnlyTheMarkedPixelsThroughEveryRuleGiveTheSameBytesAsEveryPixel) {
+    RaycastState& state = engineState.raycast;
+    state.map = &basementMap;
+    state.mapOverlayVisible = true;
+    std::mt19937 random(37);
+    state.exploredMap.assign(basementCellCount, 0);
+    for (std::uint8_t& cell : state.exploredMap) cell = random() % 3 == 0 ? 0 : 1;
+    struct Pose {
+        float x;
+        float y;
+        float angle;
+    };
+    const Pose poses[] = {{29.5f, 107.5f, -1.5707964f}, {2.5f, 106.5f, 0.3f}, {29.5f, 9.35f, 2.9f},
+                          {0.2f, 0.3f, -2.2f},         {57.9f, 54.01f, 0.7854f}, {17.25f, 61.75f, 4.0f}};
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{640, 320}, {1280, 640}, {301, 97}};
+    // A narrower and a wider cone, and one past a half turn, which has none.
+    const double fovMuls[] = {1.0, 0.3, 1.7, 2.2};
+    for (const auto size : sizes) {
+        std::vector<std::uint8_t> under(static_cast<std::size_t>(size.width) * size.height * 4);
+        for (std::uint8_t& byte : under) byte = static_cast<std::uint8_t>(random());
+        for (const double fovMul : fovMuls) {
+            if (size.width > 640 && fovMul != 1.0) continue;  // the large frame once: it is slow to draw
+            appConfig["raycastFovMul"] = fovMul;
+            for (const Pose pose : poses) {
+                for (const float zoom : {1.0f, 4.0f, 12.0f}) {
+                    state.player = RaycastPlayer{pose.x, pose.y, pose.angle, std::numbers::pi_v<float> / 2.0f};
+                    state.mapOverlayZoom = zoom;
+                    const auto every = drawn(MapOverlayPath::everyPixel, size.width, size.height, under);
+                    ASSERT_EQ(drawn(MapOverlayPath::markedPixels, size.width, size.height, under), every)
+                        << size.width << "x" << size.height << " at (" << pose.x << ", " << pose.y << ") angle "
+                        << pose.angle << " zoom " << zoom << " fov x" << fovMul;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
