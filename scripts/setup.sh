@@ -55,6 +55,7 @@ commands=(
     "ffmpeg: ffmpeg ffprobe"
     "python3: python3"
     "glslc: glslc"
+    "glslang-tools: glslangValidator"
     "cmake: cmake ctest"
     "ninja-build: ninja"
     "ccache: ccache"

@@ -1,8 +1,8 @@
-// The dungeon view's Direct3D 11 program, compiled to SPIR-V, beside the
-// Vulkan back end's program on the same scene and the same Vulkan device
-// (Mesa's CPU device under Wine): frames per second of each, a frame being one
-// run of the program over the whole picture, submitted and waited for. Run
-// under Wine:
+// The dungeon program as the Direct3D 11 back end binds it, compiled to
+// SPIR-V, beside the Vulkan back end's build of it, on the same scene and the
+// same Vulkan device (Mesa's CPU device under Wine): frames per second of
+// each, a frame being one run of the program over the whole picture,
+// submitted and waited for. Run under Wine:
 //   bench_hlsl_raycast.exe [frames] [samples]
 // Sizes 640 x 320 and 1280 x 640; defaults 60 frames, 4 samples.
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
             const auto hlslProgram = testing::makeHlslRaycastProgram(scene);
             const double vulkan = framesPerSecond(*vulkanProgram, frames);
             const double hlsl = framesPerSecond(*hlslProgram, frames);
-            std::printf("%4ux%-4u %u samples: raycast.hlsl as SPIR-V %7.1f frames/s, Vulkan program %7.1f frames/s "
+            std::printf("%4ux%-4u %u samples: Direct3D 11 build %7.1f frames/s, Vulkan build %7.1f frames/s "
                         "(ratio %.2f)\n",
                         size[0], size[1], samples, hlsl, vulkan, hlsl / vulkan);
         }

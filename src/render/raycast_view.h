@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/angles.h"
+#include "render/shader_reflection.h"
 
 namespace tavrin {
 
@@ -53,12 +54,27 @@ struct RaycastConstants {
     float mapOverlayZoom = 0.0f;  // 0 while the map overlay is hidden
 };
 
-static_assert(sizeof(RaycastConstants) == 64);
-static_assert(offsetof(RaycastConstants, screenWidth) == 16);
-static_assert(offsetof(RaycastConstants, visualScale) == 32);
-static_assert(offsetof(RaycastConstants, supersample) == 48);
-static_assert(offsetof(RaycastConstants, measuredFPS) == 56);
-static_assert(offsetof(RaycastConstants, mapOverlayZoom) == 60);
+// The block's fields as the raycast program names them;
+// render/program_layout_checks.cpp holds them against both builds of the
+// program when it is compiled.
+inline constexpr FieldOffset raycastConstantFields[] = {
+    {"playerX", offsetof(RaycastConstants, playerX)},
+    {"playerY", offsetof(RaycastConstants, playerY)},
+    {"playerAngle", offsetof(RaycastConstants, playerAngle)},
+    {"playerFOV", offsetof(RaycastConstants, playerFOV)},
+    {"screenWidth", offsetof(RaycastConstants, screenWidth)},
+    {"screenHeight", offsetof(RaycastConstants, screenHeight)},
+    {"mapWidth", offsetof(RaycastConstants, mapWidth)},
+    {"mapHeight", offsetof(RaycastConstants, mapHeight)},
+    {"visualScale", offsetof(RaycastConstants, visualScale)},
+    {"torchRange", offsetof(RaycastConstants, torchRange)},
+    {"falloffMul", offsetof(RaycastConstants, falloffMul)},
+    {"fovMul", offsetof(RaycastConstants, fovMul)},
+    {"supersample", offsetof(RaycastConstants, supersample)},
+    {"wallHeightUnits", offsetof(RaycastConstants, wallHeightUnits)},
+    {"measuredFPS", offsetof(RaycastConstants, measuredFPS)},
+    {"mapOverlayZoom", offsetof(RaycastConstants, mapOverlayZoom)},
+};
 
 // The ghost sprite block: 8 header words and two 256 x 256 frames of packed
 // RGBA (R | G << 8 | B << 16 | A << 24, straight alpha, rows top to bottom).

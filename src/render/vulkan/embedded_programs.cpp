@@ -8,9 +8,10 @@ constexpr std::uint32_t rgbToImageWords[] =
 #include "render/shaders/rgb_to_image.comp.inc"
     ;
 
-constexpr std::uint32_t raycastWords[] =
-#include "render/shaders/raycast.comp.inc"
-    ;
+// Built from raycast.hlsl (cmake/hlsl_program.cmake): a list of 32-bit words.
+constexpr std::uint32_t raycastWords[] = {
+#include "render/shaders/raycast.vulkan.spv.inc"
+};
 
 }  // namespace
 

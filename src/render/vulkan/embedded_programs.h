@@ -1,6 +1,8 @@
 #pragma once
-// The compute programs of the Vulkan back end, compiled from the GLSL sources
-// in render/shaders at build time and carried inside the executable.
+// The compute programs of the Vulkan back end, compiled from the sources in
+// render/shaders at build time and carried inside the executable: the
+// picture conversion from GLSL, the dungeon view from the same HLSL program
+// the Direct3D 11 back end compiles.
 
 #include <cstdint>
 #include <span>
@@ -14,7 +16,7 @@ std::span<const std::uint32_t> rgbToImageProgram();
 // The dungeon view: the maze with its explored flags (binding 0, storage
 // buffer of 32-bit words), the rgba8 storage image (binding 1) and the ghost
 // block (binding 2, storage buffer); push constants the 64-byte
-// RaycastConstants; 8 x 8 workgroups.
+// RaycastConstants; 8 x 8 workgroups (vulkan_program_layout.h).
 std::span<const std::uint32_t> raycastProgram();
 
 }  // namespace tavrin

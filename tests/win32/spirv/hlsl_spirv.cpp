@@ -7,13 +7,13 @@
 namespace tavrin::testing {
 namespace {
 
-// glslangValidator writes each module as a list of 32-bit words.
+// The build writes each module as a list of 32-bit words.
 constexpr std::uint32_t conversionWords[] = {
-#include "rgb_to_bgra.hlsl.spv.inc"
+#include "render/shaders/rgb_to_bgra.main.d3d11.spv.inc"
 };
 
 constexpr std::uint32_t raycastWords[] = {
-#include "raycast.hlsl.spv.inc"
+#include "render/shaders/raycast.main.d3d11.spv.inc"
 };
 
 }  // namespace

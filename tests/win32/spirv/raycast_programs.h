@@ -1,10 +1,9 @@
 #pragma once
-// The dungeon view's two GPU programs run side by side on one scene: the
-// Vulkan back end's program (maze and ghost blocks as storage buffers, the
-// constants as push constants) and the Direct3D 11 back end's program compiled
-// to SPIR-V (the maze as an R8_UINT texture, the ghost block as a buffer of
-// R32_UINT texels, the constants as a constant block), each fed the bytes its
-// back end uploads.
+// The dungeon program's two builds run side by side on one scene: the Vulkan
+// back end's (maze and ghost blocks as storage buffers, the constants as push
+// constants) and the Direct3D 11 back end's compiled to SPIR-V (the maze as an
+// R8_UINT texture, the ghost block as a buffer of R32_UINT texels, the
+// constants as a constant block), each fed the bytes its back end uploads.
 
 #include <cstdint>
 #include <memory>

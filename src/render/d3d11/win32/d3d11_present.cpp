@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/changed_rows.h"
+#include "render/d3d11/d3d11_program_layout.h"
 #include "render/d3d11/win32/d3d11_context.h"
 #include "render/d3d11/win32/d3d11_entry.h"
 
@@ -44,12 +45,12 @@ bool uploadAndConvert(D3d11Context& ctx) {
     ID3D11ShaderResourceView* input = ctx.inputRgbSrv.Get();
     ID3D11UnorderedAccessView* output = ctx.frameUav.Get();
     ctx.context->CSSetShader(ctx.convertCs.Get(), nullptr, 0);
-    ctx.context->CSSetConstantBuffers(0, 1, &constants);
-    ctx.context->CSSetShaderResources(0, 1, &input);
-    ctx.context->CSSetUnorderedAccessViews(0, 1, &output, nullptr);
+    ctx.context->CSSetConstantBuffers(d3d11ConstantSlot, 1, &constants);
+    ctx.context->CSSetShaderResources(d3d11ConvertInputSlot, 1, &input);
+    ctx.context->CSSetUnorderedAccessViews(d3d11ConvertOutputSlot, 1, &output, nullptr);
     ctx.context->Dispatch(d3d11GroupCount(ctx.frameWidth), d3d11GroupCount(ctx.frameHeight), 1);
     ID3D11UnorderedAccessView* none = nullptr;
-    ctx.context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
+    ctx.context->CSSetUnorderedAccessViews(d3d11ConvertOutputSlot, 1, &none, nullptr);
     return true;
 }
 
@@ -95,14 +96,14 @@ void blitToBackbuffer(D3d11Context& ctx, ID3D11RenderTargetView* target, std::in
     ctx.context->IASetInputLayout(nullptr);
     ctx.context->VSSetShader(ctx.blitVs.Get(), nullptr, 0);
     ctx.context->PSSetShader(ctx.blitPs.Get(), nullptr, 0);
-    ctx.context->PSSetSamplers(0, 1, &sampler);
-    ctx.context->VSSetConstantBuffers(0, 1, &constantBuffer);
-    ctx.context->PSSetConstantBuffers(0, 1, &constantBuffer);
-    ctx.context->PSSetShaderResources(0, 1, &source);
+    ctx.context->PSSetSamplers(d3d11BlitSamplerSlot, 1, &sampler);
+    ctx.context->VSSetConstantBuffers(d3d11ConstantSlot, 1, &constantBuffer);
+    ctx.context->PSSetConstantBuffers(d3d11ConstantSlot, 1, &constantBuffer);
+    ctx.context->PSSetShaderResources(d3d11BlitSourceSlot, 1, &source);
     ctx.context->Draw(6, 0);
 
     ID3D11ShaderResourceView* noSource = nullptr;
-    ctx.context->PSSetShaderResources(0, 1, &noSource);
+    ctx.context->PSSetShaderResources(d3d11BlitSourceSlot, 1, &noSource);
     ctx.context->OMSetRenderTargets(0, nullptr, nullptr);
 }
 

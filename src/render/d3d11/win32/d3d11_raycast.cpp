@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "render/d3d11/d3d11_program_layout.h"
 #include "render/d3d11/win32/d3d11_context.h"
 #include "render/d3d11/win32/d3d11_entry.h"
 
@@ -139,12 +140,12 @@ void renderD3d11Raycast(const PresentTarget& target, const RaycastView& view) {
     ID3D11UnorderedAccessView* output = ctx.frameUav.Get();
     ID3D11Buffer* constantBuffer = ctx.raycastConstants.Get();
     ctx.context->CSSetShader(ctx.raycastCs.Get(), nullptr, 0);
-    ctx.context->CSSetShaderResources(0, 2, inputs);
-    ctx.context->CSSetUnorderedAccessViews(0, 1, &output, nullptr);
-    ctx.context->CSSetConstantBuffers(0, 1, &constantBuffer);
+    ctx.context->CSSetShaderResources(d3d11RaycastTileMapSlot, 2, inputs);
+    ctx.context->CSSetUnorderedAccessViews(d3d11RaycastOutputSlot, 1, &output, nullptr);
+    ctx.context->CSSetConstantBuffers(d3d11ConstantSlot, 1, &constantBuffer);
     ctx.context->Dispatch(d3d11GroupCount(constants.screenWidth), d3d11GroupCount(constants.screenHeight), 1);
     ID3D11UnorderedAccessView* none = nullptr;
-    ctx.context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
+    ctx.context->CSSetUnorderedAccessViews(d3d11RaycastOutputSlot, 1, &none, nullptr);
     present(ctx, target, true);
 }
 

@@ -3,6 +3,7 @@
 // the program into the texture and blits it over the whole swap-chain image.
 
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "render/vulkan/embedded_programs.h"
@@ -10,6 +11,7 @@
 #include "render/vulkan/vulkan_check.h"
 #include "render/vulkan/vulkan_choices.h"
 #include "render/vulkan/vulkan_context.h"
+#include "render/vulkan/vulkan_program_layout.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_commands.h"
 #include "render/vulkan/win32/vulkan_functions.h"
@@ -21,8 +23,8 @@ namespace {
 // Binding 0 the maze with its explored flags, binding 1 the texture, binding
 // 2 the ghost block; push constants the RaycastConstants.
 void buildRaycastPipeline(VulkanContext& vkCtx) {
-    const VkDescriptorType bindings[] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE,
-                                         VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
+    VkDescriptorType bindings[std::size(raycastProgramBindings)];
+    for (std::size_t i = 0; i < std::size(bindings); ++i) bindings[i] = raycastProgramBindings[i].type;
     createVulkanComputeProgram(vkCtx.device, bindings, sizeof(RaycastConstants), raycastProgram(), 1, vkCtx.raycast);
 }
 
