@@ -51,7 +51,11 @@ SoundFont SoundFont::copy() const {
 }
 
 void SoundFont::makeVoices() {
-    if (voices_.empty()) voices_.resize(voiceCount);
+    if (voices_.empty()) {
+        voices_.resize(voiceCount);
+        filterLanes_.resize(voiceCount);
+        blockSamples_.resize(static_cast<std::size_t>(voiceCount) * controlBlock);
+    }
 }
 
 void SoundFont::setOutput(OutputMode, int sampleRate, float gainDb) {
@@ -268,10 +272,19 @@ void SoundFont::renderFloat(float* buffer, int frames, bool mixing) {
     const float gain = volume_ * std::pow(10.0f, gainDb_ / 20.0f);
     for (int at = 0; at < frames; at += controlBlock) {
         const int n = std::min(controlBlock, frames - at);
+        std::size_t filtered = 0;
+        float* points = blockSamples_.data();
         for (sf2::Voice& voice : voices_) {
             if (!voice.active) continue;
             const sf2::ChannelState& c = channels_[voice.channel];
-            voice.render(*data_, c, buffer + 2 * at, n, gain * c.volume, sampleRate_);
+            if (!voice.prepareBlock(*data_, c, gain * c.volume, sampleRate_)) continue;
+            voice.sampleBlock(points, n);
+            points += controlBlock;
+            if (voice.filterOn) filterLanes_[filtered++] = &voice;
+        }
+        sf2::filterVoices(std::span<sf2::Voice* const>(filterLanes_.data(), filtered), n);
+        for (sf2::Voice& voice : voices_) {
+            if (voice.active) voice.mixBlock(buffer + 2 * at, n);
         }
     }
 }

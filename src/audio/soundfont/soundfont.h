@@ -128,6 +128,9 @@ private:
     float gainDb_ = 0;
     float volume_ = 1;
     std::vector<sf2::Voice> voices_;
+    // A block's points of each voice, and its filtered voices.
+    std::vector<float> blockSamples_;
+    std::vector<sf2::Voice*> filterLanes_;
     std::array<sf2::ChannelState, channelCount> channels_{};
     std::uint64_t noteCounter_ = 0;
 };

@@ -5,6 +5,13 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define TAVRIN_SOUNDFONT_SSE 1
+#include <xmmintrin.h>
+#else
+#define TAVRIN_SOUNDFONT_SSE 0
+#endif
+
 namespace tavrin::sf2 {
 
 namespace {
@@ -426,8 +433,11 @@ void Voice::updateFilter(double cents, double q, int sampleRate) {
     filterQ = static_cast<float>(q);
 }
 
-template <bool Filter, bool Loop>
-static int renderLoop(Voice& v, float* out, int frames, float gain, float gainStep, float left, float right) {
+// Walks the sample for up to `frames` frames from the voice's position,
+// handing each interpolated point to `sink(i, s)`; returns the frames
+// walked, fewer when the sample ends (the voice then stops).
+template <bool Loop, class Sink>
+static int walkSample(Voice& v, int frames, Sink&& sink) {
     const float* const p = v.pcm;
     std::uint64_t pos = v.position;
     const std::uint64_t inc = v.increment;
@@ -439,25 +449,10 @@ static int renderLoop(Voice& v, float* out, int frames, float gain, float gainSt
     }
     const std::uint64_t loopEndFixed = static_cast<std::uint64_t>(v.loopEnd) << 32;
     const std::uint64_t loopLengthFixed = static_cast<std::uint64_t>(v.loopEnd - v.loopStart) << 32;
-    float z1 = v.z1, z2 = v.z2;
-    const float b0 = v.b0, b1 = v.b1, b2 = v.b2, a1 = v.a1, a2 = v.a2;
-    float g = gain;
-    // One output frame from the points `index` and `next`.
-    auto frame = [&](int i, std::uint32_t index, std::uint32_t next) {
+    // One point from the sample's points `index` and `next`.
+    auto point = [&](int i, std::uint32_t index, std::uint32_t next) {
         const float fraction = static_cast<float>(pos & 0xFFFFFFFFu) * static_cast<float>(framesPerFixedUnit);
-        float s = p[index] + (p[next] - p[index]) * fraction;
-        if (Filter) {
-            // What does not wait for y is summed first, so each frame waits
-            // on one product and one sum of the last.
-            const float y = b0 * s + z1;
-            z1 = (b1 * s + z2) - a1 * y;
-            z2 = b2 * s - a2 * y;
-            s = y;
-        }
-        s *= g;
-        g += gainStep;
-        out[2 * i] += s * left;
-        out[2 * i + 1] += s * right;
+        sink(i, p[index] + (p[next] - p[index]) * fraction);
         pos += inc;
     };
     // Frames whose next point lies before the loop's last point run without
@@ -470,13 +465,13 @@ static int renderLoop(Voice& v, float* out, int frames, float gain, float gainSt
             const int run = static_cast<int>(std::min<std::uint64_t>(steps, static_cast<std::uint64_t>(n - i)));
             for (const int stop = i + run; i < stop; ++i) {
                 const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
-                frame(i, index, index + 1);
+                point(i, index, index + 1);
             }
         } else {
             const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
             std::uint32_t next = index + 1;
             if (next >= v.loopEnd) next = v.loopStart + (next - v.loopEnd);
-            frame(i, index, next);
+            point(i, index, next);
             ++i;
         }
         if (Loop && pos >= loopEndFixed) {
@@ -484,23 +479,36 @@ static int renderLoop(Voice& v, float* out, int frames, float gain, float gainSt
         }
     }
     v.position = pos;
-    v.z1 = z1;
-    v.z2 = z2;
     if (!Loop && n < frames) v.active = false;  // the sample has ended
     return n;
 }
 
-int Voice::renderSamples(float* out, int frames, float gain, float gainStep, float left, float right) {
-    if (filterOn) {
-        return looping ? renderLoop<true, true>(*this, out, frames, gain, gainStep, left, right)
-                       : renderLoop<true, false>(*this, out, frames, gain, gainStep, left, right);
+// Adds `count` points, ramped from `gain` by `gainStep` a frame and panned,
+// into the interleaved output. The ramp's value at frame i is gain + i × step
+// on either path, so four frames go at once.
+static void mixPoints(float* out, const float* s, int count, float gain, float gainStep, float left, float right) {
+    int i = 0;
+#if TAVRIN_SOUNDFONT_SSE
+    const __m128 g0 = _mm_set1_ps(gain), step = _mm_set1_ps(gainStep), l = _mm_set1_ps(left), r = _mm_set1_ps(right);
+    const __m128 four = _mm_set1_ps(4.0f);
+    __m128 at = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_mul_ps(_mm_loadu_ps(s + i), _mm_add_ps(g0, _mm_mul_ps(at, step)));
+        const __m128 xl = _mm_mul_ps(x, l), xr = _mm_mul_ps(x, r);
+        _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_loadu_ps(out + 2 * i), _mm_unpacklo_ps(xl, xr)));
+        _mm_storeu_ps(out + 2 * i + 4, _mm_add_ps(_mm_loadu_ps(out + 2 * i + 4), _mm_unpackhi_ps(xl, xr)));
+        at = _mm_add_ps(at, four);
     }
-    return looping ? renderLoop<false, true>(*this, out, frames, gain, gainStep, left, right)
-                   : renderLoop<false, false>(*this, out, frames, gain, gainStep, left, right);
+#endif
+    for (; i < count; ++i) {
+        const float x = s[i] * (gain + static_cast<float>(i) * gainStep);
+        out[2 * i] += x * left;
+        out[2 * i + 1] += x * right;
+    }
 }
 
-void Voice::render(const SoundFontData& data, const ChannelState& channelState, float* out, int frames, float gain,
-                   int sampleRate) {
+bool Voice::prepareBlock(const SoundFontData& data, const ChannelState& channelState, float gain, int sampleRate) {
+    blockSamples = nullptr;
     if (channelVersion != channelState.version) {
         applyModulators(data, channelState);
         channelVersion = channelState.version;
@@ -527,21 +535,130 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
         // preset does not stand out of the mix.
         attenuationGain = centibelsToAmplitude(attenuation + clampTo(value[initialFilterQ], 0, 960) / 2);
     }
-    const double voiceGain = gain * attenuationGain;
+    blockGain = gain * attenuationGain;
     // A voice whose envelope can only fall and whose loudest (with the
     // tremolo at its peak) lies below the noise floor, -90 dB of full scale,
     // is heard no more: it ends, as in FluidSynth, instead of playing out
     // its release unheard.
     if ((volumeEnvelope.stage == Envelope::Stage::decay || volumeEnvelope.stage == Envelope::Stage::release) &&
-        envelopeAmplitude * voiceGain < noiseFloor) {
+        envelopeAmplitude * blockGain < noiseFloor) {
         const double quietest = std::max(0.0, clampTo(value[initialAttenuation], 0, 1440) - std::fabs(value[modLfoToVolume])) +
                                 clampTo(value[initialFilterQ], 0, 960) / 2;
         if (envelopeAmplitude * gain * centibelsToAmplitude(quietest) < noiseFloor) {
             active = false;
-            return;
+            return false;
         }
     }
+    return true;
+}
 
+// The frames the volume envelope's delay still holds in a block of `frames`,
+// taken as `mixBlock` takes them.
+static int delayedFrames(Envelope envelope, int frames) {
+    int done = 0;
+    while (done < frames && envelope.stage == Envelope::Stage::delay) {
+        const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),
+                                                        std::max<std::uint32_t>(envelope.framesUntilChange(), 1));
+        envelope.advance(n);
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+void Voice::sampleBlock(float* samples, int frames) {
+    const int waiting = delayedFrames(volumeEnvelope, frames);
+    for (int i = 0; i < waiting; ++i) samples[i] = 0;
+    const bool wasActive = active;
+    auto store = [&](int i, float s) { samples[waiting + i] = s; };
+    const int walked = waiting >= frames ? 0
+                       : looping         ? walkSample<true>(*this, frames - waiting, store)
+                                         : walkSample<false>(*this, frames - waiting, store);
+    for (int i = waiting + walked; i < frames; ++i) samples[i] = 0;
+    // The voice goes on until its mix has taken the points it has.
+    sampledFrames = waiting + walked;
+    sampleEnded = wasActive && !active;
+    active = wasActive;
+    blockSamples = samples;
+}
+
+// One step of four filters side by side (transposed direct form II): what
+// does not wait for y is summed first.
+#if TAVRIN_SOUNDFONT_SSE
+namespace {
+struct FourFilters {
+    __m128 b0, b1, b2, a1, a2, z1, z2;
+    __m128 operator()(__m128 s) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, s), z1);
+        z1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(b1, s), z2), _mm_mul_ps(a1, y));
+        z2 = _mm_sub_ps(_mm_mul_ps(b2, s), _mm_mul_ps(a2, y));
+        return y;
+    }
+};
+}  // namespace
+#endif
+
+void filterVoices(std::span<Voice* const> voices, int frames) {
+    // Each point waits on the filter's last output: four voices side by side
+    // wait once for the four.
+    constexpr int lanes = 4;
+    float unused[64] = {};
+    frames = std::min(frames, 64);
+    for (std::size_t first = 0; first < voices.size(); first += lanes) {
+        const std::size_t count = std::min<std::size_t>(lanes, voices.size() - first);
+        float* points[lanes] = {unused, unused, unused, unused};
+        float b0[lanes] = {}, b1[lanes] = {}, b2[lanes] = {}, a1[lanes] = {}, a2[lanes] = {}, z1[lanes] = {},
+              z2[lanes] = {};
+        for (std::size_t l = 0; l < count; ++l) {
+            const Voice& v = *voices[first + l];
+            points[l] = v.blockSamples;
+            b0[l] = v.b0, b1[l] = v.b1, b2[l] = v.b2, a1[l] = v.a1, a2[l] = v.a2, z1[l] = v.z1, z2[l] = v.z2;
+        }
+        int i = 0;
+#if TAVRIN_SOUNDFONT_SSE
+        FourFilters f{_mm_loadu_ps(b0), _mm_loadu_ps(b1), _mm_loadu_ps(b2), _mm_loadu_ps(a1),
+                      _mm_loadu_ps(a2), _mm_loadu_ps(z1), _mm_loadu_ps(z2)};
+        for (; i + 4 <= frames; i += 4) {
+            // Four frames of four voices, turned so each row is one frame.
+            __m128 r0 = _mm_loadu_ps(points[0] + i), r1 = _mm_loadu_ps(points[1] + i),
+                   r2 = _mm_loadu_ps(points[2] + i), r3 = _mm_loadu_ps(points[3] + i);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            r0 = f(r0);
+            r1 = f(r1);
+            r2 = f(r2);
+            r3 = f(r3);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(points[0] + i, r0);
+            _mm_storeu_ps(points[1] + i, r1);
+            _mm_storeu_ps(points[2] + i, r2);
+            _mm_storeu_ps(points[3] + i, r3);
+        }
+        for (; i < frames; ++i) {
+            float y[lanes];
+            _mm_storeu_ps(y, f(_mm_setr_ps(points[0][i], points[1][i], points[2][i], points[3][i])));
+            for (int l = 0; l < lanes; ++l) points[l][i] = y[l];
+        }
+        _mm_storeu_ps(z1, f.z1);
+        _mm_storeu_ps(z2, f.z2);
+#else
+        for (; i < frames; ++i) {
+            for (int l = 0; l < lanes; ++l) {
+                const float s = points[l][i];
+                const float y = b0[l] * s + z1[l];
+                z1[l] = (b1[l] * s + z2[l]) - a1[l] * y;
+                z2[l] = b2[l] * s - a2[l] * y;
+                points[l][i] = y;
+            }
+        }
+#endif
+        for (std::size_t l = 0; l < count; ++l) {
+            voices[first + l]->z1 = z1[l];
+            voices[first + l]->z2 = z2[l];
+        }
+    }
+}
+
+void Voice::mixBlock(float* out, int frames) {
+    if (blockSamples == nullptr) return;
     int done = 0;
     while (done < frames && active) {
         const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames - done),
@@ -563,13 +680,17 @@ void Voice::render(const SoundFontData& data, const ChannelState& channelState, 
         const double to = volumeEnvelope.stage == stage && volumeEnvelope.value == before ? from
                                                                                            : volumeEnvelope.amplitude();
         envelopeAmplitude = to;
-        const float g0 = static_cast<float>(from * voiceGain);
-        const float step = static_cast<float>((to - from) * voiceGain / n);
-        const int rendered = renderSamples(out + 2 * done, static_cast<int>(n), g0, step, panLeft, panRight);
-        currentGain = static_cast<float>(to * voiceGain);
+        const float g0 = static_cast<float>(from * blockGain);
+        const float step = static_cast<float>((to - from) * blockGain / n);
+        const int rendered = std::min(static_cast<int>(n), sampledFrames - done);
+        mixPoints(out + 2 * done, blockSamples + done, rendered, g0, step, panLeft, panRight);
+        if (rendered < static_cast<int>(n) && sampleEnded) active = false;
+        currentGain = static_cast<float>(to * blockGain);
         done += rendered;
         if (volumeEnvelope.finished()) active = false;
     }
+    if (sampleEnded) active = false;
+    blockSamples = nullptr;
     modulationEnvelope.advance(static_cast<std::uint32_t>(frames));
     modulationLfo.advance(static_cast<std::uint32_t>(frames));
     vibratoLfo.advance(static_cast<std::uint32_t>(frames));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "audio/soundfont/soundfont_data.h"
 
@@ -109,6 +110,13 @@ struct Voice {
     double attenuationGain = 0;
     double envelopeAmplitude = 0;         // the volume envelope's amplitude at the last frame rendered
 
+    // The block being rendered: its gain before the envelope, its points
+    // (filtered in place) and how many of them the sample gave.
+    double blockGain = 0;
+    float* blockSamples = nullptr;
+    int sampledFrames = 0;
+    bool sampleEnded = false;
+
     // Starts the region for a key and velocity on the channel's state.
     void start(const SoundFontData& data, const Region& region, const ChannelState& channel, int channelIndex,
                int key, int velocity, std::uint64_t note, int sampleRate);
@@ -117,15 +125,23 @@ struct Voice {
     void releaseFast(int sampleRate);
     void stop() { active = false; }
 
-    // Adds `frames` frames (≤ 64) into the interleaved output with the gain.
-    void render(const SoundFontData& data, const ChannelState& channel, float* out, int frames, float gain,
-                int sampleRate);
+    // A block of up to 64 frames is rendered in steps, so that the filters
+    // of several voices run side by side: prepareBlock (pitch, filter,
+    // level; false when the voice has ended), sampleBlock (its points into
+    // `samples`, which must hold the block until mixBlock, zeros where it
+    // is silent), filterVoices over the filtered voices, then mixBlock (the
+    // volume envelope and the pan, into the interleaved output).
+    bool prepareBlock(const SoundFontData& data, const ChannelState& channel, float gain, int sampleRate);
+    void sampleBlock(float* samples, int frames);
+    void mixBlock(float* out, int frames);
 
 private:
     void applyModulators(const SoundFontData& data, const ChannelState& channel);
     void updateFilter(double cents, double q, int sampleRate);
-    int renderSamples(float* out, int frames, float gain, float gainStep, float left, float right);
 };
+
+// Runs the filters of the voices over their block's points, in place.
+void filterVoices(std::span<Voice* const> voices, int frames);
 
 // The value of a modulator source (0..1 unipolar, -1..1 bipolar) for a voice.
 double modulatorSource(std::uint16_t source, const ChannelState& channel, int key, int velocity);

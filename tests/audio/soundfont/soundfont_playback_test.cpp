@@ -188,6 +188,76 @@ TEST(SoundFontNotes, TheQuietestReleasedVoiceIsStolenFirst) {
     EXPECT_EQ(font.activeVoices(), SoundFont::voiceCount);
 }
 
+TEST(SoundFontNotes, VoicesTogetherSoundAsEachAloneAdded) {
+    // Nine voices of one note, each filtered its own way (or not at all),
+    // some delayed, one on a short sample that ends mid-block, rendered in
+    // pieces of odd lengths: together they must give the sum of each
+    // rendered alone, so no voice takes another's filter, state or points.
+    Sf2Spec spec;
+    testing::Sf2Sample saw;
+    for (int i = 0; i < 100; ++i) saw.data.push_back(static_cast<std::int16_t>((i - 50) * 300));
+    saw.loopStart = 0;
+    saw.loopEnd = 100;
+    spec.samples.push_back(saw);
+    testing::Sf2Sample shortSample = saw;
+    shortSample.loopEnd = 0;
+    spec.samples.push_back(shortSample);
+    struct Layer {
+        int sample;
+        std::int16_t cutoff, q, delay;
+    };
+    const std::vector<Layer> layers = {{0, 13500, 0, -12000}, {0, 4000, 0, -12000},   {0, 6000, 200, -12000},
+                                       {1, 5000, 100, -12000}, {0, 8000, 960, timecents(0.003)}, {0, 3000, 50, -12000},
+                                       {0, 13500, 0, timecents(0.0021)}, {0, 7000, 300, -12000}, {0, 9000, 0, -12000}};
+    testing::Sf2Instrument together;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Layer& l = layers[i];
+        testing::Sf2Zone zone{l.sample,
+                              {{sf2::initialFilterFc, l.cutoff},
+                               {sf2::initialFilterQ, l.q},
+                               {sf2::delayVolEnv, l.delay},
+                               {sf2::sampleModes, static_cast<std::int16_t>(l.sample == 0 ? 1 : 0)}},
+                              {}};
+        together.zones.push_back(zone);
+        testing::Sf2Instrument alone;
+        alone.zones.push_back(zone);
+        spec.instruments.push_back(alone);
+        testing::Sf2Preset preset;
+        preset.number = static_cast<std::uint16_t>(i + 1);
+        preset.zones.push_back(testing::Sf2Zone{static_cast<int>(i), {}, {}});
+        spec.presets.push_back(preset);
+    }
+    spec.instruments.push_back(together);
+    testing::Sf2Preset all;
+    all.zones.push_back(testing::Sf2Zone{static_cast<int>(layers.size()), {}, {}});
+    spec.presets.push_back(all);
+
+    const auto play = [&](int preset) {
+        SoundFont font = load(spec);
+        font.channelSetPresetNumber(0, preset, false);
+        font.channelNoteOn(0, 72, 1.0f);
+        std::vector<float> out;
+        for (int frames : {441, 37, 64, 3, 441, 130}) {
+            const auto part = render(font, frames);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    };
+    const std::vector<float> mixed = play(0);
+    std::vector<float> added(mixed.size(), 0.0f);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const auto alone = play(static_cast<int>(i + 1));
+        for (std::size_t f = 0; f < added.size(); ++f) added[f] += alone[f];
+    }
+    double largest = 0, peak = 0;
+    for (std::size_t f = 0; f < added.size(); ++f) {
+        largest = std::max(largest, static_cast<double>(std::fabs(mixed[f] - added[f])));
+        peak = std::max(peak, static_cast<double>(std::fabs(added[f])));
+    }
+    EXPECT_GT(peak, 0.5);
+    EXPECT_LT(largest, 1e-5);
+}
+
 TEST(SoundFontChannels, PresetChoiceFallsBackAsTheChannelSetUpExpects) {
     Sf2Spec spec;
     spec.samples = {testing::constantSample(1000, 100)};
