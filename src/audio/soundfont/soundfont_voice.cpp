@@ -434,10 +434,10 @@ void Voice::updateFilter(double cents, double q, int sampleRate) {
 }
 
 // Walks the sample for up to `frames` frames from the voice's position,
-// handing each interpolated point to `sink(i, s)`; returns the frames
-// walked, fewer when the sample ends (the voice then stops).
-template <bool Loop, class Sink>
-static int walkSample(Voice& v, int frames, Sink&& sink) {
+// writing each interpolated point to out[i]; returns the frames walked,
+// fewer when the sample ends (the voice then stops).
+template <bool Loop>
+static int walkSample(Voice& v, int frames, float* out) {
     const float* const p = v.pcm;
     std::uint64_t pos = v.position;
     const std::uint64_t inc = v.increment;
@@ -452,7 +452,7 @@ static int walkSample(Voice& v, int frames, Sink&& sink) {
     // One point from the sample's points `index` and `next`.
     auto point = [&](int i, std::uint32_t index, std::uint32_t next) {
         const float fraction = static_cast<float>(pos & 0xFFFFFFFFu) * static_cast<float>(framesPerFixedUnit);
-        sink(i, p[index] + (p[next] - p[index]) * fraction);
+        out[i] = p[index] + (p[next] - p[index]) * fraction;
         pos += inc;
     };
     // Frames whose next point lies before the loop's last point run without
@@ -463,7 +463,27 @@ static int walkSample(Voice& v, int frames, Sink&& sink) {
         if (!Loop || pos < plainLimit) {
             const std::uint64_t steps = Loop ? (plainLimit - pos + inc - 1) / inc : static_cast<std::uint64_t>(n - i);
             const int run = static_cast<int>(std::min<std::uint64_t>(steps, static_cast<std::uint64_t>(n - i)));
-            for (const int stop = i + run; i < stop; ++i) {
+            const int stop = i + run;
+#if TAVRIN_SOUNDFONT_SSE
+            // Four points at a time: the same sums, one instruction for four.
+            const float unit = static_cast<float>(framesPerFixedUnit);
+            for (; i + 4 <= stop; i += 4) {
+                const std::uint64_t q0 = pos, q1 = q0 + inc, q2 = q1 + inc, q3 = q2 + inc;
+                const float* r0 = p + (q0 >> 32);
+                const float* r1 = p + (q1 >> 32);
+                const float* r2 = p + (q2 >> 32);
+                const float* r3 = p + (q3 >> 32);
+                const __m128 a = _mm_setr_ps(r0[0], r1[0], r2[0], r3[0]);
+                const __m128 b = _mm_setr_ps(r0[1], r1[1], r2[1], r3[1]);
+                const __m128 fraction = _mm_mul_ps(
+                    _mm_setr_ps(static_cast<float>(q0 & 0xFFFFFFFFu), static_cast<float>(q1 & 0xFFFFFFFFu),
+                                static_cast<float>(q2 & 0xFFFFFFFFu), static_cast<float>(q3 & 0xFFFFFFFFu)),
+                    _mm_set1_ps(unit));
+                _mm_storeu_ps(out + i, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)));
+                pos = q3 + inc;
+            }
+#endif
+            for (; i < stop; ++i) {
                 const std::uint32_t index = static_cast<std::uint32_t>(pos >> 32);
                 point(i, index, index + 1);
             }
@@ -569,10 +589,9 @@ void Voice::sampleBlock(float* samples, int frames) {
     const int waiting = delayedFrames(volumeEnvelope, frames);
     for (int i = 0; i < waiting; ++i) samples[i] = 0;
     const bool wasActive = active;
-    auto store = [&](int i, float s) { samples[waiting + i] = s; };
     const int walked = waiting >= frames ? 0
-                       : looping         ? walkSample<true>(*this, frames - waiting, store)
-                                         : walkSample<false>(*this, frames - waiting, store);
+                       : looping         ? walkSample<true>(*this, frames - waiting, samples + waiting)
+                                         : walkSample<false>(*this, frames - waiting, samples + waiting);
     for (int i = waiting + walked; i < frames; ++i) samples[i] = 0;
     // The voice goes on until its mix has taken the points it has.
     sampledFrames = waiting + walked;
