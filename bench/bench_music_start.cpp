@@ -6,7 +6,11 @@
 // event without waiting, so a fill is the time between two events (also
 // counted in the engine thread's processor time). Aims: set-
 // up ≤ 100 ms, the first sound ≤ 40 ms, a fill ≤ 1 ms (a tenth of the period).
-// Run from a build without sanitizers: bench_music_start [seconds]
+// Then the same song on a device that plays on the clock, a period every
+// 10 ms whether or not it was filled: the engine's count of dropouts (buffer
+// events that found the device empty) and the frames it played as silence.
+// Aim: none.
+// Run from a build without sanitizers: bench_music_start [seconds [real-time seconds]]
 
 #include <time.h>
 
@@ -19,9 +23,12 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "audio/audio_event.h"
+#include "audio/music_engines.h"
 #include "audio/music_state.h"
 #include "audio/synth_setup.h"
 #include "core/asset_root.h"
@@ -107,14 +114,43 @@ void runMode(const char* mode, double seconds) {
                 percentile(cpuFills, 0.5), percentile(cpuFills, 0.99), percentile(cpuFills, 1.0));
 }
 
+EngineControl& engineOf(const char* mode) {
+    return std::string_view(mode) == "wavetable" ? wavetableEngine : oplEngine;
+}
+
+void runInRealTime(const char* mode, double seconds) {
+    appConfig["midiMode"] = mode;
+    testing::FakeAudioDevice device;
+    device.settings.realTime = true;
+    testing::ScopedAudioDevice installed(device);
+    initMusic();
+    const std::uint64_t before = engineOf(mode).dropouts.load();
+    playXmi("busy", false, false);
+    const auto stream = device.lastStream();
+    const auto frames = static_cast<std::size_t>(seconds * 44100);
+    while (stream && stream->playedFrames() < frames) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::uint64_t dropouts = engineOf(mode).dropouts.load() - before;
+    std::size_t silent = 0;
+    if (stream) {
+        std::lock_guard lock(stream->mutex);
+        silent = stream->underrunFrames;
+    }
+    shutdownMusic();
+    std::printf("%-9s on the clock for %.0f s: %llu dropouts, %zu frames played as silence\n", mode, seconds,
+                static_cast<unsigned long long>(dropouts), silent);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    const auto root = prepareBusySongRoot("tavrin-bench-music-start", seconds);
+    const double realSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const auto root = prepareBusySongRoot("tavrin-bench-music-start", std::max(seconds, realSeconds));
     if (!root) return 1;
     runMode("wavetable", seconds);
     runMode("opl3", seconds);
+    runInRealTime("wavetable", realSeconds);
+    runInRealTime("opl3", realSeconds);
     std::filesystem::remove_all(*root);
     return 0;
 }

@@ -3,7 +3,9 @@
 // the same song), the time `initMusic` takes, the time from an ungated
 // `playXmi` to the first buffer that carries sound, the gap between buffer
 // events, each fill from the wait's return to the buffer's release, and the
-// runs of silence the sound sink got inside the song.
+// runs of silence the sound sink got inside the song, and the engine's own
+// count of dropouts (buffer events that found the device empty). Aims: no
+// run of silence and no dropout.
 // Run on the Wine bench: bench_music_engines.exe [seconds]
 
 #include <windows.h>
@@ -19,9 +21,12 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "audio/audio_device.h"
+#include "audio/audio_event.h"
+#include "audio/music_engines.h"
 #include "audio/music_state.h"
 #include "audio/synth_setup.h"
 #include "core/asset_root.h"
@@ -72,6 +77,8 @@ void runMode(const char* mode, double seconds) {
     appConfig["midiMode"] = mode;
     TimedDevice device;
     installAudioDevice(&device);
+    EngineControl& engine = std::string_view(mode) == "wavetable" ? wavetableEngine : oplEngine;
+    const std::uint64_t dropoutsBefore = engine.dropouts.load();
     const Clock::time_point initAt = Clock::now();
     initMusic();
     const double initMs = msSince(initAt);
@@ -81,6 +88,7 @@ void runMode(const char* mode, double seconds) {
     }
     playXmi("busy", false, false);
     Sleep(static_cast<DWORD>(seconds * 1000 + 1500));
+    const std::uint64_t dropouts = engine.dropouts.load() - dropoutsBefore;
     shutdownMusic();
     installAudioDevice(nullptr);
     const Timings& t = device.timings;
@@ -91,6 +99,7 @@ void runMode(const char* mode, double seconds) {
                 percentile(t.gaps, 0.99), percentile(t.gaps, 1.0));
     std::printf("%-9s fill ms: p50 %.3f  p99 %.3f  max %.3f\n", mode, percentile(t.fills, 0.5),
                 percentile(t.fills, 0.99), percentile(t.fills, 1.0));
+    std::printf("%-9s dropouts counted by the engine: %llu\n", mode, static_cast<unsigned long long>(dropouts));
     reportSink(mode);
 }
 

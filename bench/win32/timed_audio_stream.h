@@ -48,6 +48,7 @@ public:
         timings_.rate = stream_->sampleRate();
     }
     std::uint32_t bufferFrames() const override { return stream_->bufferFrames(); }
+    std::uint32_t periodFrames() const override { return stream_->periodFrames(); }
     std::uint32_t sampleRate() const override { return stream_->sampleRate(); }
     StreamSampleFormat sampleFormat() const override { return stream_->sampleFormat(); }
     std::optional<std::uint32_t> padding() override { return stream_->padding(); }

@@ -13,6 +13,7 @@
 // under the mutex, and every raise wakes all waiters of the condition
 // variable.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,9 @@ struct EngineControl {
     std::uint64_t requestCounter = 0;
     std::uint64_t preparedCounter = 0;
     std::uint64_t startedCounter = 0;
+    // Buffer events that found the device empty while a song sounded: each
+    // is a run of silence the player hears. Only grows.
+    std::atomic<std::uint64_t> dropouts{0};
 };
 
 extern EngineControl wavetableEngine;

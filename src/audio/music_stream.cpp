@@ -16,11 +16,19 @@ namespace {
 
 constexpr float oplGain = 6.0f;
 
+void scaleOplSamples(std::int16_t* buffer, std::size_t count) {
+    const float gain = oplGain * effectiveMusicVolume();
+    for (std::size_t i = 0; i < count; ++i) {
+        const float scaled = std::clamp(static_cast<float>(buffer[i]) * gain, -32768.0f, 32767.0f);
+        buffer[i] = static_cast<std::int16_t>(scaled);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<RenderStream> openMusicStream(StreamSampleFormat format, bool start) {
     std::unique_ptr<RenderStream> stream =
-        audioDevice().openStream({musicStreamRate, format, StreamPurpose::music});
+        audioDevice().openStream({musicStreamRate, format, StreamPurpose::music, musicBufferMs});
     if (!stream) return nullptr;
     if (start && !stream->start()) {
         printMusicLine(fmt::format("ERROR: Audio client Start failed, hr={:#x}", stream->failureCode()).c_str());
@@ -38,12 +46,13 @@ int renderOplSamples(OplMidiPlayer& player, std::int16_t* buffer, std::uint32_t 
     }
     const auto count = std::min(static_cast<std::size_t>(produced), samples);
     std::memset(buffer + count, 0, (samples - count) * sizeof(std::int16_t));
-    const float gain = oplGain * effectiveMusicVolume();
-    for (std::size_t i = 0; i < count; ++i) {
-        const float scaled = std::clamp(static_cast<float>(buffer[i]) * gain, -32768.0f, 32767.0f);
-        buffer[i] = static_cast<std::int16_t>(scaled);
-    }
+    scaleOplSamples(buffer, count);
     return produced;
+}
+
+void renderOplRelease(OplMidiPlayer& player, std::int16_t* buffer, std::uint32_t frames) {
+    player.renderRelease(buffer, frames);
+    scaleOplSamples(buffer, std::size_t{frames} * 2);
 }
 
 void renderSoundFontScaled(SoundFont& soundFont, float* buffer, std::uint32_t frames, float gain) {

@@ -15,6 +15,11 @@ class OplMidiPlayer;
 class SoundFont;
 
 inline constexpr std::uint32_t musicStreamRate = 44100;
+// How far the music renders ahead of the device: a period that takes long
+// to fill (a busy machine, a slow thread wake-up) is taken from what is
+// queued instead of becoming silence. A stop or a new song is heard after
+// what is queued has played.
+inline constexpr std::uint32_t musicBufferMs = 60;
 
 // A music stream of 2 channels at 44100 Hz (or the device's fallback rate),
 // started when asked; null after the failing step's line on standard error.
@@ -26,6 +31,9 @@ std::unique_ptr<RenderStream> openMusicStream(StreamSampleFormat format, bool st
 // multiplied by 6 × the music volume, clamped to 16 bits and truncated
 // toward zero; the rest of the buffer is silence.
 int renderOplSamples(OplMidiPlayer& player, std::int16_t* buffer, std::uint32_t frames);
+// Renders `frames` frames of the chips' release (the song does not move)
+// with the same gain.
+void renderOplRelease(OplMidiPlayer& player, std::int16_t* buffer, std::uint32_t frames);
 
 // Renders `frames` frames and multiplies every sample by `gain`, unclamped:
 // the float stream takes values beyond ±1 as they are.

@@ -1,7 +1,6 @@
 #include "audio/oneshot_players.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <new>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "audio/music_playback_state.h"
 #include "audio/music_stream.h"
 #include "audio/opl/opl_midi_player.h"
+#include "audio/release_tail.h"
 #include "audio/soundfont/soundfont.h"
 #include "audio/synth_setup.h"
 
@@ -23,7 +23,6 @@ namespace tavrin {
 namespace {
 
 constexpr std::uint32_t loopPauseMs = 50;
-constexpr auto drainMargin = std::chrono::milliseconds(250);
 constexpr double longestDeltaFrames = 9.0e18;
 
 bool playing() { return musicState.musicPlaying.load(std::memory_order_acquire); }
@@ -36,23 +35,6 @@ std::uint32_t freeFrames(RenderStream& stream, bool& failed) {
         return 0;
     }
     return *padding >= stream.bufferFrames() ? 0 : stream.bufferFrames() - *padding;
-}
-
-// Lets what is queued play out before the stream is released: at most the
-// buffer's time and 250 ms, or until a stop.
-void playOutQueue(RenderStream& stream, AudioEvent* stop) {
-    AudioDevice& device = audioDevice();
-    const auto bufferTime = std::chrono::milliseconds(std::uint64_t{stream.bufferFrames()} * 1000 /
-                                                      std::max<std::uint32_t>(1, stream.sampleRate()));
-    const AudioDevice::Clock::time_point deadline = device.now() + bufferTime + drainMargin;
-    for (;;) {
-        const std::optional<std::uint32_t> padding = stream.padding();
-        if (!padding || *padding == 0) return;
-        const AudioDevice::Clock::time_point now = device.now();
-        if (now >= deadline) return;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        if (stream.waitForBufferOrStop(stop, static_cast<std::uint32_t>(left)) != StreamWait::buffer) return;
-    }
 }
 
 }  // namespace
@@ -129,18 +111,25 @@ void playOplOnce(const MusicSong& song, bool transient, const MusicSettings& set
         }
         auto* buffer = getPcm16Buffer(*stream, free);
         if (buffer == nullptr) break;
-        if (renderOplSamples(*player, buffer, free) < 1) {
-            // The buffer taken is given back as silence, and what is queued
-            // plays out: the song's last frames are heard.
-            stream->releaseBuffer(free, true);
+        const int count = renderOplSamples(*player, buffer, free);
+        const std::uint32_t produced = count > 0 ? static_cast<std::uint32_t>(count) / 2 : 0;
+        if (produced < free) {
+            // The song ended inside this buffer: its notes release in the rest.
+            player->panic();
+            renderOplRelease(*player, buffer + std::size_t{produced} * 2, free - produced);
+            stream->releaseBuffer(free, false);
             playedOut = true;
             break;
         }
         if (!stream->releaseBuffer(free, false)) break;
     }
-    if (playedOut) playOutQueue(*stream, stop);
     // A song that played to its end starts from its beginning next time.
     if (!transient) musicState.savedPosition.store(playedOut ? 0.0 : player->positionTell());
+    // Ended or stopped, the song's notes release before the stream goes.
+    player->panic();
+    playReleaseAndDrain(*stream, [&player](void* buffer, std::uint32_t frames) {
+        renderOplRelease(*player, static_cast<std::int16_t*>(buffer), frames);
+    });
     setPlaying(false);
 }
 
@@ -224,8 +213,11 @@ void playSoundFontOnce(const MusicSong& song, bool transient, const MusicSetting
         default: break;  // key and channel pressure
         }
     }
-    // Still playing: the song ended by itself (or its data did), not by a stop.
-    if (playing()) playOutQueue(*stream, stop);
+    // Ended or stopped, the song's notes release before the stream goes.
+    releaseSoundFontNotes(*soundFont);
+    playReleaseAndDrain(*stream, [&soundFont](void* buffer, std::uint32_t frames) {
+        renderSoundFontScaled(*soundFont, static_cast<float*>(buffer), frames, effectiveMusicVolume());
+    });
     setPlaying(false);
 }
 

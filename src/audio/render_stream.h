@@ -32,6 +32,8 @@ struct StreamRequest {
     std::uint32_t sampleRate = 44100;
     StreamSampleFormat format = StreamSampleFormat::pcm16;
     StreamPurpose purpose = StreamPurpose::effects;
+    // How much the player may queue ahead of the device; 0: one period.
+    std::uint32_t bufferMilliseconds = 0;
 };
 
 enum class StreamWait {
@@ -46,6 +48,8 @@ public:
     virtual ~RenderStream() = default;
 
     virtual std::uint32_t bufferFrames() const = 0;
+    // Frames the device plays between two buffer events (its period).
+    virtual std::uint32_t periodFrames() const = 0;
     // The rate the device accepted, which may differ from the one asked.
     virtual std::uint32_t sampleRate() const = 0;
     virtual StreamSampleFormat sampleFormat() const = 0;

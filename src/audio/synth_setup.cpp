@@ -69,6 +69,15 @@ void setupSoundFontChannels(SoundFont& soundFont, int sampleRate) {
     }
 }
 
+void releaseSoundFontNotes(SoundFont& soundFont) {
+    constexpr int sustainPedal = 64;
+    constexpr int allNotesOff = 123;
+    for (int channel = 0; channel < SoundFont::channelCount; ++channel) {
+        soundFont.channelMidiControl(channel, sustainPedal, 0);
+        soundFont.channelMidiControl(channel, allNotesOff, 0);
+    }
+}
+
 OplLayout oplLayout(const std::string& mode) {
     if (mode == "opl2" || mode == "opl") return {1, 0};
     if (mode == "dual_opl2") return {2, 0};

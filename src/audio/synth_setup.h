@@ -46,6 +46,9 @@ std::optional<SoundFont> copySharedSoundFont(const std::string& setting);
 // Stereo output at the rate; bank 0 preset 0 on every channel but 9, which
 // takes the drum kit of bank 128; all panned to the centre.
 void setupSoundFontChannels(SoundFont& soundFont, int sampleRate);
+// Lifts every channel's sustain pedal and turns all its notes off: every
+// voice goes into its own release.
+void releaseSoundFontNotes(SoundFont& soundFont);
 
 struct OplLayout {
     int chips;

@@ -86,6 +86,7 @@ bool renderSequencer(WavetableSequencer& sequencer, float* out, std::uint32_t fr
         if (signalled(sequencer.stopEvent) || signalled(sequencer.requestEvent)) sequencer.finished = true;
         if (sequencer.finished || !sequencer.valid) {
             sequencer.finished = true;
+            sequencer.framesBeforeFinish = rendered;
             std::memset(out + std::size_t{rendered} * 2, 0, std::size_t{frames - rendered} * 2 * sizeof(float));
             return false;
         }
@@ -115,6 +116,7 @@ bool renderSequencer(WavetableSequencer& sequencer, float* out, std::uint32_t fr
             sequencer.delayRead = false;
         }
     }
+    sequencer.framesBeforeFinish = frames;
     return !sequencer.finished;
 }
 

@@ -55,6 +55,10 @@ struct WavetableSequencer {
     bool finished = false;
     // Frames the deltas have owed so far: the song time played.
     std::uint64_t songFrames = 0;
+    // The frames of the last call that the song filled before it finished
+    // (all of them while it goes on): where a following song or the release
+    // of its notes takes over.
+    std::uint32_t framesBeforeFinish = 0;
 };
 
 // A sequencer over the song; `valid` says whether its header can be played

@@ -29,6 +29,17 @@ std::uint64_t counter(EngineControl& engine, std::uint64_t EngineControl::*field
     return engine.*field;
 }
 
+// How often the stream was stopped: once as the engine takes a request, and
+// at the end of every pass.
+int stops(testing::FakeStreamRecord& stream) {
+    std::lock_guard lock(stream.mutex);
+    return stream.stops;
+}
+int starts(testing::FakeStreamRecord& stream) {
+    std::lock_guard lock(stream.mutex);
+    return stream.starts;
+}
+
 class MusicEngines : public MusicTest {};
 
 TEST_F(MusicEngines, GatedSongWaitsSilentlyAndSoundsTwoSecondsAfterItsRelease) {
@@ -40,7 +51,7 @@ TEST_F(MusicEngines, GatedSongWaitsSilentlyAndSoundsTwoSecondsAfterItsRelease) {
         // Prepared: the prefill went out silent and the stream waits.
         EXPECT_EQ(counter(*c.engine, &EngineControl::preparedCounter), counter(*c.engine, &EngineControl::requestCounter));
         EXPECT_EQ(stream->silentFrames, std::size_t{device.settings.bufferFrames}) << c.mode;
-        EXPECT_EQ(stream->starts, 0) << c.mode;
+        EXPECT_EQ(starts(*stream), 0) << c.mode;
         EXPECT_FALSE(isPreparedMusicStarted()) << c.mode;
         EXPECT_FALSE(musicState.musicPlaying.load());
 
@@ -157,6 +168,127 @@ TEST_F(MusicEngines, StopRequestWhileNothingPlays) {
         EXPECT_EQ(counter(*c.engine, &EngineControl::preparedCounter), before + 1) << c.mode;
         EXPECT_TRUE(eventually([&] { return counter(*c.engine, &EngineControl::startedCounter) == before + 1; }));
         EXPECT_FALSE(musicState.musicPlaying.load()) << c.mode;
+        shutdownMusic();
+    }
+}
+
+// Every way a song ends: its notes release and the stream stops on silence,
+// having dropped nothing that sounded.
+TEST_F(MusicEngines, EveryEndLetsTheNotesReleaseAndStopsTheStreamOnSilence) {
+    enum class End { songEnd, stop, newSong, engineQuit };
+    const struct {
+        End end;
+        const char* what;
+    } ends[] = {{End::songEnd, "the song's end"},
+                {End::stop, "a stop"},
+                {End::newSong, "a new song"},
+                {End::engineQuit, "the engine's end"}};
+    const EngineCase modes[] = {
+        {"wavetable", &wavetableEngine}, {"opl3", &oplEngine}, {"opl2", &oplEngine}, {"dual_opl2", &oplEngine}};
+    constexpr double rate = 44100;
+    const std::size_t period = device.settings.periodFrames;
+    for (const EngineCase& c : modes) {
+        for (const auto& e : ends) {
+            const std::string what = std::string(c.mode) + ", " + e.what;
+            set("midiMode", c.mode);
+            initMusic();
+            auto stream = device.lastStream();
+            // "held" sounds its note up to its end at 0.5 s; "long" a note a second.
+            playXmi(e.end == End::songEnd ? "held" : "long", false, false);
+            ASSERT_TRUE(eventually([&] { return stream->playedFrames() > rate * 0.3; })) << what;
+            const int stopsBefore = stops(*stream);
+            std::size_t until = static_cast<std::size_t>(rate * 30);
+            testing::resetMusicState();  // "long" starts from its beginning each time
+            switch (e.end) {
+            case End::songEnd:
+                ASSERT_TRUE(eventually([&] { return !musicState.musicPlaying.load() && stops(*stream) > stopsBefore; }))
+                    << what;
+                break;
+            case End::stop:
+                stopMusicTrack();
+                EXPECT_FALSE(musicState.musicPlaying.load()) << what << ": the stop is answered at once";
+                ASSERT_TRUE(eventually([&] { return stops(*stream) > stopsBefore; })) << what;
+                break;
+            case End::newSong: {
+                playXmi("gu61", true, false);
+                ASSERT_TRUE(eventually([&] { return starts(*stream) > 1 && stream->playedFrames() > rate; })) << what;
+                // The old song ended (on its period of silence) before the new one began.
+                until = testing::silenceAfter(testing::channelOf(stream->playedSamples(), 0),
+                                              static_cast<std::size_t>(rate * 0.3), period) +
+                        period;
+                break;
+            }
+            case End::engineQuit:
+                shutdownMusic();
+                EXPECT_TRUE(stream->released) << what;
+                break;
+            }
+            const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
+            EXPECT_TRUE(testing::endsOnSilence(mono, 0, until, period, rate)) << what;
+            if (e.end == End::songEnd) {
+                // The note releases after the song's last frame, at most 250 ms.
+                const std::size_t end = testing::soundEnd(mono);
+                EXPECT_GT(end, rate * 0.5 + rate / 1000) << what;
+                EXPECT_LE(end, rate * (0.5 + 0.25) + device.settings.bufferFrames) << what;
+            }
+            shutdownMusic();
+            // The engine's thread is gone: every reset it made is counted.
+            EXPECT_LT(stream->droppedPeak, 1e-4f) << what << ": sound dropped by a reset";
+        }
+    }
+}
+
+TEST_F(MusicEngines, ALoopingSongStartsItsNextRoundWithoutAGap) {
+    constexpr double rate = 44100;
+    for (const EngineCase& c : engineCases) {
+        set("midiMode", c.mode);
+        initMusic();
+        auto stream = device.lastStream();
+        // Half a second of one note up to the end; asked to loop.
+        playXmi("held", false, true);
+        ASSERT_TRUE(eventually([&] { return stream->playedFrames() > rate * 1.8; })) << c.mode;
+        EXPECT_EQ(starts(*stream), 1) << c.mode << ": one stream start for every round";
+        const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
+        for (int round = 1; round <= 3; ++round) {
+            const auto loopPoint = static_cast<std::size_t>(rate * 0.5 * round);
+            EXPECT_TRUE(testing::continuesThrough(mono, loopPoint, rate)) << c.mode << ", round " << round;
+        }
+        // Each round's note starts on time: the onsets 0.5 s apart.
+        const std::size_t first = testing::attackOnset(mono, rate, 0, static_cast<std::size_t>(rate * 0.25));
+        const std::size_t third = testing::attackOnset(mono, rate, static_cast<std::size_t>(rate * 0.9),
+                                                       static_cast<std::size_t>(rate * 1.25));
+        EXPECT_NEAR((static_cast<double>(third) - static_cast<double>(first)) / rate, 1.0, 0.006) << c.mode;
+        stopMusicTrack();
+        shutdownMusic();
+        EXPECT_LT(stream->droppedPeak, 1e-4f) << c.mode;
+    }
+}
+
+TEST_F(MusicEngines, ADeviceFoundEmptyWhileASongSoundsCountsADropout) {
+    // The device plays its whole buffer at each event: it is empty whenever
+    // the engine comes to fill it.
+    device.settings.periodFrames = device.settings.bufferFrames;
+    for (const EngineCase& c : engineCases) {
+        set("midiMode", c.mode);
+        initMusic();
+        const std::uint64_t before = c.engine->dropouts.load();
+        auto stream = device.lastStream();
+        playXmi("gu61", false, false);
+        ASSERT_TRUE(eventually([&] { return !musicState.musicPlaying.load() && stops(*stream) > 1; })) << c.mode;
+        // 1.25 s of song and up to 250 ms of release in buffers of 40 ms.
+        EXPECT_GE(c.engine->dropouts.load() - before, 30u) << c.mode;
+        shutdownMusic();
+    }
+    // A device that keeps its buffer full never counts one.
+    device.settings.periodFrames = 441;
+    for (const EngineCase& c : engineCases) {
+        set("midiMode", c.mode);
+        initMusic();
+        const std::uint64_t before = c.engine->dropouts.load();
+        auto stream = device.lastStream();
+        playXmi("gu61", false, false);
+        ASSERT_TRUE(eventually([&] { return !musicState.musicPlaying.load() && stops(*stream) > 1; })) << c.mode;
+        EXPECT_EQ(c.engine->dropouts.load(), before) << c.mode;
         shutdownMusic();
     }
 }

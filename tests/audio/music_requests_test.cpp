@@ -164,11 +164,11 @@ TEST_F(MusicRequests, EachModePlaysTheSongOnItsFramesAndInTune) {
                                                 : testing::fourNoteHz[note];
             EXPECT_NEAR(hz / expected, 1.0, c.pitchTolerance) << c.mode << " note " << note << ": " << hz;
         }
-        // The sound ends with the song (the last note is released at 950 ms),
-        // and nothing of it is cut off.
+        // The last note, released at 950 ms, fades out after the song's end
+        // at 1000 ms: within 250 ms of it (and what a period rounds up).
         const double end = testing::soundEnd(mono, 1e-3f) * 1000.0 / rate;
-        EXPECT_GT(end, 950) << c.mode;
-        EXPECT_LT(end, 1000 + 50) << c.mode;
+        EXPECT_GT(end, 1000) << c.mode;
+        EXPECT_LT(end, 1000 + 250 + 10) << c.mode;
     }
 }
 
@@ -290,14 +290,15 @@ TEST_F(MusicRequests, SongsThatLoopAsAWholeLoopUnasked) {
         // Half a second a pass: after three seconds it still plays.
         ASSERT_TRUE(eventually([&] { return stream->playedFrames() > 3 * 44100; })) << mode;
         EXPECT_TRUE(playingNow()) << mode;
-        if (std::string(mode) == "opl3") {
-            // The OPL engine loops by passes, each from 0.
-            EXPECT_GE(stream->starts, 4) << mode << ": pass after pass";
-            EXPECT_EQ(musicState.savedPosition.load(), 0.0) << "each pass starts at 0";
-        } else {
-            // The sequencer follows the song's own loop within one pass.
-            EXPECT_EQ(stream->starts, 1) << mode;
-        }
+        // One stream start: the sequencer follows the song's own loop, the
+        // OPL engine starts the song again on the frame where it ended.
+        EXPECT_EQ(stream->starts, 1) << mode;
+        // The note sounds in every round: the sixth round's is as loud as the first's.
+        const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
+        const std::span<const float> all(mono);
+        EXPECT_NEAR(testing::rms(all.subspan(44100 * 5 / 2 + 4410, 8820)), testing::rms(all.subspan(4410, 8820)),
+                    testing::rms(all.subspan(4410, 8820)) * 0.1)
+            << mode;
         stopMusicTrack();
         EXPECT_FALSE(playingNow());
         shutdownMusic();

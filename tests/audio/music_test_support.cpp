@@ -40,6 +40,12 @@ std::vector<TestSong> testSongs() {
         song.controller(0, 116, 0).program(0, 73).noteOn(0, 69, 100, 50).delay(60).controller(0, 117, 127).endOfTrack();
         songs.push_back({"loop.xmi", xmiEntry(song.bytes())});
     }
+    {
+        // Half a second of A4 held up to the end of the track.
+        XmiEventWriter song;
+        song.program(0, 73).noteOn(0, 69, 100, 60).delay(60).endOfTrack();
+        songs.push_back({"held.xmi", xmiEntry(song.bytes())});
+    }
     songs.push_back({"empty.xmi", xmiEntry(XmiEventWriter().endOfTrack().bytes())});
     {
         XmiEventWriter song;
@@ -137,6 +143,60 @@ std::size_t soundEnd(const std::vector<float>& mono, float threshold) {
         if (std::fabs(mono[i - 1]) > threshold) return i;
     }
     return 0;
+}
+
+std::size_t silenceAfter(const std::vector<float>& mono, std::size_t from, std::size_t frames) {
+    std::size_t run = 0;
+    for (std::size_t i = from; i < mono.size(); ++i) {
+        run = std::fabs(mono[i]) < silentSample ? run + 1 : 0;
+        if (run == frames) return i + 1 - frames;
+    }
+    return mono.size();
+}
+
+::testing::AssertionResult endsOnSilence(const std::vector<float>& mono, std::size_t from, std::size_t to,
+                                         std::size_t silence, double rate) {
+    to = std::min(to, mono.size());
+    const std::vector<float> part(mono.begin() + static_cast<std::ptrdiff_t>(from),
+                                  mono.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::size_t end = soundEnd(part);
+    if (end == 0) return ::testing::AssertionFailure() << "no sound at all";
+    const float last = levelBeforeEnd(part, static_cast<std::size_t>(rate / 1000));
+    if (last >= 0.01f) {
+        return ::testing::AssertionFailure() << "the sound stops at " << last << " at frame " << from + end;
+    }
+    // What is left of the release below the threshold, then silence.
+    if (silenceAfter(part, end, silence) == part.size()) {
+        return ::testing::AssertionFailure() << "no " << silence << " frames of silence after frame " << from + end;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult continuesThrough(const std::vector<float>& mono, std::size_t frame, double rate) {
+    const auto ms = static_cast<std::size_t>(rate / 1000);
+    if (frame < 20 * ms || frame + 10 * ms > mono.size()) {
+        return ::testing::AssertionFailure() << "frame " << frame << " is too near the record's ends";
+    }
+    const std::span<const float> all(mono);
+    const std::span<const float> before = all.subspan(frame - 20 * ms, 20 * ms);
+    const float level = peakAbs(before);
+    if (level < 1e-3f) return ::testing::AssertionFailure() << "nothing sounds before frame " << frame;
+    for (std::size_t at = frame; at < frame + 10 * ms; at += ms) {
+        const float peak = peakAbs(all.subspan(at, ms));
+        if (peak < level / 5) {
+            return ::testing::AssertionFailure() << "a gap at frame " << at << ": " << peak << " after " << level;
+        }
+    }
+    float steadyStep = 0;
+    for (std::size_t i = 1; i < before.size(); ++i) steadyStep = std::max(steadyStep, std::fabs(before[i] - before[i - 1]));
+    for (std::size_t i = frame - 5 * ms; i < frame + 5 * ms; ++i) {
+        const float step = std::fabs(mono[i] - mono[i - 1]);
+        if (step > 2.5f * steadyStep) {
+            return ::testing::AssertionFailure() << "a step of " << step << " at frame " << i << " (the note moves "
+                                                 << steadyStep << " at most)";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace tavrin::testing

@@ -72,4 +72,21 @@ std::size_t firstSound(const std::vector<float>& mono, float threshold = 1e-4f);
 // The last such frame plus one, or 0.
 std::size_t soundEnd(const std::vector<float>& mono, float threshold = 1e-4f);
 
+// Silence as a stream carries it: below one step of a 16-bit sample.
+inline constexpr float silentSample = 4e-5f;
+// The first frame from `from` on that begins `frames` frames of silence, or
+// the size.
+std::size_t silenceAfter(const std::vector<float>& mono, std::size_t from, std::size_t frames);
+// Whether the sound of mono[from, to) ends as a release does, not cut: the
+// millisecond before its end (the last sample above -80 dB) below -40 dB of
+// full scale, and then, after what is left of it, at least `silence` frames
+// of silence.
+::testing::AssertionResult endsOnSilence(const std::vector<float>& mono, std::size_t from, std::size_t to,
+                                         std::size_t silence, double rate);
+// Whether the sound goes on through `frame` without a gap or a step: no
+// millisecond of the 10 ms after it falls below a fifth of the level of the
+// 20 ms before it, and no sample of the 5 ms on either side moves further
+// from the one before than 2.5 times the most in those 20 ms.
+::testing::AssertionResult continuesThrough(const std::vector<float>& mono, std::size_t frame, double rate);
+
 }  // namespace tavrin::testing

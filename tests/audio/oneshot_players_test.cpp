@@ -33,20 +33,34 @@ MusicSettings mode(const char* name) { return MusicSettings{name, 0, "default.sf
 
 class OneShot : public MusicTest {};
 
-TEST_F(OneShot, TheSongsLastFramesAreHeardBeforeTheStreamGoes) {
+TEST_F(OneShot, TheSongsEndOrAStopReleasesItsNotesBeforeTheStreamGoesOnSilence) {
+    constexpr double rate = 44100;
     for (const char* name : {"opl3", "wavetable"}) {
-        playMidiSync(heldNote(500), true, mode(name));
-        const auto stream = device.lastStream();
-        EXPECT_TRUE(stream->released);
-        EXPECT_EQ(stream->queuedFrames, 0u) << name << ": nothing left in the queue";
-        const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
-        // The note sounds up to the song's end at 500 ms (its release after).
-        EXPECT_GT(testing::soundEnd(mono, 1e-3f), 22050u - 100) << name;
-        EXPECT_LT(testing::soundEnd(mono, 1e-3f), 22050u + 441 * 6) << name;
-        // Released within a buffer's time and 250 ms of the song's end.
-        EXPECT_LE(stream->releasedAt - stream->startedAt, std::chrono::milliseconds(500 + 40 + 250 + 10)) << name;
-        EXPECT_FALSE(musicState.musicPlaying.load());
+        for (const bool stopped : {false, true}) {
+            const std::string what = std::string(name) + (stopped ? ", stopped" : ", played out");
+            // Stopped 250 ms into the note, or played to its end at 500 ms.
+            device.settings.onBufferEvent = [stopped](int event) {
+                if (stopped && event == 25) {
+                    musicState.musicPlaying = false;
+                    signalMusicStop();
+                }
+            };
+            playMidiSync(heldNote(stopped ? 2000 : 500), true, mode(name));
+            clearMusicStop();
+            const auto stream = device.lastStream();
+            EXPECT_TRUE(stream->released) << what;
+            EXPECT_LT(stream->droppedPeak, 1e-4f) << what << ": sound left in the queue";
+            const std::vector<float> mono = testing::channelOf(stream->playedSamples(), 0);
+            EXPECT_TRUE(testing::endsOnSilence(mono, 0, mono.size(), device.settings.periodFrames, rate)) << what;
+            // The note sounds up to the song's end (or the stop) and releases
+            // after it, for at most 250 ms (and what was queued at the stop).
+            const double cut = stopped ? (4 + 25) * 441 / rate : 0.5;
+            EXPECT_GT(testing::soundEnd(mono), (cut + 0.001) * rate) << what;
+            EXPECT_LE(testing::soundEnd(mono), (cut + 0.25) * rate + device.settings.bufferFrames) << what;
+            EXPECT_FALSE(musicState.musicPlaying.load());
+        }
     }
+    device.settings.onBufferEvent = nullptr;
 }
 
 TEST_F(OneShot, ModesAndTheirStreams) {

@@ -122,6 +122,9 @@ TEST_F(SequencerTest, EventsLandOnTheirFramesWhateverTheChunks) {
         // The song's time: 1000 ticks, then 100 and 10 at half the tick length.
         EXPECT_NEAR(static_cast<double>(sequencer.songFrames), 22968.75 + 1148.4375 + 10 * framesPerTick / 2, 1.0)
             << chunk;
+        // The last call says where in it the song finished.
+        const std::size_t calls = out.size() / 2 / chunk;
+        EXPECT_EQ((calls - 1) * chunk + sequencer.framesBeforeFinish, sequencer.songFrames) << chunk;
     }
 }
 
@@ -182,6 +185,7 @@ TEST_F(SequencerTest, LoopForeverPlaysUntilInterrupted) {
         event->set();
         std::fill(block.begin(), block.end(), 1.0f);
         EXPECT_FALSE(renderSequencer(sequencer, block.data(), 441));
+        EXPECT_EQ(sequencer.framesBeforeFinish, 0u) << "interrupted before its first frame";
         EXPECT_EQ(peak(block, 0, 441), 0.0) << "an interrupted pass renders silence";
         event->reset();
         EXPECT_FALSE(renderSequencer(sequencer, block.data(), 441)) << "a finished pass stays finished";

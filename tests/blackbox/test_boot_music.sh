@@ -2,7 +2,8 @@
 # "tavrin.exe !" in a data folder with XMI.RL and XMI.HVB but no SCRIPT.QSX
 # shows the intro view and plays its song "gu61" through the persistent
 # engine of each MIDI mode into the bench's sound sink: four notes 250 ms
-# apart at their pitches, the sound over within 50 ms of the song's end.
+# apart at their pitches, the last one's release over within 250 ms of the
+# song's end.
 # A MIDI volume set in File > Config reaches the playing song. midiVolume 50 plays it 6 dB below 100; "general"
 # (no MIDI device under Wine) lets the game go on; closing exits 0.
 . "$(dirname "$0")/lib.sh"
@@ -54,7 +55,7 @@ while read -r mode volume tolerance; do
     cp "$TAVRIN_SOUND_FILE" "$dir/sound-$name.raw"
     notes_in_sink "$dir/sound-$name.raw" >"$dir/notes-$name.txt" 2>"$dir/notes-$name.err" ||
         { fail "$what: $(cat "$dir/notes-$name.err")"; continue; }
-    check_notes "$what" "$dir/notes-$name.txt" "$tolerance" 1050
+    check_notes "$what" "$dir/notes-$name.txt" "$tolerance" 1300
     [[ ! -s "$dir/notes-$name.err" ]] || echo "$what: $(tr '\n' ' ' <"$dir/notes-$name.err")"
 done <<'CASES'
 - 100 5

@@ -195,7 +195,7 @@ expect_code 0 "-x play"
 quiet_stderr "-x play"
 : "${TAVRIN_SOUND_FILE:?run on the Wine bench}"
 # TUNE through each back end: four notes 250 ms apart at their pitches, the
-# sound over within 50 ms of the song's end. An unlisted mode warns with its
+# release over within 250 ms of the song's end. An unlisted mode warns with its
 # name and plays on opl3; General MIDI has no device under Wine.
 # midiMode ("-" leaves it out) | onset tolerance (ms) | standard error
 while read -r mode tolerance message; do
@@ -219,7 +219,7 @@ while read -r mode tolerance message; do
     cp "$TAVRIN_SOUND_FILE" "$dir/sound-$mode.raw" 2>/dev/null || { fail "$what: no sound"; continue; }
     notes_in_sink "$dir/sound-$mode.raw" >"$dir/notes-$mode.txt" 2>"$dir/notes-$mode.err" ||
         { fail "$what: $(cat "$dir/notes-$mode.err")"; continue; }
-    check_notes "$what" "$dir/notes-$mode.txt" "$tolerance" 1050
+    check_notes "$what" "$dir/notes-$mode.txt" "$tolerance" 1300
 done <<'CASES'
 - 5
 wavetable 15

@@ -6,8 +6,10 @@
 //   OUT/data/        clip.vdx, "50%d clip.vdx", broken.vdx, ROB.HVB, and the
 //                    archive pairs FH, DOTS, DEV and TWIN (.RL + .HVB)
 //   OUT/game/ZKW/    XMI.RL and XMI.HVB (the data root of a run from OUT/game):
-//                    intro, GU61 and TUNE (program 73, A4 C5 E5 A5 250 ms
+//                    intro, GU61, TUNE (program 73, A4 C5 E5 A5 250 ms
 //                    apart, each held 200 ms, the end 250 ms after the last)
+//                    and HELD (flute A4 and strings C5 held up to the song's
+//                    end at 1 s)
 //   OUT/expected/    clip_000N.rgba / .rgb (the frames the video was made
 //                    from), clip.pcm (its sound), members/ (every archive
 //                    member as a file), cursors/0xOFFSET/NN.rgba, GU61.mid
@@ -136,7 +138,10 @@ void make(const fs::path& out) {
                                   tavrin::testing::buildHvb({{"intro.xmi", song},
                                                              {"GU61.XMI", song},
                                                              {"TUNE.XMI", tavrin::testing::xmiEntry(
-                                                                              tavrin::testing::fourNoteXmiEvents())}}));
+                                                                              tavrin::testing::fourNoteXmiEvents())},
+                                                             {"HELD.XMI", tavrin::testing::xmiEntry(
+                                                                              tavrin::testing::heldChordXmiEvents(
+                                                                                  120, false))}}));
     tavrin::testing::writeFileBytes(
         expected / "GU61.mid",
         {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0, 'M', 'T', 'r', 'k', 0, 0, 0, 16,

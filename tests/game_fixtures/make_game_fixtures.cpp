@@ -15,6 +15,10 @@
 //                  (a song that goes on while a test changes its volume,
 //                  however slow the machine): program 73, A4 every 250 ms,
 //                  held 200 ms
+//   OUT/music-held/ a "gu61.xmi" whose chord (flute A4, strings C5) sounds
+//                  up to the song's end at 1 s
+//   OUT/music-loop/ a "gu61.xmi" of that chord held half a second, marked to
+//                  loop as a whole
 //   OUT/grate/     SCRIPT.QSX loads the child script grate.qsx, which sets
 //                  variable 0xF8 to 0x31 and plays MC mg_thru (4 frames at 8
 //                  per second): the grate's exit into the dungeon view
@@ -338,6 +342,10 @@ int main(int argc, char** argv) {
             fs::create_directories(out / "music-long");
             writeHvbPair(out / "music-long", "XMI", buildHvb({{"gu61.xmi", xmiEntry(song.endOfTrack().bytes())}}));
         }
+        fs::create_directories(out / "music-held");
+        writeHvbPair(out / "music-held", "XMI", buildHvb({{"gu61.xmi", xmiEntry(heldChordXmiEvents(120, false))}}));
+        fs::create_directories(out / "music-loop");
+        writeHvbPair(out / "music-loop", "XMI", buildHvb({{"gu61.xmi", xmiEntry(heldChordXmiEvents(60, true))}}));
         writeEditorGame(out / "editor", palette, expected);
         writeFileBytes(out / "session" / "SCRIPT.QSX", sessionScript());
         writeGrateGame(out / "grate", "96 F8 E1   LOADSTRING v[0xF8] 0x31");

@@ -1,6 +1,7 @@
 #include "support/fake_audio_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -27,11 +28,13 @@ public:
           frameBytes_(streamFrameBytes(record_->request.format)) {}
     ~FakeRenderStream() override {
         std::lock_guard lock(record_->mutex);
+        record_->droppedPeak = std::max(record_->droppedPeak, queuePeak());
         record_->released = true;
         record_->releasedAt = device_.now();
     }
 
     std::uint32_t bufferFrames() const override { return settings_.bufferFrames; }
+    std::uint32_t periodFrames() const override { return settings_.periodFrames; }
     std::uint32_t sampleRate() const override { return record_->rate; }
     StreamSampleFormat sampleFormat() const override { return record_->request.format; }
 
@@ -70,17 +73,21 @@ public:
         record_->startedAt = device_.now();
         if (settings_.failStart) return false;
         started_ = true;
+        realStart_ = {};
+        periodsPlayed_ = 0;
         return true;
     }
     bool stop() override {
         std::lock_guard lock(record_->mutex);
         ++record_->stops;
+        record_->queuedAtStop = queuedFrames();
         started_ = false;
         return true;
     }
     bool reset() override {
         std::lock_guard lock(record_->mutex);
         ++record_->resets;
+        record_->droppedPeak = std::max(record_->droppedPeak, queuePeak());
         queue_.clear();
         record_->queuedFrames = 0;
         return true;
@@ -92,6 +99,7 @@ public:
             if (which != nullptr) *which = index;
             return StreamWait::stop;
         };
+        if (settings_.realTime && started_ && settings_.plays) return waitInRealTime(events, milliseconds, which);
         if (settings_.waitsForStop || stalled()) {
             // Real waits, in slices so that a released stall plays on.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -119,19 +127,7 @@ public:
         {
             std::lock_guard lock(record_->mutex);
             event = record_->waits++;
-            const std::size_t frames = std::min<std::size_t>(settings_.periodFrames, queuedFrames());
-            const std::size_t bytes = frames * frameBytes_;
-            if (record_->request.format == StreamSampleFormat::float32) {
-                const std::size_t at = record_->playedFloat.size();
-                record_->playedFloat.resize(at + frames * 2);
-                std::memcpy(record_->playedFloat.data() + at, queue_.data(), bytes);
-            } else {
-                const std::size_t at = record_->played.size();
-                record_->played.resize(at + frames * 2);
-                std::memcpy(record_->played.data() + at, queue_.data(), bytes);
-            }
-            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
-            record_->queuedFrames = queuedFrames();
+            playPeriod(false);
         }
         device_.advance(std::chrono::microseconds(std::int64_t{settings_.periodFrames} * 1'000'000 / record_->rate));
         if (settings_.onBufferEvent) settings_.onBufferEvent(event);
@@ -139,7 +135,79 @@ public:
     }
 
 private:
+    // Under the record's mutex: moves a period's frames (or what is queued)
+    // from the queue to the played record; with `fill`, a period that finds
+    // too little queued is completed with silence, as a device that runs dry.
+    void playPeriod(bool fill) {
+        const std::size_t frames = std::min<std::size_t>(settings_.periodFrames, queuedFrames());
+        const std::size_t bytes = frames * frameBytes_;
+        const std::size_t silent = fill ? settings_.periodFrames - frames : 0;
+        if (record_->request.format == StreamSampleFormat::float32) {
+            const std::size_t at = record_->playedFloat.size();
+            record_->playedFloat.resize(at + (frames + silent) * 2, 0.0f);
+            std::memcpy(record_->playedFloat.data() + at, queue_.data(), bytes);
+        } else {
+            const std::size_t at = record_->played.size();
+            record_->played.resize(at + (frames + silent) * 2, 0);
+            std::memcpy(record_->played.data() + at, queue_.data(), bytes);
+        }
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(bytes));
+        record_->queuedFrames = queuedFrames();
+        record_->underrunFrames += silent;
+    }
+
+    // A device on the steady clock: waits for the next period's time (or one
+    // of the events), then plays every period that has come due since.
+    StreamWait waitInRealTime(std::span<AudioEvent* const> events, std::uint32_t milliseconds, int* which) {
+        using std::chrono::steady_clock;
+        const auto period = std::chrono::microseconds(std::int64_t{settings_.periodFrames} * 1'000'000 / record_->rate);
+        if (realStart_ == steady_clock::time_point{}) realStart_ = steady_clock::now();
+        const steady_clock::time_point due = realStart_ + period * (periodsPlayed_ + 1);
+        const auto now = steady_clock::now();
+        if (now < due) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+            if (milliseconds != waitForever && wait.count() > milliseconds) {
+                const int index = waitForAnyEvent(events, milliseconds);
+                if (index < 0) return StreamWait::timeout;
+                if (which != nullptr) *which = index;
+                return StreamWait::stop;
+            }
+            const int index = waitForAnyEvent(events, static_cast<std::uint32_t>(wait.count()));
+            if (index >= 0) {
+                if (which != nullptr) *which = index;
+                return StreamWait::stop;
+            }
+        }
+        const std::int64_t dueNow = (steady_clock::now() - realStart_) / period;
+        int event = 0;
+        {
+            std::lock_guard lock(record_->mutex);
+            event = record_->waits++;
+            for (; periodsPlayed_ < dueNow; ++periodsPlayed_) playPeriod(true);
+        }
+        device_.advance(period);
+        if (settings_.onBufferEvent) settings_.onBufferEvent(event);
+        return StreamWait::buffer;
+    }
+
     std::size_t queuedFrames() const { return queue_.size() / frameBytes_; }
+    float queuePeak() const {
+        float peak = 0.0f;
+        if (record_->request.format == StreamSampleFormat::float32) {
+            for (std::size_t at = 0; at + sizeof(float) <= queue_.size(); at += sizeof(float)) {
+                float sample = 0;
+                std::memcpy(&sample, queue_.data() + at, sizeof sample);
+                peak = std::max(peak, std::fabs(sample));
+            }
+        } else {
+            for (std::size_t at = 0; at + sizeof(std::int16_t) <= queue_.size(); at += sizeof(std::int16_t)) {
+                std::int16_t sample = 0;
+                std::memcpy(&sample, queue_.data() + at, sizeof sample);
+                peak = std::max(peak, std::fabs(static_cast<float>(sample) / 32768.0f));
+            }
+        }
+        return peak;
+    }
     bool stalled() {
         std::lock_guard lock(record_->mutex);
         return record_->waits >= device_.stallAt();
@@ -153,6 +221,8 @@ private:
     std::vector<std::uint8_t> scratch_;
     int getBufferCalls_ = 0;
     bool started_ = false;
+    std::chrono::steady_clock::time_point realStart_{};
+    std::int64_t periodsPlayed_ = 0;
 };
 
 std::unique_ptr<RenderStream> FakeAudioDevice::openStream(const StreamRequest& request) {

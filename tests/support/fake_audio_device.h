@@ -31,6 +31,13 @@ struct FakeStreamRecord {
     int starts = 0;
     int stops = 0;
     int resets = 0;  // each drops what is queued
+    // The loudest sample (as a float, 16-bit ones / 32768) that a reset or
+    // the stream's release dropped from the queue: sound never played.
+    float droppedPeak = 0.0f;
+    // Frames queued when the stream was last stopped.
+    std::size_t queuedAtStop = 0;
+    // Frames a real-time device played as silence because nothing was queued.
+    std::size_t underrunFrames = 0;
     bool duckAtStart = false;  // the music's dialogue duck when the stream started
     bool released = false;
     // The device's clock at the start and at the release.
@@ -62,6 +69,11 @@ struct FakeDeviceSettings {
     bool opens = true;                  // false: no endpoint
     bool plays = true;                  // false: a stuck device that never plays (no buffer events)
     bool waitsForStop = false;          // each wait sleeps (really) until the stop event or its time-out
+    // The device plays on the steady clock, a period every period's time from
+    // its start, whether or not the worker has filled it: a period that
+    // finds too little queued plays silence for the rest (counted in the
+    // record's `underrunFrames`). Waits return at the next period (benches).
+    bool realTime = false;
     bool failStart = false;
     int failGetBufferAt = -1;  // that getBuffer call (0 the first) fails
     // Runs on the worker when it opens a stream, before the device answers.

@@ -164,6 +164,12 @@ float peakAbs(std::span<const float> samples) {
     return peak;
 }
 
+float levelBeforeEnd(std::span<const float> mono, std::size_t window, float threshold) {
+    std::size_t end = mono.size();
+    while (end > 0 && std::fabs(mono[end - 1]) <= threshold) --end;
+    return peakAbs(mono.subspan(end - std::min(end, window), std::min(end, window)));
+}
+
 double decibels(double ratio) { return 20 * std::log10(ratio); }
 
 std::uint64_t checksum(std::span<const std::int16_t> samples) {

@@ -29,6 +29,11 @@ double spectralShiftCents(std::span<const float> aLeft, std::span<const float> a
 std::vector<float> channelOf(std::span<const float> stereo, int channel);
 std::vector<float> channelOf(std::span<const std::int16_t> stereo, int channel);
 
+// The loudest magnitude of the `window` samples that end where the sound
+// ends (the last sample above `threshold`): the level a sound stops at. A
+// cut leaves the note's level there; a release or a fade nearly nothing.
+float levelBeforeEnd(std::span<const float> mono, std::size_t window, float threshold = 1e-4f);
+
 double rms(std::span<const float> samples);
 float peakAbs(std::span<const float> samples);
 double decibels(double ratio);

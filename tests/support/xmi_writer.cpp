@@ -97,4 +97,13 @@ std::vector<std::uint8_t> fourNoteXmiEvents() {
     return song.bytes();
 }
 
+std::vector<std::uint8_t> heldChordXmiEvents(std::uint32_t ticks, bool loop) {
+    XmiEventWriter song;
+    if (loop) song.controller(0, 116, 0);
+    song.program(0, 73).program(1, 48).noteOn(0, 69, 100, ticks).noteOn(1, 72, 100, ticks).delay(ticks);
+    if (loop) song.controller(0, 117, 127);
+    song.endOfTrack();
+    return song.bytes();
+}
+
 }  // namespace tavrin::testing

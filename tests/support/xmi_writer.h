@@ -36,4 +36,11 @@ std::vector<std::uint8_t> xmiEntry(const std::vector<std::uint8_t>& events, int 
 // (200 ms), then the end of the track 30 ticks after the last.
 std::vector<std::uint8_t> fourNoteXmiEvents();
 
+// A chord that sounds up to the very end of its song: flute A4 (program 73)
+// on channel 0 and strings C5 (program 48) on channel 1 from the start,
+// held `ticks` ticks, the end of the track on the tick of their note-offs.
+// With `loop` the song is marked to loop as a whole: controller 116 value 0
+// at its start and 117 value 127 at its end.
+std::vector<std::uint8_t> heldChordXmiEvents(std::uint32_t ticks, bool loop);
+
 }  // namespace tavrin::testing

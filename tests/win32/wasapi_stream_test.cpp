@@ -199,6 +199,25 @@ TEST(WasapiStreamOpen, TheFallbackRateComesBeforeConversion) {
     EXPECT_EQ(floatStream.sampleFormat(), StreamSampleFormat::float32);
 }
 
+TEST(WasapiStreamOpen, ALongerBufferIsAskedForAndThePeriodStays) {
+    struct Case {
+        std::uint32_t bufferMs;
+        REFERENCE_TIME duration;
+    };
+    // Less than a period asks for one period.
+    for (const Case c : {Case{0, 100000}, Case{5, 100000}, Case{60, 600000}, Case{150, 1500000}}) {
+        FakeDeviceLog log;
+        WasapiStream stream;
+        WasapiStreamOptions options;
+        options.sampleRate = 44100;
+        options.bufferMilliseconds = c.bufferMs;
+        ASSERT_TRUE(initialiseWasapiClient(stream, fakeDevice(log, 44100, 2), options));
+        ASSERT_EQ(log.calls.size(), 1u);
+        EXPECT_EQ(log.calls[0].duration, c.duration) << c.bufferMs;
+        EXPECT_EQ(stream.periodFrames(), 441u) << "the device's default period, " << c.bufferMs;
+    }
+}
+
 TEST(WasapiStreamOpen, ADeviceThatRefusesEveryRequestFailsTheOpen) {
     FakeDeviceLog log;
     {

@@ -164,6 +164,15 @@ void OplMidiPlayer::panic() {
     }
 }
 
+void OplMidiPlayer::renderRelease(std::int16_t* out, std::size_t frames) { renderFrames(out, frames); }
+
+void OplMidiPlayer::restartSong() {
+    panic();
+    resetChannels();
+    nextEvent_ = 0;
+    frame_ = 0;
+}
+
 void OplMidiPlayer::renderFrames(std::int16_t* out, std::size_t frames) {
     constexpr bool unity = outputGainNumerator == outputGainDenominator;
     if (chips_.size() == 1 && unity) {

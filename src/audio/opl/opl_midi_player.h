@@ -117,6 +117,15 @@ public:
     // Releases every sounding note, the sustained ones too.
     void panic();
 
+    // Renders `frames` stereo frames of the chips as they sound now without
+    // moving the song: after its end or a panic, the release of its notes.
+    void renderRelease(std::int16_t* out, std::size_t frames);
+
+    // Begins the song again on the chips as they sound, for a loop without a
+    // gap: held notes are released and ring on under the new start, and the
+    // MIDI channels return to their initial state; no chip is made anew.
+    void restartSong();
+
 private:
     struct ChannelState {
         std::uint8_t program = 0;

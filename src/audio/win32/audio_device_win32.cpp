@@ -17,6 +17,7 @@ public:
         WasapiStreamOptions options;
         options.sampleRate = request.sampleRate;
         options.format = request.format;
+        options.bufferMilliseconds = request.bufferMilliseconds;
         const bool music = request.purpose == StreamPurpose::music;
         // The music's players are not in the PCM workers' apartment: their
         // streams are opened in a single-threaded one, and each failed step

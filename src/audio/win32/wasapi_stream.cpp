@@ -1,5 +1,6 @@
 #include "audio/win32/wasapi_stream.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include <fmt/format.h>
@@ -69,6 +70,7 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
 
     HRESULT result = E_FAIL;
     bool accepted = false;
+    REFERENCE_TIME acceptedPeriod = 0;
     for (int i = 0; i < count && !accepted; ++i) {
         // A client whose Initialize failed is not asked again: each request
         // gets a new one.
@@ -79,11 +81,15 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
         result = stream.client->GetDevicePeriod(&period, nullptr);
         if (FAILED(result)) return fail(stream, WasapiOpenStep::devicePeriod, result);
         if (period < 1) period = 100000;  // 10 ms
+        // An event-driven shared stream still wakes its owner every period;
+        // a longer buffer only lets the owner run further ahead.
+        const REFERENCE_TIME duration = std::max<REFERENCE_TIME>(period, REFERENCE_TIME{options.bufferMilliseconds} * 10000);
         const WAVEFORMATEX wave = wasapiFormat(options.format, requests[i].rate);
         result = stream.client->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                           AUDCLNT_STREAMFLAGS_EVENTCALLBACK | requests[i].conversion, period, 0,
+                                           AUDCLNT_STREAMFLAGS_EVENTCALLBACK | requests[i].conversion, duration, 0,
                                            &wave, nullptr);
         if (SUCCEEDED(result)) {
+            acceptedPeriod = period;
             stream.rate = requests[i].rate;
             stream.deviceConverts = requests[i].conversion != 0;
             accepted = true;
@@ -105,6 +111,7 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
     result = stream.client->GetBufferSize(&frames);
     if (FAILED(result)) return fail(stream, WasapiOpenStep::bufferSize, result);
     stream.bufferFrameCount = frames;
+    stream.periodFrameCount = static_cast<std::uint32_t>((acceptedPeriod * stream.rate + 9'999'999) / 10'000'000);
     return true;
 }
 
@@ -147,6 +154,7 @@ void releaseWasapiStream(WasapiStream& stream) {
     if (stream.comInitialised) CoUninitialize();
     stream.comInitialised = false;
     stream.bufferFrameCount = 0;
+    stream.periodFrameCount = 0;
 }
 
 WasapiStream::~WasapiStream() { releaseWasapiStream(*this); }

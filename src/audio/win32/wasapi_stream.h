@@ -28,6 +28,8 @@ struct WasapiStreamOptions {
     std::uint32_t sampleRate = 44100;
     StreamSampleFormat format = StreamSampleFormat::pcm16;
     ComApartment apartment = ComApartment::multithreaded;
+    // The buffer asked for; 0 (or less than a period): one default period.
+    std::uint32_t bufferMilliseconds = 0;
 };
 
 // The step of an open that failed, with the system's code, for the log.
@@ -53,6 +55,7 @@ public:
     ~WasapiStream() override;
 
     std::uint32_t bufferFrames() const override { return bufferFrameCount; }
+    std::uint32_t periodFrames() const override { return periodFrameCount; }
     std::uint32_t sampleRate() const override { return rate; }
     StreamSampleFormat sampleFormat() const override { return format; }
     std::optional<std::uint32_t> padding() override;
@@ -71,6 +74,7 @@ public:
     Microsoft::WRL::ComPtr<IAudioRenderClient> renderClient;
     HANDLE bufferEvent = nullptr;  // auto-reset
     std::uint32_t bufferFrameCount = 0;
+    std::uint32_t periodFrameCount = 0;  // the device's default period
     std::uint32_t rate = 0;
     StreamSampleFormat format = StreamSampleFormat::pcm16;
     bool comInitialised = false;   // this thread must uninitialise COM

@@ -101,6 +101,51 @@ TEST(OplMidiPlayerTiming, LoopControllersAreIgnoredSoTheSongEnds) {
     EXPECT_EQ(rig.render(rate * 2), 22050u * 2);
 }
 
+TEST(OplMidiPlayerTiming, ReleaseRendersTheChipsWithoutMovingTheSong) {
+    MidiTrackWriter track;
+    track.noteOn(0, 0, 60, 100).endOfTrack(480);  // 0.5 s, the note still held
+    Rig rig;
+    rig.open(midiFile(0, 480, {track}));
+    EXPECT_EQ(rig.render(rate), 22050u * 2);
+    const std::size_t writes = rig.recorder.writes().size();
+    rig.player.panic();
+    EXPECT_TRUE(rig.keyedOn().empty()) << "the panic keys the note off";
+    std::vector<std::int16_t> buffer(2 * 1000, 0x1234);
+    rig.player.renderRelease(buffer.data(), 1000);
+    // The chips ran on (the recorder's chip generates silence), no event was
+    // played and the song stays at its end.
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::int16_t s) { return s == 0; }));
+    EXPECT_EQ(rig.recorder.writes().size(), writes + 1) << "only the key-off";
+    EXPECT_DOUBLE_EQ(rig.player.positionTell(), 0.5);
+    EXPECT_EQ(rig.player.play(200, buffer.data()), 0);
+}
+
+TEST(OplMidiPlayerTiming, RestartPlaysTheSongAgainOnTheSameChips) {
+    MidiTrackWriter track;
+    track.program(0, 0, 1).controller(0, 0, 7, 50).noteOn(0, 0, 60, 100).noteOn(240, 1, 64, 100).endOfTrack(240);
+    Rig rig;
+    rig.open(midiFile(0, 480, {track}));
+    EXPECT_EQ(rig.render(22050), 22050u * 2);
+    const int chips = rig.recorder.chipsMade();
+    const std::vector<int> sounding = rig.keyedOn();
+    ASSERT_EQ(sounding.size(), 2u);
+    rig.player.restartSong();
+    EXPECT_EQ(rig.recorder.chipsMade(), chips) << "no chip is made anew";
+    EXPECT_TRUE(rig.keyedOn().empty()) << "the held notes are released, to ring on";
+    EXPECT_DOUBLE_EQ(rig.player.positionTell(), 0.0);
+    // The first round's events again, from frame 0 of the second: the first
+    // note at once, on a free channel while the released ones decay.
+    const std::size_t before = rig.recorder.keyOnWrites().size();
+    EXPECT_EQ(rig.render(100), 200u);
+    const std::vector<testing::OplWrite> keyOns = rig.recorder.keyOnWrites();
+    ASSERT_EQ(keyOns.size(), before + 1);
+    EXPECT_EQ(keyOns.back().frame, 22050u) << "the chip's frame count runs on";
+    EXPECT_EQ(rig.keyedOn().size(), 1u);
+    EXPECT_EQ(std::find(sounding.begin(), sounding.end(), rig.keyedOn()[0]), sounding.end())
+        << "a channel that was not releasing";
+    EXPECT_EQ(rig.render(22050), (22050u - 100) * 2);
+}
+
 TEST(OplMidiPlayerTiming, WithoutASongPlayWritesSilenceAndReturnsZero) {
     Rig rig;
     std::vector<std::int16_t> buffer(64, 7);
