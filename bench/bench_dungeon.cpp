@@ -19,6 +19,7 @@
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "ghost_clip_bench.h"
 

@@ -38,6 +38,9 @@ namespace {
 using namespace tavrin;
 using Clock = std::chrono::steady_clock;
 
+// The state the benchmarks run the engine on.
+EngineState engine;
+
 std::vector<std::pair<Clock::time_point, int>> presents;
 
 void noteFrame(const PresentTarget&, PresentedFrame frame) {
@@ -85,10 +88,10 @@ void benchFadePicture() {
     VdxVideo video = parseVdxFromVector("white", clip(1, 15));
     decodeVdxFrames(video);
     video.decoded = true;
-    engineState.viewVideo = std::make_unique<VdxVideo>(std::move(video));
+    engine.viewVideo = std::make_unique<VdxVideo>(std::move(video));
     presents.clear();
     const auto t0 = Clock::now();
-    fadeScreen(false);
+    fadeScreen(engine, false);
     std::printf("whole fade: %.1f ms, %zu pictures (aim 1,056 ms within 16.7 ms, 17 pictures)\n",
                 ms(Clock::now() - t0), presents.size());
 }
@@ -119,7 +122,7 @@ void benchVideoCommand() {
         std::fprintf(stderr, "bench_playback: %s\n", runtime.error().c_str());
         std::exit(1);
     }
-    qsxRuntime.emplace(std::move(runtime).value());
+    engine.session.qsxRuntime.emplace(std::move(runtime).value());
 
     // The first command decodes into new memory; later ones into the frames
     // the view before last gave back, as one room follows another in a game.
@@ -129,13 +132,13 @@ void benchVideoCommand() {
     setLogListener(noteLogTime);
     for (int i = 0; i < 16; ++i) {
         presents.clear();
-        quitRequested = false;
+        engine.window.quitRequested = false;
         clearLog();
         logTimes.clear();
         // Ends the playback at its first pump, after the first frame is up.
-        enginePlatform.pumpMessages = [] { return false; };
+        engine.platform.pumpMessages = [](EngineState&) { return false; };
         const auto t0 = Clock::now();
-        playQsxVideo(QsxVideoCommand{0x1400, 0, 0}, false, nullptr);
+        playQsxVideo(engine, QsxVideoCommand{0x1400, 0, 0}, false, nullptr);
         const std::vector<std::string> lines = logSnapshot();
         const auto requested = loggedAt(lines, "QSX video request");
         const auto decoded = loggedAt(lines, "QSX video decoded");
@@ -159,8 +162,8 @@ void benchVideoCommand() {
                 "next %zu: p50 %.2f ms, decode p50 %.2f ms, difference p50 %.3f ms, worst %.3f ms (aim <= 5 ms)\n",
                 firstTotal, firstDecode, firstTotal - firstDecode, totals.size(), percentile(totals, 0.5),
                 percentile(decodes, 0.5), percentile(rests, 0.5), *std::max_element(rests.begin(), rests.end()));
-    enginePlatform.pumpMessages = nullptr;
-    qsxRuntime.reset();
+    engine.platform.pumpMessages = nullptr;
+    engine.session.qsxRuntime.reset();
 }
 
 void benchPacing(double rate) {
@@ -168,12 +171,12 @@ void benchPacing(double rate) {
     decodeVdxFrames(video);
     video.decoded = true;
     video.rateOverride = static_cast<std::uint8_t>(rate);
-    presentWait = [](std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
-    enginePlatform.pumpMessages = [] { return true; };
+    engine.platform.waitForInput = [](std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
+    engine.platform.pumpMessages = [](EngineState&) { return true; };
     presents.clear();
-    engineState.lastPresent = {};
+    engine.lastPresent = {};
     const auto start = Clock::now();
-    playVdxToEnd("paced", &video);
+    playVdxToEnd(engine, "paced", &video);
     const auto interval = std::chrono::microseconds(frameInterval(rate));
 
     std::vector<double> late;
@@ -198,23 +201,29 @@ void benchPacing(double rate) {
                 "%d skipped, %d presented again (aim: within 17.7 ms, none skipped)\n",
                 rate, late.size(), percentile(late, 0.5), percentile(late, 0.99),
                 late.empty() ? 0.0 : *std::max_element(late.begin(), late.end()), skipped, doubled);
-    presentWait = nullptr;
-    enginePlatform.pumpMessages = nullptr;
+    engine.platform.waitForInput = nullptr;
+    engine.platform.pumpMessages = nullptr;
+}
+
+// A fresh engine state presenting through the noting back end.
+void freshEngine() {
+    engine = EngineState{};
+    engine.window.rendererTable = &benchTable;
+    engine.window.rendererReady = true;
 }
 
 }  // namespace
 
 int main() {
-    engineRendererTable = &benchTable;
-    rendererReady = true;
-    engineState.clientWidth = 640;
-    engineState.clientHeight = 320;
+    freshEngine();
+    engine.clientWidth = 640;
+    engine.clientHeight = 320;
     benchFadePicture();
-    engineState = EngineState{};
+    freshEngine();
     benchVideoCommand();
-    engineState = EngineState{};
+    freshEngine();
     benchPacing(15.0);
-    engineState = EngineState{};
+    freshEngine();
     benchPacing(26.0);
     return 0;
 }

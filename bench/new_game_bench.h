@@ -64,6 +64,8 @@ using testing::ChunkSpec;
 using testing::Picture;
 using Clock = std::chrono::steady_clock;
 
+// The state the benchmarks run the engine on.
+inline EngineState engine;
 inline std::vector<std::pair<Clock::time_point, int>> presents;  // time and the picture's first byte
 
 inline void noteFrame(const PresentTarget&, PresentedFrame frame) {
@@ -183,19 +185,25 @@ struct Fixture {
             std::fprintf(stderr, "bench_new_game: %s\n", runtime.error().c_str());
             std::exit(1);
         }
-        qsxRuntime.emplace(std::move(runtime).value());
+        engine.session.qsxRuntime.emplace(std::move(runtime).value());
     }
-    ~Fixture() { qsxRuntime.reset(); }
+    ~Fixture() { engine.session.qsxRuntime.reset(); }
 };
 
+// A fresh engine state with the fixture's script, presenting through the
+// noting back end.
 inline void freshState() {
-    engineState = EngineState{};
-    engineState.clientWidth = 640;
-    engineState.clientHeight = 320;
-    engineState.screenIndices.assign(640 * 480, 0);
-    engineState.screenValid = true;
-    previousVideoWasTransition = false;
-    quitRequested = false;
+    std::optional<QsxRuntime> runtime = std::move(engine.session.qsxRuntime);
+    engine = EngineState{};
+    engine.session.qsxRuntime = std::move(runtime);
+    engine.window.rendererTable = &benchTable;
+    engine.window.rendererReady = true;
+    engine.clientWidth = 640;
+    engine.clientHeight = 320;
+    engine.screenIndices.assign(640 * 480, 0);
+    engine.screenValid = true;
+    engine.screen.previousVideoWasTransition = false;
+    engine.window.quitRequested = false;
     presents.clear();
     clearLog();
 }
@@ -244,7 +252,7 @@ inline void stockFramePool(std::size_t pairs) {
 inline std::uint64_t freshFrameBuffers() { return vdxFramePool().counts().allocated; }
 
 inline void pacedPresents() {
-    presentWait = [](std::uint32_t milliseconds) {
+    engine.platform.waitForInput = [](std::uint32_t milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     };
 }
@@ -254,18 +262,18 @@ inline void benchClick(Fixture& fixture, int runs) {
     for (int i = 0; i < runs * 3; ++i) {
         decodes.push_back(oneCoreDecodeMs(fixture.room));
         freshState();
-        if (!qsxRuntime->followTarget(1).ok()) std::exit(1);
+        if (!engine.session.qsxRuntime->followTarget(1).ok()) std::exit(1);
         // Ends the playback at its first pump, after the first frame is up.
-        enginePlatform.pumpMessages = [] { return false; };
+        engine.platform.pumpMessages = [](EngineState&) { return false; };
         const auto t0 = Clock::now();
-        handleLeftClick(320, 160);
+        handleLeftClick(engine, 320, 160);
         if (!presents.empty()) firsts.push_back(ms(presents.front().first - t0));
     }
     const double decode = median(decodes), first = median(firsts);
     std::printf("click to first frame: %.2f ms, decode %.2f ms, difference %.2f ms (aim <= 5 ms; %zu of %d runs "
                 "showed a frame)\n",
                 first, decode, first - decode, firsts.size(), runs * 3);
-    enginePlatform.pumpMessages = nullptr;
+    engine.platform.pumpMessages = nullptr;
 }
 
 // Before the intro's held decodes and before the new game: a pool stocked
@@ -313,12 +321,12 @@ inline void benchIntro(Fixture& fixture, int runs, bool stocked) {
         if (i % 2 == 0) held();
 
         freshState();
-        engineState.mainMenu = true;
-        enginePlatform.pumpMessages = [] { return true; };
+        engine.mainMenu = true;
+        engine.platform.pumpMessages = [](EngineState&) { return true; };
         pacedPresents();
         poolForIntroRun(stocked);
         const std::uint64_t before = freshFrameBuffers();
-        startNewGame();
+        startNewGame(engine);
         taskFresh.push_back(static_cast<double>(freshFrameBuffers() - before));
         elapsed.push_back(logValue("intro preload complete: ") < 0 ? -1.0 : logValue("elapsed=") * 1000.0);
         waits.push_back(logValue("handoff wait=") * 1000.0);
@@ -335,8 +343,8 @@ inline void benchIntro(Fixture& fixture, int runs, bool stocked) {
                 gaps.push_back(ms(nextFirst - lastShown) - interval);
             }
         }
-        presentWait = nullptr;
-        enginePlatform.pumpMessages = nullptr;
+        engine.platform.waitForInput = nullptr;
+        engine.platform.pumpMessages = nullptr;
         if (i % 2 != 0) held();
     }
     const double sum = median(sums), parsedSum = median(parsedSums), keptSum = median(keptSums);
@@ -383,7 +391,8 @@ inline TaskRate taskRate(bool warm, const std::function<void()>& play) {
     const std::uint64_t before = freshFrameBuffers();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     PredecodeFuture future =
-        startIntroPredecode(transition, snapshotPreloadContext(), std::optional<QsxRuntime>(*qsxRuntime), cancel);
+        startIntroPredecode(transition, snapshotPreloadContext(engine),
+                            std::optional<QsxRuntime>(*engine.session.qsxRuntime), cancel);
     if (play) play();
     std::size_t frames = 0;
     for (const PreparedQsxVideo& entry : future.get()) frames += entry.video ? entry.video->rgbFrames.size() : 0;
@@ -401,9 +410,9 @@ inline void benchDecodeDuringPlayback(int runs, bool warm) {
         alone.push_back(byItself.framesPerSecond);
         aloneFresh.push_back(byItself.freshBuffers);
         const TaskRate besideVideo = taskRate(warm, [&] {
-            enginePlatform.pumpMessages = [] { return true; };
+            engine.platform.pumpMessages = [](EngineState&) { return true; };
             pacedPresents();
-            playQsxVideo(QsxVideoCommand{playedRef, 0, 15}, false, nullptr);
+            playQsxVideo(engine, QsxVideoCommand{playedRef, 0, 15}, false, nullptr);
             // Lateness of each frame's first showing after the first frame.
             Clock::time_point first{};
             int previous = -1, expected = 0;
@@ -416,8 +425,8 @@ inline void benchDecodeDuringPlayback(int runs, bool warm) {
                 late.push_back(ms(time - first) - frame * interval);
                 previous = value;
             }
-            presentWait = nullptr;
-            enginePlatform.pumpMessages = nullptr;
+            engine.platform.waitForInput = nullptr;
+            engine.platform.pumpMessages = nullptr;
         });
         beside.push_back(besideVideo.framesPerSecond);
         besideFresh.push_back(besideVideo.freshBuffers);
@@ -436,8 +445,8 @@ inline void benchDecodeDuringPlayback(int runs, bool warm) {
 
 inline int run(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    engineRendererTable = &benchTable;
-    rendererReady = true;
+    engine.window.rendererTable = &benchTable;
+    engine.window.rendererReady = true;
     Fixture fixture;
     benchClick(fixture, runs);
     for (const bool stocked : {true, false}) benchIntro(fixture, runs, stocked);

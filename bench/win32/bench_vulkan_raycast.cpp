@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "dungeon/dungeon_connection.h"
 #include "dungeon/raycast_mode.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"

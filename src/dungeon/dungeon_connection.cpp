@@ -13,6 +13,7 @@
 #include "dungeon/raycast_renderer.h"
 #include "dungeon/raycast_settings.h"
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
@@ -50,7 +51,7 @@ void connectDungeon() {
     dungeonHooks.showMapOverlay = showMapOverlay;
     dungeonHooks.hideMapOverlay = hideMapOverlay;
     dungeonHooks.restoreWindowTitle = restoreWindowTitle;
-    viewHooks["raycast"] = [] { enterRaycastMode(); };
+    engineState.session.viewHooks["raycast"] = [](EngineState&) { enterRaycastMode(); };
 }
 
 RaycastView dungeonRaycastView() {

@@ -5,6 +5,7 @@
 
 #include "dungeon/basement_map.h"
 #include "dungeon/raycast_settings.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

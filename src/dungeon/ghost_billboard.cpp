@@ -8,6 +8,7 @@
 #include "dungeon/cast_ray.h"
 #include "dungeon/ghost_chase.h"
 #include "dungeon/raycast_settings.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 

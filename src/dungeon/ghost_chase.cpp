@@ -9,6 +9,7 @@
 #include "dungeon/cast_ray.h"
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_platform.h"
 #include "engine/frame_pacing.h"
 #include "engine/video_command.h"
@@ -80,11 +81,11 @@ void startLoader() {
 }
 
 std::optional<ResourceName> resolveWithRuntime(std::uint16_t reference) {
-    if (!qsxRuntime) return std::nullopt;
-    return qsxRuntime->resolveResource(reference);
+    if (!engineState.session.qsxRuntime) return std::nullopt;
+    return engineState.session.qsxRuntime->resolveResource(reference);
 }
 
-bool playModally(const QsxVideoCommand& command) { return playQsxVideo(command, false, nullptr); }
+bool playModally(const QsxVideoCommand& command) { return playQsxVideo(engineState, command, false, nullptr); }
 
 void playEffect(GhostClip clip) { playPcmEffect(std::move(clip)); }
 void playEffectAt(GhostClip clip) { playPcmEffectAt(std::move(clip)); }
@@ -208,25 +209,25 @@ void updateGhostChase() {
 void handleGhostContact() {
     EngineState& state = engineState;
     ghostChase.armed = false;
-    savedBasementPosition.reset();
-    deathClipActive = true;
+    engineState.dungeon.savedBasementPosition.reset();
+    engineState.dungeon.deathClipActive = true;
     appendLog("ENGINE", "Ghost contact: death clip, then restart dungeon chase");
     clearRaycastKeys();
     stopClip();
 
     state.raycast.active = false;
-    raycasterParked = false;
-    gameMenuOpen = false;
+    engineState.dungeon.raycasterParked = false;
+    engineState.session.gameMenuOpen = false;
     resetAnimation(state.viewAnimation);
-    blackScreen = false;
-    engineReapplyWindowSize();
+    engineState.screen.blackScreen = false;
+    engineReapplyWindowSize(engineState);
 
     if (ghostChaseServices.playQsxVideo != nullptr) {
         ghostChaseServices.playQsxVideo(QsxVideoCommand{ghostDeathClipReference, 0, 0});
     }
     stopClip();
 
-    if (!quitRequested) {
+    if (!engineState.window.quitRequested) {
         const BasementGrid* grid = state.raycast.map;
         // The player returns to the start cell of the maze the chase ran in.
         if (grid != nullptr) {
@@ -238,11 +239,11 @@ void handleGhostContact() {
         ghostChase.elapsed = 0.0;
         ghostChase.armed = true;
         ghostChase.armTime = engineNow();
-        blackScreen = false;
+        engineState.screen.blackScreen = false;
         state.redraw = true;
-        engineRefreshHoverCursor();
+        engineRefreshHoverCursor(engineState);
     }
-    deathClipActive = false;
+    engineState.dungeon.deathClipActive = false;
 }
 
 void resetGhostChase() {

@@ -16,6 +16,7 @@
 #include "dungeon/cast_ray.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "dungeon/dungeon_platform.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

@@ -8,8 +8,9 @@
 #include "dungeon/dungeon_platform.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/raycast_keys.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
-#include "engine/frame_pacing.h"
+#include "engine/engine_platform.h"
 
 namespace tavrin {
 
@@ -17,7 +18,7 @@ namespace {
 
 bool cursorHiddenByDungeon = false;
 
-int displayRefreshRate() { return refreshRateSource != nullptr ? refreshRateSource() : 60; }
+int displayRefreshRate() { return engineRefreshRate(engineState); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dungeon/basement_map.h"
+#include "engine/engine_instance.h"
 #include "engine/frame_pacing.h"
 
 namespace tavrin {

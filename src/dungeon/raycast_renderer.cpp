@@ -23,6 +23,7 @@
 #include "dungeon/megatexture_cache.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

@@ -5,6 +5,7 @@
 
 #include "core/angles.h"
 #include "core/config.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

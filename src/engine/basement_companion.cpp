@@ -112,20 +112,20 @@ std::optional<BasementPosition> parseBasementCompanion(std::string_view text,
     return BasementPosition{values[0], values[1], values[2]};
 }
 
-Result<void> writeBasementCompanion(bool loaded, std::uint8_t slot, const fs::path& savePath,
+Result<void> writeBasementCompanion(EngineState& state, bool loaded, std::uint8_t slot, const fs::path& savePath,
                                     std::span<const std::uint8_t> saveBytes) {
     const fs::path path = basementCompanionPath(savePath);
     if (loaded) {
-        raycasterParked = false;
-        savedBasementPosition.reset();
+        state.dungeon.raycasterParked = false;
+        state.dungeon.savedBasementPosition.reset();
         // A missing, unreadable, stale or damaged companion is simply ignored.
         if (const std::optional<std::string> text = readCompanion(path)) {
-            savedBasementPosition = parseBasementCompanion(*text, saveBytes);
+            state.dungeon.savedBasementPosition = parseBasementCompanion(*text, saveBytes);
         }
         return {};
     }
-    const RaycastState& raycast = engineState.raycast;
-    if (raycasterParked && gameMenuOpen && raycast.map != nullptr) {
+    const RaycastState& raycast = state.raycast;
+    if (state.dungeon.raycasterParked && state.session.gameMenuOpen && raycast.map != nullptr) {
         const BasementPosition pose{raycast.player.x, raycast.player.y, raycast.player.angle};
         return writeCompanion(path, formatBasementCompanion(saveBytes, pose));
     }

@@ -33,7 +33,7 @@ std::optional<BasementPosition> parseBasementCompanion(std::string_view text, st
 // The script runtime's save hook: after a load the pose is taken back (never
 // an error); after a save the companion is written when the dungeon is parked
 // behind the open menu, else removed.
-Result<void> writeBasementCompanion(bool loaded, std::uint8_t slot, const std::filesystem::path& savePath,
-                                    std::span<const std::uint8_t> saveBytes);
+Result<void> writeBasementCompanion(EngineState& state, bool loaded, std::uint8_t slot,
+                                    const std::filesystem::path& savePath, std::span<const std::uint8_t> saveBytes);
 
 }  // namespace tavrin

@@ -29,9 +29,9 @@ std::filesystem::path dataFilePath(const std::string& name) {
     return path ? *path : getAssetRoot() / name;
 }
 
-void playPrelude() {
-    cdPreludePlayed = true;
-    blackScreen = true;
+void playPrelude(EngineState& state) {
+    state.session.cdPreludePlayed = true;
+    state.screen.blackScreen = true;
     audioStopMusicTrack();
     const std::filesystem::path path = dataFilePath(preludeFileName);
     std::error_code error;
@@ -41,27 +41,28 @@ void playPrelude() {
     }
     logFormatted("REDBOOK", "PLAYCD 02 native prelude: playing {} before track1.ogg", path.string());
     struct Playing {
-        Playing() { videoPlaying = true; }
-        ~Playing() { videoPlaying = false; }
+        ScreenState& screen;
+        explicit Playing(ScreenState& shown) : screen(shown) { screen.videoPlaying = true; }
+        ~Playing() { screen.videoPlaying = false; }
     };
     try {
-        Playing playing;
-        playVdxSkippable(path.string(), nullptr, false);
+        Playing playing(state.screen);
+        playVdxSkippable(state, path.string(), nullptr, false);
     } catch (const std::exception& e) {
         // A broken logo stops nothing: the track still starts.
         std::fprintf(stderr, "WARNING: Failed to play %s: %s\n", preludeFileName, e.what());
     }
 }
 
-void waitForTrack() {
-    if (activeCdSelection == cutSelection) {
+void waitForTrack(EngineState& state) {
+    if (state.session.activeCdSelection == cutSelection) {
         logFormatted("REDBOOK", "PLAYCD 62 stopping active selection 03 immediately");
     } else {
-        logFormatted("REDBOOK", "PLAYCD 62 waiting for selection {:02X} to finish naturally", activeCdSelection);
-        while (audioCdTrackPlaying() && !quitRequested && enginePumpMessages()) presentFrame(false);
+        logFormatted("REDBOOK", "PLAYCD 62 waiting for selection {:02X} to finish naturally", state.session.activeCdSelection);
+        while (audioCdTrackPlaying() && !state.window.quitRequested && enginePumpMessages(state)) presentFrame(state, false);
     }
     audioStopCdTrack();
-    activeCdSelection = 0;
+    state.session.activeCdSelection = 0;
 }
 
 }  // namespace
@@ -71,28 +72,28 @@ std::uint32_t cdTrackForSelection(std::uint8_t selection) {
     return std::uint32_t{selection} - 1;
 }
 
-void playCdCommand(std::uint8_t selection) {
-    if (selection == firstTrackSelection && !cdPreludePlayed) {
-        playPrelude();
-        if (quitRequested) return;
+void playCdCommand(EngineState& state, std::uint8_t selection) {
+    if (selection == firstTrackSelection && !state.session.cdPreludePlayed) {
+        playPrelude(state);
+        if (state.window.quitRequested) return;
     }
     audioStopMusicTrack();
     if (selection == waitSelection) {
-        waitForTrack();
+        waitForTrack(state);
         return;
     }
     const std::uint32_t track = cdTrackForSelection(selection);
     if (track == 0) {
         audioStopCdTrack();
-        activeCdSelection = 0;
+        state.session.activeCdSelection = 0;
         return;
     }
     const std::filesystem::path path = dataFilePath(fmt::format("track{}.ogg", track));
     if (audioPlayCdTrack(path)) {
-        activeCdSelection = selection;
+        state.session.activeCdSelection = selection;
         return;
     }
-    activeCdSelection = 0;
+    state.session.activeCdSelection = 0;
     std::fprintf(stderr, "WARNING: PLAYCD %02X cannot play %s\n", selection, path.string().c_str());
 }
 

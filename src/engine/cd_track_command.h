@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 // The track of a selection: none (0) for 0, 1 and 0x62, else the selection
 // less one.
 std::uint32_t cdTrackForSelection(std::uint8_t selection);
 
-void playCdCommand(std::uint8_t selection);
+void playCdCommand(EngineState& state, std::uint8_t selection);
 
 }  // namespace tavrin

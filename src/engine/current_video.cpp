@@ -3,18 +3,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/engine_state.h"
 #include "video/vdx_archive.h"
 #include "video/vdx_decode.h"
 #include "video/vdx_frame_pool.h"
 
 namespace tavrin {
 
-VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
-    std::unique_ptr<VdxVideo>& current = engineState.viewVideo;
+VdxVideo& getOrLoadCurrentVdx(EngineState& state, const std::string& name) {
+    std::unique_ptr<VdxVideo>& current = state.viewVideo;
     if (current && current->name == name) return *current;
-    if (current) releaseCurrentVdx(current->name);
-    Result<VdxVideo> loaded = loadVdxFromArchive(engineState.room, name);
+    if (current) releaseCurrentVdx(state, current->name);
+    Result<VdxVideo> loaded = loadVdxFromArchive(state.room, name);
     if (!loaded.ok()) throw std::runtime_error(loaded.error());
     decodeVdxFrames(loaded.value());
     loaded.value().decoded = true;  // else the view set-up decodes it again
@@ -22,8 +21,8 @@ VdxVideo& getOrLoadCurrentVdx(const std::string& name) {
     return *current;
 }
 
-void releaseCurrentVdx(const std::string& name) {
-    std::unique_ptr<VdxVideo>& current = engineState.viewVideo;
+void releaseCurrentVdx(EngineState& state, const std::string& name) {
+    std::unique_ptr<VdxVideo>& current = state.viewVideo;
     if (!current || current->name != name) return;
     releaseVdxVideo(*current);
     current.reset();

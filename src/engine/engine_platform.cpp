@@ -3,47 +3,51 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/engine_state.h"
-
 namespace tavrin {
 
-EnginePlatform enginePlatform;
-
-bool enginePumpMessages() {
-    if (enginePlatform.pumpMessages != nullptr) return enginePlatform.pumpMessages();
-    return !quitRequested;
+bool enginePumpMessages(EngineState& state) {
+    if (state.platform.pumpMessages != nullptr) return state.platform.pumpMessages(state);
+    return !state.window.quitRequested;
 }
 
-void enginePostQuitMessage(int exitCode) {
-    if (enginePlatform.postQuitMessage != nullptr) {
-        enginePlatform.postQuitMessage(exitCode);
+void enginePostQuitMessage(EngineState& state, int exitCode) {
+    if (state.platform.postQuitMessage != nullptr) {
+        state.platform.postQuitMessage(exitCode);
     } else {
-        quitRequested = true;
+        state.window.quitRequested = true;
     }
 }
 
-void engineSleep(std::uint32_t milliseconds) {
-    if (enginePlatform.sleepMilliseconds != nullptr) {
-        enginePlatform.sleepMilliseconds(milliseconds);
+void engineSleep(const EngineState& state, std::uint32_t milliseconds) {
+    if (state.platform.sleepMilliseconds != nullptr) {
+        state.platform.sleepMilliseconds(milliseconds);
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 }
 
-void engineErrorBox(const std::string& text) {
-    if (enginePlatform.showErrorBox != nullptr) enginePlatform.showErrorBox(text);
+void engineWaitForInput(const EngineState& state, std::uint32_t milliseconds) {
+    if (state.platform.waitForInput != nullptr) state.platform.waitForInput(milliseconds);
 }
 
-void engineSetCursor() {
-    if (enginePlatform.setGameCursor != nullptr) enginePlatform.setGameCursor();
+int engineRefreshRate(const EngineState& state) {
+    return state.platform.refreshRate != nullptr ? state.platform.refreshRate() : 60;
 }
 
-void engineReapplyWindowSize() {
-    if (enginePlatform.reapplyWindowSize != nullptr) enginePlatform.reapplyWindowSize();
+void engineErrorBox(const EngineState& state, const std::string& text) {
+    if (state.platform.showErrorBox != nullptr) state.platform.showErrorBox(text);
 }
 
-void engineRefreshHoverCursor() {
-    if (enginePlatform.refreshHoverCursor != nullptr) enginePlatform.refreshHoverCursor();
+void engineSetCursor(EngineState& state) {
+    if (state.platform.setGameCursor != nullptr) state.platform.setGameCursor(state);
+}
+
+void engineReapplyWindowSize(EngineState& state) {
+    if (state.platform.reapplyWindowSize != nullptr) state.platform.reapplyWindowSize(state);
+}
+
+void engineRefreshHoverCursor(EngineState& state) {
+    if (state.platform.refreshHoverCursor != nullptr) state.platform.refreshHoverCursor(state);
 }
 
 }  // namespace tavrin

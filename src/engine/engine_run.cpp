@@ -32,7 +32,7 @@ void runShutdownStep(Step&& step, std::exception_ptr& firstFailure) {
     }
 }
 
-void startAndRun(EngineHost& host, bool& timerRaised) {
+void startAndRun(EngineState& state, EngineHost& host, bool& timerRaised) {
     host.raiseTimerAndPriorities();
     timerRaised = true;
 
@@ -41,26 +41,26 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
     // Music reads its settings and starts its engine; the scene mix then
     // follows the view the engine starts in.
     initMusic();
-    setSceneMix(engineState.raycast.active);
+    setSceneMix(state.raycast.active);
     appendLog("ENGINE", "music subsystem initialized");
 
-    if (!engineState.raycast.active && !quitRequested) {
+    if (!state.raycast.active && !state.window.quitRequested) {
         if (!host.bootScript()) {
             // No script: the fixed intro view with its song.
             audioPlayXmi("gu61", false, false);
-            engineState.mainMenu = true;
-            engineState.requestedView = "INTRO:davedi";
+            state.mainMenu = true;
+            state.requestedView = "INTRO:davedi";
         }
     }
 
-    if (quitRequested) return;
+    if (state.window.quitRequested) return;
     host.updateFrame();
     host.presentFrame(true);
     if (!host.loadCursors()) {
         std::fprintf(stderr, "WARNING: Failed to initialize cursors, using system defaults\n");
     }
-    engineState.appliedRoom = engineState.room;
-    engineState.running = true;
+    state.appliedRoom = state.room;
+    state.running = true;
     if (updaterAcknowledgement) updaterAcknowledgement();
     while (host.pumpMessages()) {
         host.updateSceneMix();
@@ -73,13 +73,13 @@ void startAndRun(EngineHost& host, bool& timerRaised) {
 
 void setUpdaterAcknowledgementHook(std::function<void()> hook) { updaterAcknowledgement = std::move(hook); }
 
-void runEngineWith(EngineHost& host) {
+void runEngineWith(EngineState& state, EngineHost& host) {
     appendLog("ENGINE", "engine initialization begin");
 
     std::exception_ptr runFailure;
     bool timerRaised = false;
     try {
-        startAndRun(host, timerRaised);
+        startAndRun(state, host, timerRaised);
     } catch (...) {
         runFailure = std::current_exception();
     }

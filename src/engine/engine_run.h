@@ -4,10 +4,13 @@
 
 #include <functional>
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 // What the run drives. The Windows layer implements it with the real window,
-// timer period and priorities; tests record the calls.
+// timer period and priorities over the state the run is given; tests record
+// the calls.
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
@@ -45,10 +48,10 @@ public:
 // here. A failure ends the start-up like any other.
 void setUpdaterAcknowledgementHook(std::function<void()> hook);
 
-// Runs the game until the quit message. The shutdown runs completely on every
+// Runs the game on `state` until the quit message. The shutdown runs completely on every
 // way out, also when start-up or the main loop raised; a step of it that fails
 // is reported and the next step still runs. The first error (of the run, else
 // of the shutdown) propagates to the caller afterwards.
-void runEngineWith(EngineHost& host);
+void runEngineWith(EngineState& state, EngineHost& host);
 
 }  // namespace tavrin

@@ -1,6 +1,9 @@
 #pragma once
-// The engine-wide state record and the engine unit's process-wide flags. All
-// of it belongs to the main thread; audio workers touch only their own atomics.
+// The engine-wide state record: the view, the screen, the pacing and the
+// dungeon view's block, and beside them, grouped by concern, what the screen
+// shows besides the view, the game session, the main window and the dungeon
+// as the engine sees it. All of it belongs to the main thread; audio workers
+// touch only their own atomics.
 
 #include <array>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "render/raycast_view.h"
+#include "render/renderer_backend.h"
 #include "script/qsx_runtime.h"
 #include "video/vdx.h"
 
@@ -58,6 +62,120 @@ struct RaycastState {
     const BasementGrid* map = nullptr;  // null until the dungeon is first entered
 };
 
+struct EngineState;
+
+// What the engine asks of the operating system: the message pump, the quit
+// message, sleeping and waiting, the error box, the cursor and the window
+// size. The window layer fills it in at start-up, tests with stand-ins; while
+// a seam is empty the engine does without it (engine_platform.h), so the core
+// runs natively.
+struct EnginePlatform {
+    // Empties the message queue; false once the program is quitting.
+    bool (*pumpMessages)(EngineState& state) = nullptr;
+    // PostQuitMessage: the main loop ends at its next pump.
+    void (*postQuitMessage)(int exitCode) = nullptr;
+    void (*sleepMilliseconds)(std::uint32_t milliseconds) = nullptr;
+    // The present's wait: until the time is up or input arrives.
+    void (*waitForInput)(std::uint32_t milliseconds) = nullptr;
+    // The refresh rate of the monitor the window is on, in hertz.
+    int (*refreshRate)() = nullptr;
+    // A message box titled "Error" with the error icon.
+    void (*showErrorBox)(const std::string& text) = nullptr;
+    // SetCursor with the pointer the client area shows now (the game cursor,
+    // or none while a video plays).
+    void (*setGameCursor)(EngineState& state) = nullptr;
+    // The window-size handling for the current client size.
+    void (*reapplyWindowSize)(EngineState& state) = nullptr;
+    // The hover cursor for where the pointer is now.
+    void (*refreshHoverCursor)(EngineState& state) = nullptr;
+};
+
+// A dungeon pose kept aside: position in cells and view angle.
+struct BasementPosition {
+    float x = 0.0f;
+    float y = 0.0f;
+    float angle = 0.0f;
+};
+
+// What the 640 x 320 band shows besides the view: the video a modal playback
+// shows, a fade, a black screen; and what the next decode takes from the last.
+struct ScreenState {
+    // The video modal playback shows in place of the view video, without
+    // owning it (its caller or the playback does); null outside playback.
+    const VdxVideo* playingVideo = nullptr;
+    // A script video or the CD prelude is being played.
+    bool videoPlaying = false;
+    bool blackScreen = false;
+    // The brightness of the presented picture, 255 = full, and the buffer
+    // the dimmed picture is written to.
+    std::uint8_t fadeLevel = 255;
+    std::vector<std::uint8_t> fadeLevelScratch;
+    // The faded picture during a 16-step fade, and that the fade runs.
+    std::vector<std::uint8_t> fadeFrame;
+    bool fadeInProgress = false;
+    bool previousVideoWasTransition = false;
+    bool paletteMergeOnce = false;
+    // The top band's font, read on the first text (empty when it cannot be
+    // read); nothing until then.
+    std::optional<std::vector<std::uint8_t>> topBandFont;
+};
+
+// The game being played: the script, its menus and sequences, its songs and
+// CD-audio.
+struct SessionState {
+    // Present after a successful boot.
+    std::optional<QsxRuntime> qsxRuntime;
+    // View hooks by view suffix, run when the view's animation completes.
+    std::map<std::string, std::function<void(EngineState&)>> viewHooks;
+    std::string desiredBackgroundSong;
+    std::string currentBackgroundSong;
+    // The background song asked for was heard playing since it was last asked for.
+    bool backgroundSongHeard = false;
+    bool gameMenuOpen = false;
+    std::int32_t transitionDepth = 0;  // applyQsxTransition calls in progress
+    bool cdPreludePlayed = false;
+    std::uint8_t activeCdSelection = 0;
+};
+
+// The pause of the main window: the reasons holding it and when it began.
+struct PauseBookkeeping {
+    unsigned bits = 0;
+    EngineTime start{};
+};
+
+// The main window as the engine drives it.
+struct WindowState {
+    // The closing flag: once set it stays set, and presentation, the main
+    // loop, every modal loop and the workers stop on it.
+    bool quitRequested = false;
+    // The window menu or a shell dialog is in use.
+    bool menuMode = false;
+    // A space key-down reached the game window (console closed, not a repeat)
+    // since the last clear: modal playback clears it at its start and skips on it.
+    bool spaceKeyLatched = false;
+    PauseBookkeeping pause;
+    // The back ends the engine drives: the build's own, or a recording table
+    // in tests. A back end without an initialise operation in it is never
+    // ready, so nothing is presented through it.
+    const RendererBackendTable* rendererTable = &rendererBackends;
+    // The active back end (initially Vulkan) and whether it is initialised.
+    RendererBackend rendererBackend = RendererBackend::Vulkan;
+    bool rendererReady = false;
+    // The native handle of the window the back ends draw into (the main
+    // window): set by the window layer while the window exists.
+    void* rendererWindow = nullptr;
+};
+
+// The dungeon view as the engine sees it.
+struct DungeonSession {
+    // Parked behind the game menu opened over it.
+    bool raycasterParked = false;
+    // The ghost's death clip plays.
+    bool deathClipActive = false;
+    // A pose restored from a save's companion, taken by the next entry.
+    std::optional<BasementPosition> savedBasementPosition;
+};
+
 struct EngineState {
     bool running = false;
     std::int32_t clientWidth = 0;
@@ -82,7 +200,7 @@ struct EngineState {
     bool screenValid = false;
     std::vector<std::string> viewQueue;
     std::uint64_t viewQueueIndex = 0;
-    std::function<void()> parkedHook;
+    std::function<void(EngineState&)> parkedHook;
     bool mainMenu = false;
     std::string typedPhrase;
     bool busyCursor = false;
@@ -95,52 +213,15 @@ struct EngineState {
     double renderSeconds = 0.0;
     std::uint32_t renderedFrames = 0;
     RaycastState raycast;
-};
 
-extern EngineState engineState;
+    ScreenState screen;
+    SessionState session;
+    WindowState window;
+    DungeonSession dungeon;
+    EnginePlatform platform;
+};
 
 // No game pointer over a busy screen, the dungeon view or a playing video.
 bool gamePointerHidden(const EngineState& state);
-
-// Engine unit flags and small records (main thread only).
-struct BasementPosition {
-    float x = 0.0f;
-    float y = 0.0f;
-    float angle = 0.0f;
-};
-
-// The script runtime: present after a successful boot.
-extern std::optional<QsxRuntime> qsxRuntime;
-extern std::map<std::string, std::function<void()>> viewHooks;
-extern std::string desiredBackgroundSong;
-extern std::string currentBackgroundSong;
-extern bool gameMenuOpen;
-extern bool raycasterParked;
-extern bool deathClipActive;
-extern bool fadeInProgress;
-extern std::int32_t transitionDepth;
-extern bool previousVideoWasTransition;
-extern bool paletteMergeOnce;
-extern std::optional<BasementPosition> savedBasementPosition;
-extern bool videoPlaying;
-extern bool blackScreen;
-extern std::uint8_t fadeLevel;
-extern std::vector<std::uint8_t> fadeFrame;
-extern bool cdPreludePlayed;
-extern std::uint8_t activeCdSelection;
-
-// The video modal playback shows in place of the view video, without owning
-// it (its caller or the playback does); null outside playback.
-extern const VdxVideo* playingVideo;
-
-// A space key-down reached the game window (console closed, not a repeat)
-// since the last clear: modal playback clears it at its start and skips on it.
-extern bool spaceKeyLatched;
-
-// The closing flag: once set it stays set, and presentation, the main loop,
-// every modal loop and the workers stop on it.
-extern bool quitRequested;
-// The window menu or a shell dialog is in use.
-extern bool menuMode;
 
 }  // namespace tavrin

@@ -5,13 +5,12 @@
 #include <limits>
 
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_platform.h"
 #include "engine/renderer_selection.h"
 
 namespace tavrin {
 
 EngineClockSource engineClockSource = nullptr;
-PresentWait presentWait = nullptr;
-RefreshRateSource refreshRateSource = nullptr;
 
 EngineTime engineNow() { return engineClockSource != nullptr ? engineClockSource() : EngineClock::now(); }
 
@@ -90,17 +89,17 @@ void recordPresent(EngineState& state, EngineTime t0, EngineTime t1) {
     state.redraw = false;
 }
 
-void presentFrame(bool force) {
-    const int refresh = refreshRateSource != nullptr ? refreshRateSource() : 60;
+void presentFrame(EngineState& state, bool force) {
+    const int refresh = engineRefreshRate(state);
     const bool ghostVisible = dungeonHooks.isGhostVisible != nullptr && dungeonHooks.isGhostVisible();
     const EngineTime now = engineNow();
     const PresentDecision decision =
-        decidePresent(engineState, force, quitRequested, ghostVisible, now, displayPeriod(refresh));
+        decidePresent(state, force, state.window.quitRequested, ghostVisible, now, displayPeriod(refresh));
     switch (decision.kind) {
         case PresentDecision::Kind::skip:
             return;
         case PresentDecision::Kind::wait:
-            if (presentWait != nullptr) presentWait(decision.waitMilliseconds);
+            engineWaitForInput(state, decision.waitMilliseconds);
             return;
         case PresentDecision::Kind::draw:
             break;
@@ -108,16 +107,16 @@ void presentFrame(bool force) {
     // Without a ready back end nothing is drawn and the pending redraw stays
     // pending for the back end that becomes ready; the caller's loop still
     // turns at the display's pace instead of spinning.
-    if (!rendererReady) {
-        if (!force && presentWait != nullptr) {
-            presentWait(static_cast<std::uint32_t>(std::max<std::int64_t>(1, displayPeriod(refresh) / 1000)));
+    if (!state.window.rendererReady) {
+        if (!force) {
+            engineWaitForInput(state, static_cast<std::uint32_t>(std::max<std::int64_t>(1, displayPeriod(refresh) / 1000)));
         }
         return;
     }
     const EngineTime t0 = now;
-    renderActiveView();
+    renderActiveView(state);
     const EngineTime t1 = engineNow();
-    recordPresent(engineState, t0, t1);
+    recordPresent(state, t0, t1);
 }
 
 }  // namespace tavrin

@@ -1,7 +1,8 @@
 #pragma once
 // Frame pacing: when `presentFrame` draws, how long it waits otherwise, and
-// the render-rate measurement. The clock, the wait and the display refresh
-// rate are seams so that the arithmetic runs against a fake clock in tests.
+// the render-rate measurement. The clock is a seam, and the wait and the
+// display refresh rate are the state's platform seams, so that the arithmetic
+// runs against a fake clock in tests.
 
 #include <cstdint>
 
@@ -36,14 +37,9 @@ PresentDecision decidePresent(const EngineState& state, bool force, bool quittin
 // Steps 8-11 after a drawing present that started at t0 and ended at t1.
 void recordPresent(EngineState& state, EngineTime t0, EngineTime t1);
 
-// The seams of presentFrame. The window layer installs the input-aware wait
-// and the monitor's refresh rate; without them nothing waits and 60 Hz is used.
-using PresentWait = void (*)(std::uint32_t milliseconds);
-using RefreshRateSource = int (*)();
-extern PresentWait presentWait;
-extern RefreshRateSource refreshRateSource;
-
-// The paced present every loop calls; forced presents never wait.
-void presentFrame(bool force);
+// The paced present every loop calls; forced presents never wait. It waits
+// through the platform's input-aware wait at the monitor's refresh rate
+// (without them nothing waits and 60 Hz is used).
+void presentFrame(EngineState& state, bool force);
 
 }  // namespace tavrin

@@ -24,9 +24,11 @@ constexpr std::uint8_t defaultHoverKind = defaultCursorKind;
 // A transition already runs (its modal loops pump messages): a script run
 // from here would apply a nested transition, and the outer one would then
 // paint its room over whatever the inner one showed.
-bool sequenceRunning() { return transitionDepth > 0; }
+bool sequenceRunning(const EngineState& state) { return state.session.transitionDepth > 0; }
 
-void applyTransition(const QsxTransition& transition) { applyQsxTransition(transition, false, nullptr); }
+void applyTransition(EngineState& state, const QsxTransition& transition) {
+    applyQsxTransition(state, transition, false, nullptr);
+}
 
 void showCursorForMenu() {
     if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();
@@ -36,127 +38,127 @@ void hideCursorForDungeon() {
     if (dungeonHooks.hideDungeonCursor != nullptr) dungeonHooks.hideDungeonCursor();
 }
 
-bool escapeInGameMenu() {
-    const bool inMenu = qsxRuntime && qsxRuntime->activeLoop() == gameMenuLoop;
+bool escapeInGameMenu(EngineState& state) {
+    const bool inMenu = state.session.qsxRuntime && state.session.qsxRuntime->activeLoop() == gameMenuLoop;
     const std::uint16_t target = inMenu ? leaveGameMenuTarget : showGameMenuTarget;
     appendLog("INPUT", inMenu ? "Escape closing QSX game menu" : "Escape returning to QSX game menu");
-    if (!qsxRuntime) return true;
-    const Result<QsxTransition> followed = qsxRuntime->followTarget(target);
+    if (!state.session.qsxRuntime) return true;
+    const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(target);
     if (!followed) {
         std::fprintf(stderr, "WARNING: QSX Escape target 0x%04X: %s\n", target, followed.error().c_str());
         return true;
     }
     if (inMenu) {
-        gameMenuOpen = false;
-        if (raycasterParked) {
-            resumeParkedRaycaster();
+        state.session.gameMenuOpen = false;
+        if (state.dungeon.raycasterParked) {
+            resumeParkedRaycaster(state);
             return true;
         }
         audioSetSceneMix(true);
     }
-    applyTransition(*followed);
+    applyTransition(state, *followed);
     return true;
 }
 
-bool escapeInDungeon() {
-    if (!qsxRuntime) {
+bool escapeInDungeon(EngineState& state) {
+    if (!state.session.qsxRuntime) {
         appendLog("INPUT", "Escape ignored in standalone raycaster: no parked QSX game menu");
         return true;
     }
-    const std::optional<std::uint16_t> target = qsxRuntime->topBarTarget();
+    const std::optional<std::uint16_t> target = state.session.qsxRuntime->topBarTarget();
     if (!target) {
         appendLog("INPUT", "Escape could not find the parked QSX menu action");
         return true;
     }
     appendLog("INPUT", "Escape parking raycaster and opening QSX game menu");
     if (dungeonHooks.clearRaycastKeys != nullptr) dungeonHooks.clearRaycastKeys();
-    engineState.raycast.active = false;
-    raycasterParked = true;
-    gameMenuOpen = true;
+    state.raycast.active = false;
+    state.dungeon.raycasterParked = true;
+    state.session.gameMenuOpen = true;
     audioSetSceneMix(false);
     showCursorForMenu();
-    engineReapplyWindowSize();
-    const Result<QsxTransition> followed = qsxRuntime->followTarget(*target);
+    engineReapplyWindowSize(state);
+    const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(*target);
     if (followed) {
-        applyTransition(*followed);
+        applyTransition(state, *followed);
         return true;
     }
-    gameMenuOpen = false;
-    raycasterParked = false;
-    engineState.raycast.active = true;
+    state.session.gameMenuOpen = false;
+    state.dungeon.raycasterParked = false;
+    state.raycast.active = true;
     audioSetSceneMix(true);
     hideCursorForDungeon();
-    engineReapplyWindowSize();
+    engineReapplyWindowSize(state);
     std::fprintf(stderr, "WARNING: QSX raycaster menu target 0x%04X: %s\n", *target, followed.error().c_str());
     return true;
 }
 
 }  // namespace
 
-bool qsxInputActive() { return qsxRuntime && qsxRuntime->activeLoop() != 0; }
+bool qsxInputActive(const EngineState& state) { return state.session.qsxRuntime && state.session.qsxRuntime->activeLoop() != 0; }
 
-std::uint8_t hotspotCursorAt(int x, int y) {
-    if (!qsxRuntime) return noScriptCursor;
-    const int cursor = qsxRuntime->cursorForPoint(x, y, engineState.clientWidth, engineState.clientHeight);
+std::uint8_t hotspotCursorAt(EngineState& state, int x, int y) {
+    if (!state.session.qsxRuntime) return noScriptCursor;
+    const int cursor = state.session.qsxRuntime->cursorForPoint(x, y, state.clientWidth, state.clientHeight);
     return static_cast<std::uint8_t>(cursor & 0xFF);
 }
 
-std::uint8_t hoverCursorKind(int x, int y) {
-    if (menuMode || !qsxInputActive()) return defaultHoverKind;
-    const std::uint8_t kind = hotspotCursorAt(x, y);
-    if (engineState.viewAnimation.active || kind >= cursorKindCount) return defaultHoverKind;
+std::uint8_t hoverCursorKind(EngineState& state, int x, int y) {
+    if (state.window.menuMode || !qsxInputActive(state)) return defaultHoverKind;
+    const std::uint8_t kind = hotspotCursorAt(state, x, y);
+    if (state.viewAnimation.active || kind >= cursorKindCount) return defaultHoverKind;
     return kind;
 }
 
-bool handleLeftClick(int x, int y) {
-    if (engineState.raycast.active || deathClipActive || fadeInProgress) return true;
-    logFormatted("INPUT", "left click client=({}, {}) QSX-active={}", x, y, qsxRuntime.has_value());
-    if (!qsxRuntime) return false;
-    if (sequenceRunning()) return true;
+bool handleLeftClick(EngineState& state, int x, int y) {
+    if (state.raycast.active || state.dungeon.deathClipActive || state.screen.fadeInProgress) return true;
+    logFormatted("INPUT", "left click client=({}, {}) QSX-active={}", x, y, state.session.qsxRuntime.has_value());
+    if (!state.session.qsxRuntime) return false;
+    if (sequenceRunning(state)) return true;
     const std::optional<std::uint16_t> target =
-        qsxRuntime->handleClick(x, y, engineState.clientWidth, engineState.clientHeight);
+        state.session.qsxRuntime->handleClick(x, y, state.clientWidth, state.clientHeight);
     if (!target) return false;
-    if (engineState.mainMenu && *target == newGameTarget) {
-        startNewGame();
+    if (state.mainMenu && *target == newGameTarget) {
+        startNewGame(state);
         return true;
     }
-    const Result<QsxTransition> followed = qsxRuntime->followTarget(*target);
+    const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(*target);
     if (!followed) {
         std::fprintf(stderr, "WARNING: QSX target 0x%04X: %s\n", *target, followed.error().c_str());
         return true;
     }
-    const bool resume = gameMenuOpen && *target == leaveGameMenuTarget;
-    const bool childInMenu = gameMenuOpen && qsxRuntime->inChildScript();
+    const bool resume = state.session.gameMenuOpen && *target == leaveGameMenuTarget;
+    const bool childInMenu = state.session.gameMenuOpen && state.session.qsxRuntime->inChildScript();
     if (resume || childInMenu) {
-        gameMenuOpen = false;
+        state.session.gameMenuOpen = false;
         audioSetSceneMix(true);
     }
-    if (raycasterParked && resume) {
-        resumeParkedRaycaster();
+    if (state.dungeon.raycasterParked && resume) {
+        resumeParkedRaycaster(state);
     } else {
-        applyTransition(*followed);
+        applyTransition(state, *followed);
     }
     return true;
 }
 
-bool handleEscape() {
-    if (deathClipActive || fadeInProgress) return true;
-    if (sequenceRunning() && qsxRuntime) return true;
-    updateSceneMix();
-    if (gameMenuOpen) return escapeInGameMenu();
-    if (engineState.raycast.active) return escapeInDungeon();
-    if (!qsxRuntime) return false;
-    if (!engineState.mainMenu || qsxRuntime->inChildScript()) {
+bool handleEscape(EngineState& state) {
+    if (state.dungeon.deathClipActive || state.screen.fadeInProgress) return true;
+    if (sequenceRunning(state) && state.session.qsxRuntime) return true;
+    updateSceneMix(state);
+    if (state.session.gameMenuOpen) return escapeInGameMenu(state);
+    if (state.raycast.active) return escapeInDungeon(state);
+    if (!state.session.qsxRuntime) return false;
+    if (!state.mainMenu || state.session.qsxRuntime->inChildScript()) {
         appendLog("INPUT", "Escape requested QSX top-bar action");
-        const std::optional<std::uint16_t> target = qsxRuntime->topBarTarget();
+        const std::optional<std::uint16_t> target = state.session.qsxRuntime->topBarTarget();
         if (!target) return false;
-        gameMenuOpen = true;
+        state.session.gameMenuOpen = true;
         audioSetSceneMix(false);
-        const Result<QsxTransition> followed = qsxRuntime->followTarget(*target);
+        const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(*target);
         if (followed) {
-            applyTransition(*followed);
+            applyTransition(state, *followed);
         } else {
-            gameMenuOpen = false;
+            state.session.gameMenuOpen = false;
             audioSetSceneMix(true);
             std::fprintf(stderr, "WARNING: QSX top-bar target 0x%04X: %s\n", *target, followed.error().c_str());
         }
@@ -166,62 +168,62 @@ bool handleEscape() {
     return true;
 }
 
-void handleKeyChar(char character) {
-    if (engineState.raycast.active || deathClipActive || fadeInProgress) return;
-    if (qsxRuntime) {
-        if (sequenceRunning()) return;
-        Result<std::optional<QsxTransition>> handled = qsxRuntime->handleKey(static_cast<std::uint8_t>(character));
+void handleKeyChar(EngineState& state, char character) {
+    if (state.raycast.active || state.dungeon.deathClipActive || state.screen.fadeInProgress) return;
+    if (state.session.qsxRuntime) {
+        if (sequenceRunning(state)) return;
+        Result<std::optional<QsxTransition>> handled = state.session.qsxRuntime->handleKey(static_cast<std::uint8_t>(character));
         if (!handled) {
             std::fprintf(stderr, "WARNING: QSX key handler: %s\n", handled.error().c_str());
             return;
         }
-        if (*handled) applyTransition(**handled);
+        if (*handled) applyTransition(state, **handled);
         return;
     }
-    if (!engineState.mainMenu) return;
-    std::string& phrase = engineState.typedPhrase;
+    if (!state.mainMenu) return;
+    std::string& phrase = state.typedPhrase;
     phrase.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(character))));
     if (phrase.size() > fallbackPhrase.size()) phrase.erase(0, phrase.size() - fallbackPhrase.size());
-    if (phrase == fallbackPhrase) enterFirstRoomView();
+    if (phrase == fallbackPhrase) enterFirstRoomView(state);
 }
 
-void resumeParkedRaycaster() {
+void resumeParkedRaycaster(EngineState& state) {
     appendLog("INPUT", "QSX menu Resume returning to parked raycaster");
     audioStopMusicTrack();
     audioStopCdTrack();
     audioStopPcm();
-    desiredBackgroundSong.clear();
-    currentBackgroundSong.clear();
-    activeCdSelection = 0;
-    gameMenuOpen = false;
-    raycasterParked = false;
-    engineState.raycast.active = true;
+    state.session.desiredBackgroundSong.clear();
+    state.session.currentBackgroundSong.clear();
+    state.session.activeCdSelection = 0;
+    state.session.gameMenuOpen = false;
+    state.dungeon.raycasterParked = false;
+    state.raycast.active = true;
     if (dungeonHooks.resumeGhostClock != nullptr) dungeonHooks.resumeGhostClock();
-    engineState.mainMenu = false;
-    resetAnimation(engineState.viewAnimation);
+    state.mainMenu = false;
+    resetAnimation(state.viewAnimation);
     audioSetSceneMix(true);
     hideCursorForDungeon();
-    engineReapplyWindowSize();
-    engineState.redraw = true;
-    presentFrame(true);
-    engineRefreshHoverCursor();
+    engineReapplyWindowSize(state);
+    state.redraw = true;
+    presentFrame(state, true);
+    engineRefreshHoverCursor(state);
 }
 
-void solvePuzzle() {
-    if (!qsxRuntime || engineState.raycast.active || deathClipActive || gameMenuOpen) {
+void solvePuzzle(EngineState& state) {
+    if (!state.session.qsxRuntime || state.raycast.active || state.dungeon.deathClipActive || state.session.gameMenuOpen) {
         appendLog("CONSOLE", "No active puzzle to solve");
         return;
     }
-    if (sequenceRunning()) {
+    if (sequenceRunning(state)) {
         appendLog("CONSOLE", "Wait for the current sequence to finish, then type SOLVE");
         return;
     }
-    const Result<QsxTransition> solved = qsxRuntime->consoleSolve();
+    const Result<QsxTransition> solved = state.session.qsxRuntime->consoleSolve();
     if (!solved) {
         logFormatted("CONSOLE", "solve: {}", solved.error());
         return;
     }
-    applyTransition(*solved);
+    applyTransition(state, *solved);
 }
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/engine_state.h"
 #include "engine/script_addresses.h"
 
 namespace tavrin {
@@ -15,21 +16,21 @@ namespace tavrin {
 inline constexpr std::string_view fallbackPhrase = "mistralcopperfin";
 
 // A script runtime exists and waits in an input loop.
-bool qsxInputActive();
+bool qsxInputActive(const EngineState& state);
 // The cursor kind over a client point: 5 without a script.
-std::uint8_t hotspotCursorAt(int x, int y);
+std::uint8_t hotspotCursorAt(EngineState& state, int x, int y);
 
 // The cursor kind to show over a client point: the hotspot's, unless a
 // window menu is in use, no input loop waits, the view animates or the
 // script names a kind the game has no cursor for.
-std::uint8_t hoverCursorKind(int x, int y);
+std::uint8_t hoverCursorKind(EngineState& state, int x, int y);
 
 // True when the input was consumed.
-bool handleLeftClick(int x, int y);
-bool handleEscape();
-void handleKeyChar(char character);
+bool handleLeftClick(EngineState& state, int x, int y);
+bool handleEscape(EngineState& state);
+void handleKeyChar(EngineState& state, char character);
 
-void resumeParkedRaycaster();
-void solvePuzzle();
+void resumeParkedRaycaster(EngineState& state);
+void solvePuzzle(EngineState& state);
 
 }  // namespace tavrin

@@ -21,9 +21,9 @@ void InputRouter::keyDown(std::uint64_t virtualKey, bool autoRepeat) {
     }
     // Only a press made in the game window while it plays skips a video: the
     // playback clears the latch when it starts.
-    if (virtualKey == spaceVirtualKey && !autoRepeat) spaceKeyLatched = true;
+    if (virtualKey == spaceVirtualKey && !autoRepeat) state_.window.spaceKeyLatched = true;
     if (virtualKey == escapeVirtualKey && targets_.handleEscape()) return;
-    if (!engineState.raycast.active) return;  // 2-D view: typed keys arrive as characters
+    if (!state_.raycast.active) return;  // 2-D view: typed keys arrive as characters
     if (virtualKey == mapVirtualKey) {
         if (autoRepeat) return;
         if (targets_.mapOverlayToggled()) {
@@ -41,7 +41,7 @@ void InputRouter::keyUp(std::uint64_t virtualKey) {
         consoleKeyFlag_ = false;
         return;
     }
-    if (!targets_.consoleOpen() && engineState.raycast.active) targets_.raycastKeyUp(virtualKey);
+    if (!targets_.consoleOpen() && state_.raycast.active) targets_.raycastKeyUp(virtualKey);
 }
 
 void InputRouter::character(std::uint32_t character) {
@@ -52,12 +52,12 @@ void InputRouter::character(std::uint32_t character) {
     if (targets_.consoleChar(character)) return;
     // Without a script the fallback intro runs while the main menu is set, and
     // only typing leaves it.
-    const bool fallbackIntro = !qsxRuntime && engineState.mainMenu;
+    const bool fallbackIntro = !state_.session.qsxRuntime && state_.mainMenu;
     if ((targets_.scriptInputActive() || fallbackIntro) && character < 256) targets_.handleKeyChar(character);
 }
 
 void InputRouter::mouseMove(int x, int y, bool rawMouse) {
-    if (!engineState.raycast.active) {
+    if (!state_.raycast.active) {
         targets_.updateHoverCursor(x, y);
     } else if (!rawMouse) {
         targets_.recenterMouseLook();
@@ -66,24 +66,24 @@ void InputRouter::mouseMove(int x, int y, bool rawMouse) {
 
 void InputRouter::leftButtonDown(int x, int y) {
     if (targets_.consoleOpen()) return;
-    if (targets_.scriptInputActive() && !engineState.viewAnimation.active) targets_.handleLeftClick(x, y);
+    if (targets_.scriptInputActive() && !state_.viewAnimation.active) targets_.handleLeftClick(x, y);
 }
 
 bool InputRouter::mouseWheel(int delta) {
-    RaycastState& raycast = engineState.raycast;
+    RaycastState& raycast = state_.raycast;
     if (raycast.active && raycast.mapOverlayVisible) {
         if (delta > 0) {
             raycast.mapOverlayZoom = std::min(raycast.mapOverlayZoom + 0.3f, 12.0f);
         } else if (delta < 0) {
             raycast.mapOverlayZoom = std::max(raycast.mapOverlayZoom - 0.3f, 1.0f);
         }
-        engineState.redraw = true;
+        state_.redraw = true;
         return true;
     }
     return targets_.consoleMouseWheel(delta);
 }
 
-bool InputRouter::wantsRawMouse(bool rawMouse) const { return rawMouse && engineState.raycast.active; }
+bool InputRouter::wantsRawMouse(bool rawMouse) const { return rawMouse && state_.raycast.active; }
 
 bool InputRouter::rawMouseMotion(int dx, int dy, bool rawMouse) {
     if (!wantsRawMouse(rawMouse)) return false;

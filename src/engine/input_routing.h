@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 inline constexpr std::uint64_t consoleVirtualKey = 0xC0;  // VK_OEM_3: grave accent and tilde
@@ -47,7 +49,7 @@ public:
 // engine state.
 class InputRouter {
 public:
-    explicit InputRouter(InputTargets& targets) : targets_(targets) {}
+    InputRouter(EngineState& state, InputTargets& targets) : state_(state), targets_(targets) {}
 
     // WM_KEYDOWN; autoRepeat is bit 30 of lParam.
     void keyDown(std::uint64_t virtualKey, bool autoRepeat);
@@ -70,6 +72,7 @@ public:
     bool consoleKeyHeld() const { return consoleKeyFlag_; }
 
 private:
+    EngineState& state_;
     InputTargets& targets_;
     bool consoleKeyFlag_ = false;
 };

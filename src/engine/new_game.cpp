@@ -181,16 +181,16 @@ struct Predecoder {
 
 // The busy cursor ends on every way out of a new game.
 struct BusyCursor {
-    BusyCursor() { beginBusyCursor(); }
-    ~BusyCursor() { endBusyCursor(); }
+    EngineState& state;
+    explicit BusyCursor(EngineState& busy) : state(busy) { beginBusyCursor(state); }
+    ~BusyCursor() { endBusyCursor(state); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace
 
-PreloadContext snapshotPreloadContext() {
-    const EngineState& state = engineState;
+PreloadContext snapshotPreloadContext(const EngineState& state) {
     PreloadContext context;
     context.backgroundRgb = state.backgroundRgb;
     context.backgroundIndices = state.backgroundIndices;
@@ -205,8 +205,8 @@ PreloadContext snapshotPreloadContext() {
         context.bandRgb.assign(from, from + bandIndexBytes * 3);
     }
     context.palette = state.palette;
-    context.paletteMerge = paletteMergeOnce;
-    context.previousWasTransition = previousVideoWasTransition;
+    context.paletteMerge = state.screen.paletteMergeOnce;
+    context.previousWasTransition = state.screen.previousVideoWasTransition;
     context.screenValid = state.screenValid;
     return context;
 }
@@ -242,50 +242,51 @@ PredecodeFuture startIntroPredecode(QsxTransition transition, PreloadContext con
     });
 }
 
-void beginBusyCursor() {
-    engineState.busyCursor = true;
-    engineSetCursor();
+void beginBusyCursor(EngineState& state) {
+    state.busyCursor = true;
+    engineSetCursor(state);
 }
 
-void endBusyCursor() {
-    engineState.busyCursor = false;
-    engineRefreshHoverCursor();
-    engineSetCursor();
+void endBusyCursor(EngineState& state) {
+    state.busyCursor = false;
+    engineRefreshHoverCursor(state);
+    engineSetCursor(state);
 }
 
-void startNewGame() {
-    savedBasementPosition.reset();
-    engineState.mainMenu = false;
+void startNewGame(EngineState& state) {
+    state.dungeon.savedBasementPosition.reset();
+    state.mainMenu = false;
     audioSetSceneMix(true);
-    BusyCursor busy;
-    if (qsxRuntime) {
-        const Result<QsxTransition> followed = qsxRuntime->followTarget(newGameTarget);
+    BusyCursor busy(state);
+    if (state.session.qsxRuntime) {
+        const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(newGameTarget);
         if (followed) {
             auto cancel = std::make_shared<std::atomic<bool>>(false);
             // The task resolves through its own copy of the runtime, taken
             // before the main thread runs the transition.
-            PredecodeFuture future =
-                startIntroPredecode(*followed, snapshotPreloadContext(), std::optional<QsxRuntime>(*qsxRuntime), cancel);
+            PredecodeFuture future = startIntroPredecode(*followed, snapshotPreloadContext(state),
+                                                         std::optional<QsxRuntime>(*state.session.qsxRuntime), cancel);
             // Whatever way this ends, a closing program does not wait for
             // every intro video: the task stops after the one it decodes.
             struct Release {
+                const EngineState& state;
                 PredecodeFuture& future;
                 std::atomic<bool>& cancel;
                 ~Release() {
-                    if (quitRequested) cancel.store(true);
+                    if (state.window.quitRequested) cancel.store(true);
                     if (future.valid()) future.wait();
                 }
-            } release{future, *cancel};
-            applyQsxTransition(*followed, false, &future);
+            } release{state, future, *cancel};
+            applyQsxTransition(state, *followed, false, &future);
             return;
         }
         std::fprintf(stderr, "WARNING: Cannot enter first QSX game loop: %s\n", followed.error().c_str());
     }
-    playLogos();
-    if (!quitRequested) enterFirstRoomView();
+    playLogos(state);
+    if (!state.window.quitRequested) enterFirstRoomView(state);
 }
 
-void playLogos() {
+void playLogos(EngineState& state) {
     const Result<std::filesystem::path> first = resolveAssetPath(firstLogo);
     if (first) {
         std::ifstream in(*first, std::ios::binary);
@@ -295,31 +296,31 @@ void playLogos() {
                 VdxVideo video = parseVdxFromVector(first->string(), std::move(bytes));
                 decodeVdxFrames(video);
                 video.decoded = true;
-                playVdxSkippable(first->string(), &video, false);
+                playVdxSkippable(state, first->string(), &video, false);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "WARNING: Failed to play Kaslogo.vdx: %s\n", error.what());
             }
         }
     }
-    if (quitRequested) return;
+    if (state.window.quitRequested) return;
     const Result<std::filesystem::path> second = resolveAssetPath(secondLogo);
     std::error_code error;
     if (!second || !std::filesystem::exists(*second, error)) return;
     try {
-        playVdxSkippable(second->string(), nullptr, false);
+        playVdxSkippable(state, second->string(), nullptr, false);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "WARNING: Failed to play ZEPLOGO.VDX: %s\n", e.what());
     }
 }
 
-void enterFirstRoomView() {
-    engineState.mainMenu = false;
+void enterFirstRoomView(EngineState& state) {
+    state.mainMenu = false;
     audioSetSceneMix(true);
-    engineState.requestedView = firstRoomView;
-    engineState.viewQueue.clear();
-    updateFrame();
-    presentFrame(true);
-    engineRefreshHoverCursor();
+    state.requestedView = firstRoomView;
+    state.viewQueue.clear();
+    updateFrame(state);
+    presentFrame(state, true);
+    engineRefreshHoverCursor(state);
 }
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/transition_context.h"
 #include "script/qsx_results.h"
 #include "script/qsx_runtime.h"
@@ -29,7 +30,7 @@ struct PreloadContext {
     bool screenValid = false;
 };
 
-PreloadContext snapshotPreloadContext();
+PreloadContext snapshotPreloadContext(const EngineState& state);
 
 // Decodes the transition's videos in command order over the context; the
 // runtime (a private copy, or none) only resolves references. Stops between
@@ -42,10 +43,10 @@ std::vector<PreparedQsxVideo> predecodeTransitionVideos(const QsxTransition& tra
 PredecodeFuture startIntroPredecode(QsxTransition transition, PreloadContext context,
                                     std::optional<QsxRuntime> runtime, std::shared_ptr<std::atomic<bool>> cancel);
 
-void startNewGame();
-void playLogos();
-void enterFirstRoomView();
-void beginBusyCursor();
-void endBusyCursor();
+void startNewGame(EngineState& state);
+void playLogos(EngineState& state);
+void enterFirstRoomView(EngineState& state);
+void beginBusyCursor(EngineState& state);
+void endBusyCursor(EngineState& state);
 
 }  // namespace tavrin

@@ -7,8 +7,6 @@
 
 namespace tavrin {
 
-PauseBookkeeping pauseState;
-
 bool beginPause(PauseBookkeeping& pause, unsigned bit, EngineTime now) {
     if ((pause.bits & bit) != 0) return false;
     const bool first = pause.bits == 0;
@@ -42,12 +40,12 @@ bool endPause(PauseBookkeeping& pause, unsigned bit, EngineTime now, EngineState
 
 // The first reason pauses the PCM clip, the end of the last resumes it where it
 // stood.
-void pauseFor(unsigned bit) {
-    if (beginPause(pauseState, bit, engineNow())) pausePcm();
+void pauseFor(EngineState& state, unsigned bit) {
+    if (beginPause(state.window.pause, bit, engineNow())) pausePcm();
 }
 
-void resumeFor(unsigned bit) {
-    if (endPause(pauseState, bit, engineNow(), engineState)) resumePcm();
+void resumeFor(EngineState& state, unsigned bit) {
+    if (endPause(state.window.pause, bit, engineNow(), state)) resumePcm();
 }
 
 }  // namespace tavrin

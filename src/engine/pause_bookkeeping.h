@@ -14,13 +14,6 @@ enum PauseReason : unsigned {
     pauseFocus = 4,
 };
 
-struct PauseBookkeeping {
-    unsigned bits = 0;
-    EngineTime start{};
-};
-
-extern PauseBookkeeping pauseState;
-
 // Adds a reason. True when it is the first one (the caller pauses PCM).
 bool beginPause(PauseBookkeeping& pause, unsigned bit, EngineTime now);
 
@@ -30,8 +23,8 @@ bool beginPause(PauseBookkeeping& pause, unsigned bit, EngineTime now);
 // requested. The caller then resumes PCM.
 bool endPause(PauseBookkeeping& pause, unsigned bit, EngineTime now, EngineState& state);
 
-// The window's calls, on the engine clock and the engine state.
-void pauseFor(unsigned bit);
-void resumeFor(unsigned bit);
+// The window's calls, on the engine clock.
+void pauseFor(EngineState& state, unsigned bit);
+void resumeFor(EngineState& state, unsigned bit);
 
 }  // namespace tavrin

@@ -4,32 +4,29 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_state.h"
 #include "engine/screen_planes.h"
 
 namespace tavrin {
 namespace {
-
-
-std::vector<std::uint8_t> fadeLevelScratch;
 
 PresentedFrame blackFrame() {
     static const std::vector<std::uint8_t>* black = new std::vector<std::uint8_t>(presentedFrameBytes, 0);
     return *black;
 }
 
-PresentedFrame throughFadeLevel(PresentedFrame view) {
-    if (fadeLevel == 255 || view.empty()) return view;
-    fadeLevelScratch.resize(view.size());
-    const unsigned level = fadeLevel;
+PresentedFrame throughFadeLevel(EngineState& state, PresentedFrame view) {
+    ScreenState& screen = state.screen;
+    if (screen.fadeLevel == 255 || view.empty()) return view;
+    screen.fadeLevelScratch.resize(view.size());
+    const unsigned level = screen.fadeLevel;
     for (std::size_t i = 0; i < view.size(); ++i) {
-        fadeLevelScratch[i] = static_cast<std::uint8_t>((view[i] * level + 127) / 255);
+        screen.fadeLevelScratch[i] = static_cast<std::uint8_t>((view[i] * level + 127) / 255);
     }
-    return fadeLevelScratch;
+    return screen.fadeLevelScratch;
 }
 
-PresentedFrame centred(PresentedFrame frame) {
-    std::vector<std::uint8_t>& out = engineState.centredFrame;
+PresentedFrame centred(EngineState& state, PresentedFrame frame) {
+    std::vector<std::uint8_t>& out = state.centredFrame;
     out.assign(presentedFrameBytes, 0);
     if (frame.size() % presentedFrameRowBytes == 0) {
         const std::size_t rows = frame.size() / presentedFrameRowBytes;
@@ -41,28 +38,30 @@ PresentedFrame centred(PresentedFrame frame) {
                         frame.data() + sourceRow * presentedFrameRowBytes, n * presentedFrameRowBytes);
         }
     }
-    return throughFadeLevel(out);
+    return throughFadeLevel(state, out);
 }
 
 }  // namespace
 
-PresentedFrame currentPresentationFrame(const VdxVideo* video, std::uint64_t frameNumber) {
-    if (!fadeFrame.empty()) return fadeFrame;
-    if (blackScreen && !videoPlaying) return blackFrame();
+PresentedFrame currentPresentationFrame(EngineState& state, const VdxVideo* video, std::uint64_t frameNumber) {
+    const ScreenState& screen = state.screen;
+    if (!screen.fadeFrame.empty()) return screen.fadeFrame;
+    if (screen.blackScreen && !screen.videoPlaying) return blackFrame();
     if (video == nullptr || video->rgbFrames.empty()) return {};
     const std::size_t index =
         static_cast<std::size_t>(std::min<std::uint64_t>(frameNumber, video->rgbFrames.size() - 1));
     const VdxBuffer& buffer = video->rgbFrames[index];
     const PresentedFrame frame = buffer ? PresentedFrame(*buffer) : PresentedFrame();
 
-    if (engineState.screenValid && video == engineState.viewVideo.get() &&
-        engineState.screenIndices.size() == screenIndexBytes && !videoPlaying &&
-        engineState.screenRgb.size() == screenRgbBytes) {
-        return throughFadeLevel(PresentedFrame(engineState.screenRgb).subspan(bandRgbOffset, presentedFrameBytes));
+    if (state.screenValid && video == state.viewVideo.get() && state.screenIndices.size() == screenIndexBytes &&
+        !screen.videoPlaying && state.screenRgb.size() == screenRgbBytes) {
+        return throughFadeLevel(state, PresentedFrame(state.screenRgb).subspan(bandRgbOffset, presentedFrameBytes));
     }
-    if (frame.size() == presentedFrameBytes) return throughFadeLevel(frame);
-    if (frame.size() == screenRgbBytes) return throughFadeLevel(frame.subspan(bandRgbOffset, presentedFrameBytes));
-    return centred(frame);
+    if (frame.size() == presentedFrameBytes) return throughFadeLevel(state, frame);
+    if (frame.size() == screenRgbBytes) {
+        return throughFadeLevel(state, frame.subspan(bandRgbOffset, presentedFrameBytes));
+    }
+    return centred(state, frame);
 }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/engine_state.h"
 #include "render/presented_frame.h"
 #include "video/vdx.h"
 
@@ -13,6 +14,6 @@ namespace tavrin {
 // The picture for a video (may be null) and a frame number, clamped to the
 // video's last frame. The view stays valid until the next call or the next
 // change of the record it points into.
-PresentedFrame currentPresentationFrame(const VdxVideo* video, std::uint64_t frameNumber);
+PresentedFrame currentPresentationFrame(EngineState& state, const VdxVideo* video, std::uint64_t frameNumber);
 
 }  // namespace tavrin

@@ -8,15 +8,10 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/dungeon_hooks.h"
-#include "engine/engine_state.h"
 #include "engine/view_picture.h"
 
 namespace tavrin {
 
-const RendererBackendTable* engineRendererTable = &rendererBackends;
-RendererBackend rendererBackend = RendererBackend::Vulkan;
-bool rendererReady = false;
-void* rendererWindow = nullptr;
 
 std::string_view rendererName(RendererBackend backend) {
     return backend == RendererBackend::DirectX ? "DirectX" : "Vulkan";
@@ -27,33 +22,33 @@ RendererBackend selectRendererBackend() {
                                                                         : RendererBackend::Vulkan;
 }
 
-PresentTarget enginePresentTarget() {
-    return PresentTarget{rendererWindow, engineState.clientWidth, engineState.clientHeight, engineState.raycast.active};
+PresentTarget enginePresentTarget(const EngineState& state) {
+    return PresentTarget{state.window.rendererWindow, state.clientWidth, state.clientHeight, state.raycast.active};
 }
 
 namespace {
 
-const RendererOperations& operationsOf(RendererBackend backend) {
+const RendererOperations& operationsOf(const EngineState& state, RendererBackend backend) {
     static const RendererOperations none{};
-    if (engineRendererTable == nullptr) return none;
-    return (*engineRendererTable)[backend == RendererBackend::DirectX ? 1 : 0];
+    if (state.window.rendererTable == nullptr) return none;
+    return (*state.window.rendererTable)[backend == RendererBackend::DirectX ? 1 : 0];
 }
 
-void shutdown(RendererBackend backend) {
-    if (const auto operation = operationsOf(backend).shutdown) operation();
+void shutdown(const EngineState& state, RendererBackend backend) {
+    if (const auto operation = operationsOf(state, backend).shutdown) operation();
 }
 
 }  // namespace
 
-bool rendererUsable(RendererBackend backend) {
-    return engineRendererTable != nullptr &&
-           rendererBackendAvailable(*engineRendererTable,
+bool rendererUsable(const EngineState& state, RendererBackend backend) {
+    return state.window.rendererTable != nullptr &&
+           rendererBackendAvailable(*state.window.rendererTable,
                                     backend == RendererBackend::DirectX ? RendererBackend::DirectX : RendererBackend::Vulkan);
 }
 
-RendererBackend usableRendererBackend(RendererBackend wanted) {
+RendererBackend usableRendererBackend(const EngineState& state, RendererBackend wanted) {
     const RendererBackend other = wanted == RendererBackend::DirectX ? RendererBackend::Vulkan : RendererBackend::DirectX;
-    if (rendererUsable(wanted) || !rendererUsable(other)) return wanted;
+    if (rendererUsable(state, wanted) || !rendererUsable(state, other)) return wanted;
     const std::string text = fmt::format("The {} renderer is not available in this build; using {}",
                                          rendererName(wanted), rendererName(other));
     std::fprintf(stderr, "WARNING: %s\n", text.c_str());
@@ -61,11 +56,11 @@ RendererBackend usableRendererBackend(RendererBackend wanted) {
     return other;
 }
 
-void initialiseActiveRenderer() {
-    const auto initialise = operationsOf(rendererBackend).initialise;
-    if (rendererReady || initialise == nullptr) return;
-    initialise(enginePresentTarget());
-    rendererReady = true;
+void initialiseActiveRenderer(EngineState& state) {
+    const auto initialise = operationsOf(state, state.window.rendererBackend).initialise;
+    if (state.window.rendererReady || initialise == nullptr) return;
+    initialise(enginePresentTarget(state));
+    state.window.rendererReady = true;
 }
 
 namespace {
@@ -76,36 +71,36 @@ void warn(const std::string& text) {
 }
 
 // Shuts down a back end whose initialise failed; its own errors add nothing.
-void shutdownQuietly(RendererBackend backend) {
+void shutdownQuietly(const EngineState& state, RendererBackend backend) {
     try {
-        shutdown(backend);
+        shutdown(state, backend);
     } catch (const std::exception&) {
     }
 }
 
 }  // namespace
 
-void startRenderer(RendererBackend wanted) {
-    rendererBackend = wanted;
+void startRenderer(EngineState& state, RendererBackend wanted) {
+    state.window.rendererBackend = wanted;
     std::exception_ptr wantedError;
     std::string wantedMessage;
     try {
-        initialiseActiveRenderer();
+        initialiseActiveRenderer(state);
         return;
     } catch (const std::exception& error) {
         wantedError = std::current_exception();
         wantedMessage = error.what();
     }
-    shutdownQuietly(wanted);
+    shutdownQuietly(state, wanted);
     const RendererBackend other = wanted == RendererBackend::DirectX ? RendererBackend::Vulkan : RendererBackend::DirectX;
-    if (!rendererUsable(other)) std::rethrow_exception(wantedError);
-    rendererBackend = other;
+    if (!rendererUsable(state, other)) std::rethrow_exception(wantedError);
+    state.window.rendererBackend = other;
     try {
-        initialiseActiveRenderer();
+        initialiseActiveRenderer(state);
     } catch (const std::exception& otherError) {
-        shutdownQuietly(other);
+        shutdownQuietly(state, other);
         warn(fmt::format("Failed to start the {} renderer: {}", rendererName(other), otherError.what()));
-        rendererBackend = wanted;
+        state.window.rendererBackend = wanted;
         std::rethrow_exception(wantedError);
     }
     warn(fmt::format("Failed to start the {} renderer: {}; using {}", rendererName(wanted), wantedMessage,
@@ -113,47 +108,47 @@ void startRenderer(RendererBackend wanted) {
     if (appConfig.is_object()) appConfig["renderer"] = std::string(rendererName(other));
 }
 
-void shutdownActiveRenderer() {
-    if (!rendererReady) return;
-    rendererReady = false;
-    shutdown(rendererBackend);
+void shutdownActiveRenderer(EngineState& state) {
+    if (!state.window.rendererReady) return;
+    state.window.rendererReady = false;
+    shutdown(state, state.window.rendererBackend);
 }
 
-void renderActiveView() {
-    if (!rendererReady) return;
-    const RendererOperations& operations = operationsOf(rendererBackend);
-    if (engineState.raycast.active) {
-        if (operations.presentRaycast != nullptr) operations.presentRaycast(enginePresentTarget(), currentRaycastView());
+void renderActiveView(EngineState& state) {
+    if (!state.window.rendererReady) return;
+    const RendererOperations& operations = operationsOf(state, state.window.rendererBackend);
+    if (state.raycast.active) {
+        if (operations.presentRaycast != nullptr) operations.presentRaycast(enginePresentTarget(state), currentRaycastView(state));
     } else if (operations.presentFrame != nullptr) {
         if (dungeonHooks.restoreWindowTitle != nullptr) dungeonHooks.restoreWindowTitle();
-        operations.presentFrame(enginePresentTarget(), currentViewPicture());
+        operations.presentFrame(enginePresentTarget(state), currentViewPicture(state));
     }
 }
 
-void resizeActiveRenderer(std::uint32_t width, std::uint32_t height) {
+void resizeActiveRenderer(EngineState& state, std::uint32_t width, std::uint32_t height) {
     // A client area without pixels (a window being built, torn down or
     // squeezed) has nothing to size the swap chain to; the next real size
     // does it.
     if (width == 0 || height == 0) return;
-    if (const auto resize = operationsOf(rendererBackend).resize) resize(enginePresentTarget(), width, height);
+    if (const auto resize = operationsOf(state, state.window.rendererBackend).resize) resize(enginePresentTarget(state), width, height);
 }
 
-void switchRendererBackend() {
+void switchRendererBackend(EngineState& state) {
     const RendererBackend wanted = selectRendererBackend();
-    if (!rendererReady || wanted == rendererBackend) return;
-    if (!rendererUsable(wanted)) {
+    if (!state.window.rendererReady || wanted == state.window.rendererBackend) return;
+    if (!rendererUsable(state, wanted)) {
         const std::string text = fmt::format("The {} renderer is not available in this build; staying with {}",
-                                             rendererName(wanted), rendererName(rendererBackend));
+                                             rendererName(wanted), rendererName(state.window.rendererBackend));
         std::fprintf(stderr, "WARNING: %s\n", text.c_str());
         appendLog("ENGINE", text);
-        if (appConfig.is_object()) appConfig["renderer"] = std::string(rendererName(rendererBackend));
+        if (appConfig.is_object()) appConfig["renderer"] = std::string(rendererName(state.window.rendererBackend));
         return;
     }
-    const RendererBackend previous = rendererBackend;
-    shutdownActiveRenderer();
-    rendererBackend = wanted;
+    const RendererBackend previous = state.window.rendererBackend;
+    shutdownActiveRenderer(state);
+    state.window.rendererBackend = wanted;
     try {
-        initialiseActiveRenderer();
+        initialiseActiveRenderer(state);
     } catch (const std::exception& error) {
         const std::string text = fmt::format("Failed to switch the renderer to {}: {}; staying with {}",
                                              rendererName(wanted), error.what(), rendererName(previous));
@@ -161,14 +156,14 @@ void switchRendererBackend() {
         appendLog("ENGINE", text);
         // A failed initialise may have left part of the new back end behind.
         try {
-            shutdown(wanted);
+            shutdown(state, wanted);
         } catch (const std::exception&) {
         }
-        rendererBackend = previous;
+        state.window.rendererBackend = previous;
         if (appConfig.is_object()) appConfig["renderer"] = std::string(rendererName(previous));
-        initialiseActiveRenderer();
+        initialiseActiveRenderer(state);
     }
-    engineState.redraw = true;
+    state.redraw = true;
 }
 
 }  // namespace tavrin

@@ -6,11 +6,11 @@
 
 namespace tavrin {
 
-void updateSceneMix() {
-    if (qsxRuntime && (qsxRuntime->inChildScript() || qsxRuntime->topBarTarget() == showGameMenuTarget)) {
-        engineState.mainMenu = false;
+void updateSceneMix(EngineState& state) {
+    if (state.session.qsxRuntime && (state.session.qsxRuntime->inChildScript() || state.session.qsxRuntime->topBarTarget() == showGameMenuTarget)) {
+        state.mainMenu = false;
     }
-    audioSetSceneMix(!gameMenuOpen && !engineState.mainMenu);
+    audioSetSceneMix(!state.session.gameMenuOpen && !state.mainMenu);
 }
 
 }  // namespace tavrin

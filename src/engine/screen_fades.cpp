@@ -34,60 +34,62 @@ void fadePixels(std::span<const std::uint8_t> source, std::span<std::uint8_t> de
     }
 }
 
-void fadeScreen(bool fadeIn) {
+void fadeScreen(EngineState& state, bool fadeIn) {
     // What the band shows now: the video a playback shows, else the view.
-    const VdxVideo* video = playingVideo != nullptr ? playingVideo : engineState.viewVideo.get();
-    const PresentedFrame shown = currentPresentationFrame(video, engineState.viewFrame);
+    const VdxVideo* video = state.screen.playingVideo != nullptr ? state.screen.playingVideo : state.viewVideo.get();
+    const PresentedFrame shown = currentPresentationFrame(state, video, state.viewFrame);
     const std::vector<std::uint8_t> source(shown.begin(), shown.end());
 
     struct Restore {
+        ScreenState& screen;
         ~Restore() {
-            fadeFrame.clear();
-            fadeInProgress = false;
+            screen.fadeFrame.clear();
+            screen.fadeInProgress = false;
         }
-    } restore;
-    fadeInProgress = true;
-    fadeFrame.resize(source.size());
+    } restore{state.screen};
+    state.screen.fadeInProgress = true;
+    state.screen.fadeFrame.resize(source.size());
 
     const EngineTime start = engineNow();
     int lastStep = -1;
-    while (!quitRequested) {
+    while (!state.window.quitRequested) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(engineNow() - start).count();
         const int step = static_cast<int>(std::min<long long>(std::max<long long>(elapsed, 0) / 66, 16));
         if (step != lastStep) {
-            fadePixels(source, fadeFrame, fadeIn, static_cast<unsigned>(step));
-            engineState.redraw = true;
-            presentFrame(true);
+            fadePixels(source, state.screen.fadeFrame, fadeIn, static_cast<unsigned>(step));
+            state.redraw = true;
+            presentFrame(state, true);
             lastStep = step;
         }
         if (step == 16) break;
-        if (!enginePumpMessages()) break;
-        engineSleep(2);
+        if (!enginePumpMessages(state)) break;
+        engineSleep(state, 2);
     }
 }
 
-void fadeIn() { fadeScreen(true); }
+void fadeIn(EngineState& state) { fadeScreen(state, true); }
 
-void fadeToBasement() {
+void fadeToBasement(EngineState& state) {
     // A failing present must not leave the picture dimmed.
     struct Restore {
+        ScreenState& screen;
         bool done = false;
         ~Restore() {
-            if (!done) fadeLevel = 255;
+            if (!done) screen.fadeLevel = 255;
         }
-    } restore;
-    for (int i = 1; i <= 18 && !quitRequested; ++i) {
-        fadeLevel = static_cast<std::uint8_t>((18 - i) * 255 / 18);
-        engineState.redraw = true;
-        presentFrame(true);
-        if (!enginePumpMessages()) break;
-        engineSleep(16);
+    } restore{state.screen};
+    for (int i = 1; i <= 18 && !state.window.quitRequested; ++i) {
+        state.screen.fadeLevel = static_cast<std::uint8_t>((18 - i) * 255 / 18);
+        state.redraw = true;
+        presentFrame(state, true);
+        if (!enginePumpMessages(state)) break;
+        engineSleep(state, 16);
     }
-    fadeLevel = 255;
+    state.screen.fadeLevel = 255;
     restore.done = true;
-    blackScreen = true;
-    engineState.redraw = true;
-    presentFrame(true);
+    state.screen.blackScreen = true;
+    state.redraw = true;
+    presentFrame(state, true);
 }
 
 }  // namespace tavrin

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 // Per-channel factors out of 256 (256 leaves the channel as it is).
@@ -26,11 +28,11 @@ void fadePixels(std::span<const std::uint8_t> source, std::span<std::uint8_t> de
 // The picture now shown, faded in (true) or out over about 1,056 ms: a step
 // every 66 ms, each new step presented at once. A quit request ends it early;
 // the faded picture and the fade flag are cleared on every way out.
-void fadeScreen(bool fadeIn);
-void fadeIn();
+void fadeScreen(EngineState& state, bool fadeIn);
+void fadeIn(EngineState& state);
 
 // 18 pictures of falling brightness, 16 ms apart, then a black band at full
 // brightness that stays until the dungeon start clears it.
-void fadeToBasement();
+void fadeToBasement(EngineState& state);
 
 }  // namespace tavrin

@@ -24,8 +24,8 @@ std::optional<int> readQsxPolicy(std::string_view key) {
     return std::nullopt;
 }
 
-bool bootQsxScript() {
-    previousVideoWasTransition = false;
+bool bootQsxScript(EngineState& state) {
+    state.screen.previousVideoWasTransition = false;
     // The boot transition plays the main menu.
     setSceneMix(false);
     const std::optional<int> microscope = readQsxPolicy("qsxMicroscopePolicy");
@@ -51,22 +51,25 @@ bool bootQsxScript() {
         std::fprintf(stderr, "WARNING: %s\n", loaded.error().c_str());
         return false;
     }
-    qsxRuntime.emplace(std::move(loaded).value());
-    qsxRuntime->setSaveHook(writeBasementCompanion);
+    state.session.qsxRuntime.emplace(std::move(loaded).value());
+    state.session.qsxRuntime->setSaveHook([&state](bool afterLoad, std::uint8_t slot, const std::filesystem::path& path,
+                                                   std::span<const std::uint8_t> bytes) {
+        return writeBasementCompanion(state, afterLoad, slot, path, bytes);
+    });
 
-    const Result<QsxTransition> boot = qsxRuntime->boot();
+    const Result<QsxTransition> boot = state.session.qsxRuntime->boot();
     if (!boot) {
         std::fprintf(stderr, "WARNING: %s\n", boot.error().c_str());
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         return false;
     }
     if (boot->videos.empty()) {
         std::fprintf(stderr, "WARNING: SCRIPT.QSX boot emitted no VIDEOREF commands\n");
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         return false;
     }
-    engineState.mainMenu = true;
-    applyQsxTransition(*boot, true, nullptr);
+    state.mainMenu = true;
+    applyQsxTransition(state, *boot, true, nullptr);
     return true;
 }
 

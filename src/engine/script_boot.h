@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 // A policy setting of the script runtime: "dos" (0) when the key is missing,
@@ -13,6 +15,6 @@ std::optional<int> readQsxPolicy(std::string_view key);
 // True when the script runtime was created, booted and its boot transition
 // applied; false otherwise, after a warning on standard error where the
 // reason is known. The engine then runs the fixed intro view.
-bool bootQsxScript();
+bool bootQsxScript(EngineState& state);
 
 }  // namespace tavrin

@@ -25,17 +25,16 @@ namespace {
 constexpr std::uint16_t ghostLoaderReference = 0x3C57;
 constexpr std::uint16_t dungeonSoundReference = 0x5037;
 
-std::optional<std::string> resolveSongName(std::uint16_t reference) {
-    if (!qsxRuntime) return std::nullopt;
-    const std::optional<ResourceName> name = qsxRuntime->resolveResource(reference);
+std::optional<std::string> resolveSongName(const EngineState& state, std::uint16_t reference) {
+    if (!state.session.qsxRuntime) return std::nullopt;
+    const std::optional<ResourceName> name = state.session.qsxRuntime->resolveResource(reference);
     if (!name) return std::nullopt;
     return std::string(resourceEntryStem(*name));
 }
 
 }  // namespace
 
-void copyScreenToBackground() {
-    EngineState& state = engineState;
+void copyScreenToBackground(EngineState& state) {
     if (!state.screenValid) return;
     if (state.screenIndices.size() == screenIndexBytes) {
         const auto from = state.screenIndices.begin() + bandIndexOffset;
@@ -47,8 +46,7 @@ void copyScreenToBackground() {
     }
 }
 
-void copyBackgroundRect(const CopyRectToBgCommand& command) {
-    EngineState& state = engineState;
+void copyBackgroundRect(EngineState& state, const CopyRectToBgCommand& command) {
     if (state.screenIndices.size() != screenIndexBytes || state.backgroundIndices.size() != bandIndexBytes) return;
     const unsigned left = std::min<unsigned>(command.left, 640);
     const unsigned right = std::min<unsigned>(command.right, 640);
@@ -64,22 +62,22 @@ void copyBackgroundRect(const CopyRectToBgCommand& command) {
     state.redraw = true;
 }
 
-void sleepTicks(std::uint16_t ticks) {
-    presentFrame(true);
+void sleepTicks(EngineState& state, std::uint16_t ticks) {
+    presentFrame(state, true);
     const EngineTime deadline = engineNow() + std::chrono::milliseconds(std::uint32_t{ticks} * 3);
     for (;;) {
-        if (quitRequested || engineNow() >= deadline) return;
-        if (!enginePumpMessages()) return;
-        presentFrame(false);
+        if (state.window.quitRequested || engineNow() >= deadline) return;
+        if (!enginePumpMessages(state)) return;
+        presentFrame(state, false);
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - engineNow()).count();
-        if (remaining > 1) engineSleep(static_cast<std::uint32_t>(std::min<long long>(remaining, 5)));
+        if (remaining > 1) engineSleep(state, static_cast<std::uint32_t>(std::min<long long>(remaining, 5)));
     }
 }
 
-void playSongCommand(const ApplyContext& context, const PlaySongCommand& command) {
-    const std::optional<std::string> song = resolveSongName(command.song);
+void playSongCommand(EngineState& state, const ApplyContext& context, const PlaySongCommand& command) {
+    const std::optional<std::string> song = resolveSongName(state, command.song);
     if (!song) return;
-    currentBackgroundSong.clear();
+    state.session.currentBackgroundSong.clear();
     if (context.startPreparedMusic) {
         audioPrepareXmi(*song, false, false, true);
     } else {
@@ -87,26 +85,25 @@ void playSongCommand(const ApplyContext& context, const PlaySongCommand& command
     }
 }
 
-void setBackgroundSong(const SetBackgroundSongCommand& command) {
-    if (const std::optional<std::string> song = resolveSongName(command.song)) desiredBackgroundSong = *song;
+void setBackgroundSong(EngineState& state, const SetBackgroundSongCommand& command) {
+    if (const std::optional<std::string> song = resolveSongName(state, command.song)) state.session.desiredBackgroundSong = *song;
 }
 
-void armPaletteMerge() { paletteMergeOnce = true; }
+void armPaletteMerge(EngineState& state) { state.screen.paletteMergeOnce = true; }
 
-void fadeOutAndClear() {
-    EngineState& state = engineState;
-    fadeScreen(false);
+void fadeOutAndClear(EngineState& state) {
+    fadeScreen(state, false);
     state.screenIndices.assign(screenIndexBytes, 0);
     state.screenRgb.assign(screenRgbBytes, 0);
     state.screenValid = true;
-    blackScreen = true;
+    state.screen.blackScreen = true;
     state.redraw = true;
-    if (!quitRequested) presentFrame(true);
+    if (!state.window.quitRequested) presentFrame(state, true);
 }
 
-void applyCommand(ApplyContext& context, const QsxCommand& command) {
-    if (quitRequested) return;
-    if (engineState.raycast.active) {
+void applyCommand(EngineState& state, ApplyContext& context, const QsxCommand& command) {
+    if (state.window.quitRequested) return;
+    if (state.raycast.active) {
         const auto* video = std::get_if<QsxVideoCommand>(&command);
         if (context.enteredDungeon && video != nullptr &&
             (video->reference == dungeonSoundReference || video->reference == ghostLoaderReference) &&
@@ -117,66 +114,68 @@ void applyCommand(ApplyContext& context, const QsxCommand& command) {
     }
     switch (command.index()) {
         case 0:
-            applyVideoCommand(context, std::get<QsxVideoCommand>(command));
+            applyVideoCommand(state, context, std::get<QsxVideoCommand>(command));
             break;
         case 1:
             // The script's "copy background to foreground" keeps the screen as
             // the new background.
-            copyScreenToBackground();
+            copyScreenToBackground(state);
             break;
         case 2:
-            copyBackgroundRect(std::get<CopyRectToBgCommand>(command));
+            copyBackgroundRect(state, std::get<CopyRectToBgCommand>(command));
             break;
         case 3:
-            printString(std::get<PrintStringCommand>(command).text);
+            printString(state, std::get<PrintStringCommand>(command).text);
             break;
         case 4:
-            sleepTicks(std::get<SleepCommand>(command).ticks);
+            sleepTicks(state, std::get<SleepCommand>(command).ticks);
             break;
         case 5:
-            playSongCommand(context, std::get<PlaySongCommand>(command));
+            playSongCommand(state, context, std::get<PlaySongCommand>(command));
             break;
         case 6:
-            setBackgroundSong(std::get<SetBackgroundSongCommand>(command));
+            setBackgroundSong(state, std::get<SetBackgroundSongCommand>(command));
             break;
         case 7:
-            playCdCommand(std::get<PlayCdCommand>(command).selection);
+            playCdCommand(state, std::get<PlayCdCommand>(command).selection);
             break;
         case 8:
-            armPaletteMerge();
+            armPaletteMerge(state);
             break;
         case 9:
-            fadeOutAndClear();
+            fadeOutAndClear(state);
             break;
         default:
             break;
     }
 }
 
-void applyQsxTransition(const QsxTransition& transition, bool startPreparedMusic, PredecodeFuture* predecodeFuture) {
+void applyQsxTransition(EngineState& state, const QsxTransition& transition, bool startPreparedMusic,
+                        PredecodeFuture* predecodeFuture) {
     struct Depth {
-        Depth() { transitionDepth += 1; }
-        ~Depth() { transitionDepth -= 1; }
-    } depth;
-    updateSceneMix();
+        SessionState& session;
+        explicit Depth(SessionState& running) : session(running) { session.transitionDepth += 1; }
+        ~Depth() { session.transitionDepth -= 1; }
+    } depth(state.session);
+    updateSceneMix(state);
     logFormatted("ENGINE", "apply QSX transition commands={} videos={} ended={}", transition.commands.size(),
                  transition.videos.size(), transition.ended);
     ApplyContext context;
     context.predecodeFuture = predecodeFuture;
     context.startPreparedMusic = startPreparedMusic;
     if (!transition.commands.empty()) {
-        for (const QsxCommand& command : transition.commands) applyCommand(context, command);
+        for (const QsxCommand& command : transition.commands) applyCommand(state, context, command);
     } else {
-        for (const QsxVideoCommand& video : transition.videos) applyCommand(context, QsxCommand(video));
+        for (const QsxVideoCommand& video : transition.videos) applyCommand(state, context, QsxCommand(video));
     }
     if (startPreparedMusic && !context.preparedMusicStarted) audioStartPreparedMusic();
     if (transition.ended) {
-        enginePostQuitMessage(0);
+        enginePostQuitMessage(state, 0);
         return;
     }
-    ensureBackgroundSong();
-    presentFrame(true);
-    engineRefreshHoverCursor();
+    ensureBackgroundSong(state);
+    presentFrame(state, true);
+    engineRefreshHoverCursor(state);
 }
 
 }  // namespace tavrin

@@ -5,21 +5,23 @@
 
 #include <cstdint>
 
+#include "engine/engine_state.h"
 #include "engine/transition_context.h"
 #include "script/qsx_results.h"
 
 namespace tavrin {
 
-void applyQsxTransition(const QsxTransition& transition, bool startPreparedMusic, PredecodeFuture* predecodeFuture);
-void applyCommand(ApplyContext& context, const QsxCommand& command);
+void applyQsxTransition(EngineState& state, const QsxTransition& transition, bool startPreparedMusic,
+                        PredecodeFuture* predecodeFuture);
+void applyCommand(EngineState& state, ApplyContext& context, const QsxCommand& command);
 
 // The handlers of the simple kinds.
-void copyScreenToBackground();
-void copyBackgroundRect(const CopyRectToBgCommand& command);
-void sleepTicks(std::uint16_t ticks);
-void playSongCommand(const ApplyContext& context, const PlaySongCommand& command);
-void setBackgroundSong(const SetBackgroundSongCommand& command);
-void armPaletteMerge();
-void fadeOutAndClear();
+void copyScreenToBackground(EngineState& state);
+void copyBackgroundRect(EngineState& state, const CopyRectToBgCommand& command);
+void sleepTicks(EngineState& state, std::uint16_t ticks);
+void playSongCommand(EngineState& state, const ApplyContext& context, const PlaySongCommand& command);
+void setBackgroundSong(EngineState& state, const SetBackgroundSongCommand& command);
+void armPaletteMerge(EngineState& state);
+void fadeOutAndClear(EngineState& state);
 
 }  // namespace tavrin

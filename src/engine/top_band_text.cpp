@@ -39,8 +39,6 @@ void refreshScreenRgb(EngineState& state) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> topBandFont;
-
 std::optional<std::size_t> glyphRecordOffset(std::span<const std::uint8_t> font, std::uint8_t code) {
     // Codes past the file's end have no glyph number at all.
     if (code >= font.size()) return std::nullopt;
@@ -84,8 +82,7 @@ void drawTopBandText(std::span<const std::uint8_t> font, std::string_view text, 
     }
 }
 
-void printString(std::string_view text) {
-    EngineState& state = engineState;
+void printString(EngineState& state, std::string_view text) {
     if (state.screenIndices.size() != screenIndexBytes) {
         state.screenIndices.assign(screenIndexBytes, 0);
         if (state.backgroundIndices.size() == bandIndexBytes) {
@@ -94,9 +91,10 @@ void printString(std::string_view text) {
         }
         refreshScreenRgb(state);
     }
-    if (!topBandFont) topBandFont = readFont();
-    if (topBandFont->size() < topBandFontMinimumBytes) return;
-    drawTopBandText(*topBandFont, text, state.screenIndices);
+    std::optional<std::vector<std::uint8_t>>& font = state.screen.topBandFont;
+    if (!font) font = readFont();
+    if (font->size() < topBandFontMinimumBytes) return;
+    drawTopBandText(*font, text, state.screenIndices);
     refreshScreenRgb(state);
 }
 

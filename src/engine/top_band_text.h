@@ -10,15 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 inline constexpr std::string_view topBandFontFileName = "DAVEDI.FNT";
 // A font file shorter than this holds no usable glyph table.
 inline constexpr std::size_t topBandFontMinimumBytes = 202;
-
-// The font's bytes, read on the first text and kept for the process (empty
-// when the file cannot be read); nothing until then.
-extern std::optional<std::vector<std::uint8_t>> topBandFont;
 
 // The file offset of the glyph record of character `code`, when its record's
 // two header bytes lie inside the font.
@@ -31,7 +29,8 @@ std::size_t topBandTextWidth(std::span<const std::uint8_t> font, std::string_vie
 // rows cleared first).
 void drawTopBandText(std::span<const std::uint8_t> font, std::string_view text, std::span<std::uint8_t> screen);
 
-// The PRINTSTRING command.
-void printString(std::string_view text);
+// The PRINTSTRING command. The font is read on the first text and kept in the
+// state (empty when the file cannot be read).
+void printString(EngineState& state, std::string_view text);
 
 }  // namespace tavrin

@@ -43,12 +43,12 @@ double vdxPlaybackRate(const VdxVideo& video, std::uint64_t frames) {
     return headerRate;
 }
 
-void startVdxAudio(const VdxVideo& video) {
-    if (quitRequested || video.pcm.empty()) return;
+void startVdxAudio(EngineState& state, const VdxVideo& video) {
+    if (state.window.quitRequested || video.pcm.empty()) return;
     audioPlayPcm(std::make_shared<const std::vector<std::uint8_t>>(video.pcm));
 }
 
-void restoreCurrentVdx(const VdxVideo* saved) { playingVideo = saved; }
+void restoreCurrentVdx(EngineState& state, const VdxVideo* saved) { state.screen.playingVideo = saved; }
 
 namespace {
 
@@ -61,8 +61,7 @@ struct SavedView {
     std::uint64_t frameCount = 0;
 };
 
-SavedView saveView() {
-    const EngineState& state = engineState;
+SavedView saveView(const EngineState& state) {
     return SavedView{state.animationRate, state.viewFrame, state.viewAnimation.active, state.viewAnimation.start,
                      state.viewAnimation.frameCount};
 }
@@ -71,8 +70,9 @@ SavedView saveView() {
 // state and the shown video come back, and a streamed file is let go.
 class PlaybackEnd {
 public:
-    PlaybackEnd(const std::string& name, const SavedView& saved, const VdxVideo* savedVideo, VdxVideo* streamed)
-        : name_(name), saved_(saved), savedVideo_(savedVideo), streamed_(streamed) {}
+    PlaybackEnd(EngineState& state, const std::string& name, const SavedView& saved, const VdxVideo* savedVideo,
+                VdxVideo* streamed)
+        : state_(state), name_(name), saved_(saved), savedVideo_(savedVideo), streamed_(streamed) {}
     PlaybackEnd(const PlaybackEnd&) = delete;
     PlaybackEnd& operator=(const PlaybackEnd&) = delete;
 
@@ -81,7 +81,7 @@ public:
             audioStopPcm();
         } catch (...) {
         }
-        EngineState& state = engineState;
+        EngineState& state = state_;
         state.animationRate = saved_.animationRate;
         state.viewFrame = saved_.viewFrame;
         state.viewAnimation.active = saved_.active;
@@ -93,9 +93,9 @@ public:
         } catch (...) {
         }
         if (streamed_ != nullptr) releaseVdxVideo(*streamed_);
-        restoreCurrentVdx(savedVideo_);
+        restoreCurrentVdx(state, savedVideo_);
         try {
-            engineSetCursor();
+            engineSetCursor(state);
         } catch (...) {
         }
     }
@@ -103,27 +103,28 @@ public:
     bool skipped = false;
 
 private:
+    EngineState& state_;
     const std::string& name_;
     SavedView saved_;
     const VdxVideo* savedVideo_;
     VdxVideo* streamed_;
 };
 
-std::optional<std::vector<std::uint8_t>> readLooseFile(const std::string& name) {
+std::optional<std::vector<std::uint8_t>> readLooseFile(const EngineState& state, const std::string& name) {
     const std::filesystem::path path = pathFromUtf8(name);
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        engineErrorBox(name + " not found!");
+        engineErrorBox(state, name + " not found!");
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        engineErrorBox("Failed to open " + name);
+        engineErrorBox(state, "Failed to open " + name);
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        engineErrorBox("Failed to open " + name);
+        engineErrorBox(state, "Failed to open " + name);
         return std::nullopt;
     }
     return bytes;
@@ -131,17 +132,17 @@ std::optional<std::vector<std::uint8_t>> readLooseFile(const std::string& name) 
 
 }  // namespace
 
-bool playVdx(const std::string& name, VdxVideo* video, bool startPreparedMusic, bool spaceSkips,
+bool playVdx(EngineState& state, const std::string& name, VdxVideo* video, bool startPreparedMusic, bool spaceSkips,
              const PlaybackStop& stopPredicate) {
     logFormatted("VDX", "play begin '{}' source={} prepared-music={}", name, video != nullptr ? "archive" : "file",
                  startPreparedMusic);
     // Only a space pressed during this playback skips it.
-    spaceKeyLatched = false;
+    state.window.spaceKeyLatched = false;
 
     VdxVideo local;
     std::optional<VdxStream> stream;
     if (video == nullptr) {
-        std::optional<std::vector<std::uint8_t>> bytes = readLooseFile(name);
+        std::optional<std::vector<std::uint8_t>> bytes = readLooseFile(state, name);
         if (!bytes) return false;
         local = parseVdxFromVector(name, std::move(*bytes));
         stream.emplace(local);
@@ -155,17 +156,16 @@ bool playVdx(const std::string& name, VdxVideo* video, bool startPreparedMusic, 
     }
     if (video->rgbFrames.empty()) return false;
 
-    EngineState& state = engineState;
-    const SavedView saved = saveView();
+    const SavedView saved = saveView(state);
     const std::uint64_t frames = stream ? stream->frameChunkCount : video->rgbFrames.size();
     const bool fadeFirst = (video->decodeFlags & vdxFlagFadeIn) != 0 &&
                            (video->decodeFlags & (vdxFlagPaletteOnly | vdxFlagProtectedDeltas)) == 0;
 
-    PlaybackEnd end(name, saved, playingVideo, stream ? &local : nullptr);
+    PlaybackEnd end(state, name, saved, state.screen.playingVideo, stream ? &local : nullptr);
     state.animationRate = vdxPlaybackRate(*video, frames);
-    if (!fadeFirst) startVdxAudio(*video);
+    if (!fadeFirst) startVdxAudio(state, *video);
 
-    playingVideo = video;
+    state.screen.playingVideo = video;
     state.viewFrame = 0;
     state.viewAnimation.active = true;
     state.viewAnimation.frameCount =
@@ -174,30 +174,30 @@ bool playVdx(const std::string& name, VdxVideo* video, bool startPreparedMusic, 
     logFormatted("VDX", "play configured '{}' frames={} fps={:.3f} audio-bytes={}", name,
                  state.viewAnimation.frameCount, state.animationRate, video->pcm.size());
     state.redraw = true;
-    engineSetCursor();
+    engineSetCursor(state);
 
     if (startPreparedMusic) {
         audioStartPreparedMusic();
         state.viewAnimation.start = engineNow();
     }
     if (fadeFirst) {
-        fadeIn();
-        startVdxAudio(*video);
+        fadeIn(state);
+        startVdxAudio(state, *video);
         state.viewAnimation.start = engineNow();
     }
-    if (!quitRequested) presentFrame(true);
+    if (!state.window.quitRequested) presentFrame(state, true);
 
-    const bool quitAtEntry = quitRequested;
+    const bool quitAtEntry = state.window.quitRequested;
     std::uint64_t framesShown = 1;  // a stream has decoded its first frame already
     bool stopped = false;
     while (!stopped && !quitAtEntry) {
-        if (!enginePumpMessages()) {
+        if (!enginePumpMessages(state)) {
             end.skipped = true;
             break;
         }
         if (stopPredicate && stopPredicate()) break;
-        if (spaceSkips && spaceKeyLatched) {
-            spaceKeyLatched = false;
+        if (spaceSkips && state.window.spaceKeyLatched) {
+            state.window.spaceKeyLatched = false;
             end.skipped = true;
             break;
         }
@@ -225,26 +225,28 @@ bool playVdx(const std::string& name, VdxVideo* video, bool startPreparedMusic, 
             state.viewAnimation.start += interval;
             state.redraw = true;
         }
-        presentFrame(false);
+        presentFrame(state, false);
     }
 
     if (!end.skipped) {
-        while (audioPcmPlaying() && !quitRequested) {
-            if (!enginePumpMessages()) break;
-            presentFrame(false);
+        while (audioPcmPlaying() && !state.window.quitRequested) {
+            if (!enginePumpMessages(state)) break;
+            presentFrame(state, false);
         }
     }
     return end.skipped;
 }
 
-bool playVdxSkippable(const std::string& name, VdxVideo* video, bool startPreparedMusic) {
-    return playVdx(name, video, startPreparedMusic, true, nullptr);
+bool playVdxSkippable(EngineState& state, const std::string& name, VdxVideo* video, bool startPreparedMusic) {
+    return playVdx(state, name, video, startPreparedMusic, true, nullptr);
 }
 
-bool playVdxToEnd(const std::string& name, VdxVideo* video) { return playVdx(name, video, false, false, nullptr); }
+bool playVdxToEnd(EngineState& state, const std::string& name, VdxVideo* video) {
+    return playVdx(state, name, video, false, false, nullptr);
+}
 
-bool playVdxUntil(const std::string& name, VdxVideo* video, const PlaybackStop& predicate) {
-    return playVdx(name, video, false, false, predicate);
+bool playVdxUntil(EngineState& state, const std::string& name, VdxVideo* video, const PlaybackStop& predicate) {
+    return playVdx(state, name, video, false, false, predicate);
 }
 
 }  // namespace tavrin

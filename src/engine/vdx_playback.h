@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/engine_state.h"
 #include "video/vdx.h"
 
 namespace tavrin {
@@ -20,7 +21,7 @@ namespace tavrin {
 double vdxPlaybackRate(const VdxVideo& video, std::uint64_t frames);
 
 // Starts a copy of the video's speech (nothing when quitting or silent).
-void startVdxAudio(const VdxVideo& video);
+void startVdxAudio(EngineState& state, const VdxVideo& video);
 
 using PlaybackStop = std::function<bool()>;
 
@@ -28,16 +29,16 @@ using PlaybackStop = std::function<bool()>;
 // loose file at the path `name`. True when the playback was skipped (space,
 // or the quit message). Whatever happens, also when decoding or presenting
 // fails midway, the speech is stopped and the view state is as it was.
-bool playVdx(const std::string& name, VdxVideo* video, bool startPreparedMusic, bool spaceSkips,
+bool playVdx(EngineState& state, const std::string& name, VdxVideo* video, bool startPreparedMusic, bool spaceSkips,
              const PlaybackStop& stopPredicate);
 // Script videos, logos and the CD prelude: space skips.
-bool playVdxSkippable(const std::string& name, VdxVideo* video, bool startPreparedMusic);
+bool playVdxSkippable(EngineState& state, const std::string& name, VdxVideo* video, bool startPreparedMusic);
 // The console's PLAY: no skip.
-bool playVdxToEnd(const std::string& name, VdxVideo* video);
+bool playVdxToEnd(EngineState& state, const std::string& name, VdxVideo* video);
 // Loops the video until the predicate holds (no skip).
-bool playVdxUntil(const std::string& name, VdxVideo* video, const PlaybackStop& predicate);
+bool playVdxUntil(EngineState& state, const std::string& name, VdxVideo* video, const PlaybackStop& predicate);
 
 // Puts back the video shown before a playback.
-void restoreCurrentVdx(const VdxVideo* saved);
+void restoreCurrentVdx(EngineState& state, const VdxVideo* saved);
 
 }  // namespace tavrin

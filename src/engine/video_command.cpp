@@ -41,24 +41,23 @@ const char* preparationScreen(const std::string& mode) {
     return nullptr;
 }
 
-void playWithPreparationScreen(VdxVideo& video, const std::string& entry, const char* screenName) {
+void playWithPreparationScreen(EngineState& state, VdxVideo& video, const std::string& entry, const char* screenName) {
     Result<VdxVideo> screen = loadVdxFromArchive("INTRO", screenName);
     audioReleaseMusicStartGate();
     if (screen) {
         logFormatted("MUSIC", "native MIDI preparation screen INTRO/{}.vdx (SCRIPT.QSX 02F1)", screenName);
-        playVdxUntil(std::string("INTRO/") + screenName + ".vdx", &screen.value(),
+        playVdxUntil(state, std::string("INTRO/") + screenName + ".vdx", &screen.value(),
                      [] { return audioIsPreparedMusicStarted(); });
     } else {
         logFormatted("MUSIC", "cannot load native preparation screen: {}", screen.error());
     }
     audioWaitForPreparedMusic();
-    blackScreen = false;
-    playVdxSkippable(entry, &video, false);
+    state.screen.blackScreen = false;
+    playVdxSkippable(state, entry, &video, false);
 }
 
 // Paints a transition video's first index plane into the screen band.
-void paintTransition(const VdxVideo& video) {
-    EngineState& state = engineState;
+void paintTransition(EngineState& state, const VdxVideo& video) {
     if (video.indexFrames.empty() || !video.indexFrames.front() || video.indexFrames.front()->size() != bandIndexBytes) {
         return;
     }
@@ -70,8 +69,8 @@ void paintTransition(const VdxVideo& video) {
 }
 
 // The played video becomes the still view on frame k.
-void keepAsStillView(std::unique_ptr<VdxVideo> video, std::uint16_t effective, const ResourceName& name) {
-    EngineState& state = engineState;
+void keepAsStillView(EngineState& state, std::unique_ptr<VdxVideo> video, std::uint16_t effective,
+                     const ResourceName& name) {
     const std::uint64_t frames = video->rgbFrames.size();
     if (frames == 0) return;
     const std::uint64_t k = (effective & vdxFlagFirstFrameOnly) != 0 ? 0 : frames - 1;
@@ -108,16 +107,16 @@ std::uint16_t effectiveVideoFlags(std::uint16_t flags, bool& memory) {
     return effective;
 }
 
-bool isGrateExitVideo(const QsxVideoCommand& command) {
-    if (!qsxRuntime || !qsxRuntime->inChildScript()) return false;
-    const auto variables = qsxRuntime->variables();
+bool isGrateExitVideo(EngineState& state, const QsxVideoCommand& command) {
+    if (!state.session.qsxRuntime || !state.session.qsxRuntime->inChildScript()) return false;
+    const auto variables = state.session.qsxRuntime->variables();
     if (variables.size() <= grateVariable || variables[grateVariable] != 0x31) return false;
-    const std::optional<ResourceName> name = qsxRuntime->resolveResource(command.reference);
+    const std::optional<ResourceName> name = state.session.qsxRuntime->resolveResource(command.reference);
     return name && name->archive == "MC" && resourceEntryStem(*name) == "mg_thru";
 }
 
-void applyVideoCommand(ApplyContext& context, const QsxVideoCommand& command) {
-    const bool grateExit = isGrateExitVideo(command);
+void applyVideoCommand(EngineState& state, ApplyContext& context, const QsxVideoCommand& command) {
+    const bool grateExit = isGrateExitVideo(state, command);
     if (context.predecodeFuture != nullptr && !context.preparedVideos && !context.predecodeFailed) {
         const EngineTime waitStart = engineNow();
         try {
@@ -141,20 +140,20 @@ void applyVideoCommand(ApplyContext& context, const QsxVideoCommand& command) {
     const bool musicHere = context.startPreparedMusic && !context.preparedMusicStarted &&
                            (command.flags & qsxVideoTransition) == 0;
     std::uint64_t frames = 0;
-    const bool played = playQsxVideo(command, musicHere, prepared, &frames);
+    const bool played = playQsxVideo(state, command, musicHere, prepared, &frames);
     if (!played || frames == 0) context.preparedStale = true;
     if (!played) return;
     if (musicHere) context.preparedMusicStarted = true;
-    if (grateExit && !quitRequested) {
-        enterBasementFromGrate();
-        context.enteredDungeon = engineState.raycast.active;
+    if (grateExit && !state.window.quitRequested) {
+        enterBasementFromGrate(state);
+        context.enteredDungeon = state.raycast.active;
     }
 }
 
-bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, PreparedQsxVideo* prepared,
-                  std::uint64_t* frames) {
-    if (!qsxRuntime || command.reference == 0) return false;
-    const std::optional<ResourceName> name = qsxRuntime->resolveResource(command.reference);
+bool playQsxVideo(EngineState& state, const QsxVideoCommand& command, bool startPreparedMusic,
+                  PreparedQsxVideo* prepared, std::uint64_t* frames) {
+    if (!state.session.qsxRuntime || command.reference == 0) return false;
+    const std::optional<ResourceName> name = state.session.qsxRuntime->resolveResource(command.reference);
     if (!name) {
         warn("Unresolved QSX video ref " + hex4(command.reference));
         return false;
@@ -180,11 +179,10 @@ bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, Prepa
         video = std::make_unique<VdxVideo>(std::move(loaded).value());
     }
 
-    const std::uint16_t effective = effectiveVideoFlags(command.flags, previousVideoWasTransition);
+    const std::uint16_t effective = effectiveVideoFlags(command.flags, state.screen.previousVideoWasTransition);
     logFormatted("ENGINE", "QSX video request ref=0x{:04X} flags=0x{:04X} effective=0x{:04X} rate={}",
                  command.reference, command.flags, effective, command.rateOverride);
 
-    EngineState& state = engineState;
     try {
         if (!video->decoded) {
             if (state.screenIndices.size() != screenIndexBytes) state.screenIndices.assign(screenIndexBytes, 0);
@@ -193,16 +191,16 @@ bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, Prepa
             base.baseIndices = state.backgroundIndices;
             base.overlay = std::span<const std::uint8_t>(state.screenIndices).subspan(bandIndexOffset, bandIndexBytes);
             base.basePalette = state.palette;
-            base.lockBaseColours = paletteMergeOnce;
+            base.lockBaseColours = state.screen.paletteMergeOnce;
             decodeVdx(*video, base, effective);
             video->decoded = true;
         }
-        if (video->paletteMerged) paletteMergeOnce = false;
+        if (video->paletteMerged) state.screen.paletteMergeOnce = false;
         if (frames != nullptr) *frames = video->rgbFrames.size();
         if (command.rateOverride != 0) video->rateOverride = command.rateOverride;
 
         if ((effective & qsxVideoTransition) != 0) {
-            paintTransition(*video);
+            paintTransition(state, *video);
             return true;
         }
 
@@ -210,22 +208,23 @@ bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, Prepa
                      video->rgbFrames.size(), video->pcm.size());
         state.screenValid = true;
         struct Playing {
-            Playing() { videoPlaying = true; }
-            ~Playing() { videoPlaying = false; }
-        } playing;
+            ScreenState& screen;
+            explicit Playing(ScreenState& shown) : screen(shown) { screen.videoPlaying = true; }
+            ~Playing() { screen.videoPlaying = false; }
+        } playing(state.screen);
         const char* screen = startPreparedMusic ? preparationScreen(audioMidiMode()) : nullptr;
         if (screen != nullptr) {
-            playWithPreparationScreen(*video, entry, screen);
+            playWithPreparationScreen(state, *video, entry, screen);
         } else {
-            blackScreen = false;
-            playVdxSkippable(entry, video.get(), startPreparedMusic);
+            state.screen.blackScreen = false;
+            playVdxSkippable(state, entry, video.get(), startPreparedMusic);
         }
     } catch (const std::exception& error) {
-        videoPlaying = false;
+        state.screen.videoPlaying = false;
         warn("Cannot decode/play QSX video " + hex4(command.reference) + ": " + error.what());
         return false;
     }
-    keepAsStillView(std::move(video), effective, *name);
+    keepAsStillView(state, std::move(video), effective, *name);
     return true;
 }
 
@@ -242,20 +241,19 @@ bool basementPoseOpen(const BasementGrid* map, const BasementPosition& pose) {
     return cell == 0 || (cell >= 0xF0 && cell <= 0xF3);
 }
 
-void enterBasementFromGrate() {
-    EngineState& state = engineState;
+void enterBasementFromGrate(EngineState& state) {
     if (dungeonHooks.resetGhostChase != nullptr) dungeonHooks.resetGhostChase();
     logFormatted("ENGINE", "GRATE solved: mg_thru.vdx complete; fading into raycaster basement");
-    fadeToBasement();
-    if (quitRequested) return;
+    fadeToBasement(state);
+    if (state.window.quitRequested) return;
     state.mainMenu = false;
     state.busyCursor = false;
-    raycasterParked = false;
-    gameMenuOpen = false;
+    state.dungeon.raycasterParked = false;
+    state.session.gameMenuOpen = false;
     if (dungeonHooks.enterRaycastMode != nullptr) dungeonHooks.enterRaycastMode();
-    if (savedBasementPosition) {
-        const BasementPosition pose = *savedBasementPosition;
-        savedBasementPosition.reset();
+    if (state.dungeon.savedBasementPosition) {
+        const BasementPosition pose = *state.dungeon.savedBasementPosition;
+        state.dungeon.savedBasementPosition.reset();
         if (basementPoseOpen(state.raycast.map, pose)) {
             state.raycast.player.x = pose.x;
             state.raycast.player.y = pose.y;
@@ -263,10 +261,10 @@ void enterBasementFromGrate() {
             state.redraw = true;
         }
     }
-    blackScreen = false;
+    state.screen.blackScreen = false;
     state.redraw = true;
-    presentFrame(true);
-    engineRefreshHoverCursor();
+    presentFrame(state, true);
+    engineRefreshHoverCursor(state);
 }
 
 }  // namespace tavrin

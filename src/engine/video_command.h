@@ -20,21 +20,21 @@ namespace tavrin {
 // `memory` then says whether this one was a transition video.
 std::uint16_t effectiveVideoFlags(std::uint16_t flags, bool& memory);
 
-void applyVideoCommand(ApplyContext& context, const QsxVideoCommand& command);
+void applyVideoCommand(EngineState& state, ApplyContext& context, const QsxVideoCommand& command);
 
 // True when the video was played or painted; `frames` (when given) gets its
 // decoded frame count.
-bool playQsxVideo(const QsxVideoCommand& command, bool startPreparedMusic, PreparedQsxVideo* prepared,
-                  std::uint64_t* frames = nullptr);
+bool playQsxVideo(EngineState& state, const QsxVideoCommand& command, bool startPreparedMusic,
+                  PreparedQsxVideo* prepared, std::uint64_t* frames = nullptr);
 
 // The grate puzzle's exit video (MC mg_thru in a child script with variable
 // 0xF8 at 0x31).
-bool isGrateExitVideo(const QsxVideoCommand& command);
+bool isGrateExitVideo(EngineState& state, const QsxVideoCommand& command);
 
 // Whether a saved dungeon pose stands on an open cell of the maze (a missing
 // maze accepts none).
 bool basementPoseOpen(const BasementGrid* map, const BasementPosition& pose);
 
-void enterBasementFromGrate();
+void enterBasementFromGrate(EngineState& state);
 
 }  // namespace tavrin

@@ -13,8 +13,6 @@
 
 namespace tavrin {
 
-bool backgroundSongHeard = false;
-
 ViewSpec parseViewSpec(std::string_view text) {
     ViewSpec spec;
     if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
@@ -30,10 +28,9 @@ ViewSpec parseViewSpec(std::string_view text) {
     return spec;
 }
 
-void setupView(const std::string& name, bool still, EngineTime start) {
-    EngineState& state = engineState;
+void setupView(EngineState& state, const std::string& name, bool still, EngineTime start) {
     logFormatted("ENGINE", "setup view room={} view={} static={}", state.room, name, still);
-    VdxVideo& video = getOrLoadCurrentVdx(name);
+    VdxVideo& video = getOrLoadCurrentVdx(state, name);
     if (!video.decoded) {
         decodeVdxFrames(video);
         video.decoded = true;
@@ -51,24 +48,23 @@ void setupView(const std::string& name, bool still, EngineTime start) {
 
 namespace {
 
-void switchToView(const ViewSpec& spec) {
-    EngineState& state = engineState;
+void switchToView(EngineState& state, const ViewSpec& spec) {
     if (!spec.room.empty() && spec.room != state.room) {
-        if (state.viewVideo) releaseCurrentVdx(state.viewVideo->name);
+        if (state.viewVideo) releaseCurrentVdx(state, state.viewVideo->name);
         state.room = spec.room;
         state.appliedRoom = spec.room;
         resetAnimation(state.viewAnimation);
     }
     state.requestedView = spec.name;
-    setupView(spec.name, spec.isStatic, engineNow());
+    setupView(state, spec.name, spec.isStatic, engineNow());
     state.parkedHook = nullptr;
     if (!spec.suffix.empty()) {
-        if (const auto hook = viewHooks.find(spec.suffix); hook != viewHooks.end()) state.parkedHook = hook->second;
+        const auto& hooks = state.session.viewHooks;
+        if (const auto hook = hooks.find(spec.suffix); hook != hooks.end()) state.parkedHook = hook->second;
     }
 }
 
-void startViewRequest() {
-    EngineState& state = engineState;
+void startViewRequest(EngineState& state) {
     logFormatted("ENGINE", "view change requested: room={} '{}' -> '{}'", state.room, state.appliedView,
                  state.requestedView);
     state.viewQueue.clear();
@@ -82,7 +78,7 @@ void startViewRequest() {
     }
     state.viewQueueIndex = 0;
     if (state.viewQueue.empty()) return;
-    switchToView(parseViewSpec(state.viewQueue.front()));
+    switchToView(state, parseViewSpec(state.viewQueue.front()));
     if (state.viewQueueIndex == 0 && state.viewQueue.size() == 1) {
         const ViewSpec only = parseViewSpec(state.viewQueue.front());
         if (only.isStatic) {
@@ -95,23 +91,22 @@ void startViewRequest() {
 }
 
 // The animation of the current view completed.
-void completeAnimation() {
-    EngineState& state = engineState;
+void completeAnimation(EngineState& state) {
     logFormatted("ENGINE", "animation complete: room={} view={} frames={}", state.room, state.requestedView,
                  state.viewAnimation.frameCount);
     state.viewAnimation.active = false;
     state.viewFrame = state.viewAnimation.frameCount - 1;
 
     if (state.parkedHook) {
-        std::function<void()> hook = std::move(state.parkedHook);
+        std::function<void(EngineState&)> hook = std::move(state.parkedHook);
         state.parkedHook = nullptr;
-        hook();
+        hook(state);
         if (state.raycast.active) return;
     }
     if (!state.viewQueue.empty() && state.viewQueueIndex < state.viewQueue.size() - 1) {
         state.viewQueueIndex += 1;
-        if (state.viewVideo) releaseCurrentVdx(state.viewVideo->name);
-        switchToView(parseViewSpec(state.viewQueue[state.viewQueueIndex]));
+        if (state.viewVideo) releaseCurrentVdx(state, state.viewVideo->name);
+        switchToView(state, parseViewSpec(state.viewQueue[state.viewQueueIndex]));
         return;
     }
     // End of the request: a still view of its last entry.
@@ -121,26 +116,25 @@ void completeAnimation() {
     state.appliedView = state.requestedView;
     for (std::size_t i = 0; i + 1 < state.viewQueue.size(); ++i) {
         const ViewSpec other = parseViewSpec(state.viewQueue[i]);
-        if (other.name != last.name) releaseCurrentVdx(other.name);
+        if (other.name != last.name) releaseCurrentVdx(state, other.name);
     }
     state.viewQueue.clear();
     state.viewQueueIndex = 0;
-    setupView(last.name, true, engineNow());
-    engineRefreshHoverCursor();
+    setupView(state, last.name, true, engineNow());
+    engineRefreshHoverCursor(state);
 }
 
 }  // namespace
 
-void updateFrame() {
-    EngineState& state = engineState;
-    ensureBackgroundSong();
+void updateFrame(EngineState& state) {
+    ensureBackgroundSong(state);
     if (state.raycast.active) {
         if (dungeonHooks.moveRaycastPlayer != nullptr) dungeonHooks.moveRaycastPlayer();
         if (dungeonHooks.updateGhostChase != nullptr) dungeonHooks.updateGhostChase();
         return;
     }
     const EngineTime now = engineNow();
-    if (state.requestedView != state.appliedView) startViewRequest();
+    if (state.requestedView != state.appliedView) startViewRequest(state);
 
     if (state.viewAnimation.active && state.viewVideo &&
         now - state.viewAnimation.start >= std::chrono::microseconds(frameInterval(state.animationRate))) {
@@ -149,34 +143,35 @@ void updateFrame() {
             state.viewAnimation.start += std::chrono::microseconds(frameInterval(state.animationRate));
             state.redraw = true;
         } else {
-            completeAnimation();
+            completeAnimation(state);
         }
     }
     // The cursor's animation advances on the window's 66 ms cursor timer.
 }
 
-void ensureBackgroundSong() {
-    if (desiredBackgroundSong.empty()) return;
+void ensureBackgroundSong(EngineState& state) {
+    SessionState& session = state.session;
+    if (session.desiredBackgroundSong.empty()) return;
     // A PLAYCD track: every song request stops the track.
     if (audioCdTrackPlaying()) return;
     if (audioMusicPlaying()) {
-        if (currentBackgroundSong == desiredBackgroundSong) {
-            backgroundSongHeard = true;
+        if (session.currentBackgroundSong == session.desiredBackgroundSong) {
+            session.backgroundSongHeard = true;
             return;
         }
         // A PLAYSONG song plays: the background song waits until it stopped.
-        if (currentBackgroundSong.empty()) return;
-    } else if (currentBackgroundSong == desiredBackgroundSong) {
+        if (session.currentBackgroundSong.empty()) return;
+    } else if (session.currentBackgroundSong == session.desiredBackgroundSong) {
         // Asked for and silent: music off, a missing song or one still
         // starting. Only a song that was heard and stopped is asked for again.
-        if (!backgroundSongHeard) return;
-    } else if (currentBackgroundSong.empty() && !audioIsPreparedMusicStarted()) {
+        if (!session.backgroundSongHeard) return;
+    } else if (session.currentBackgroundSong.empty() && !audioIsPreparedMusicStarted()) {
         // PLAYSONG's song is still starting.
         return;
     }
-    currentBackgroundSong = desiredBackgroundSong;
-    backgroundSongHeard = false;
-    audioPlayXmi(desiredBackgroundSong, false, true);
+    session.currentBackgroundSong = session.desiredBackgroundSong;
+    session.backgroundSongHeard = false;
+    audioPlayXmi(session.desiredBackgroundSong, false, true);
 }
 
 }  // namespace tavrin

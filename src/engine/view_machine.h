@@ -24,18 +24,15 @@ ViewSpec parseViewSpec(std::string_view text);
 // Loads (or keeps) the named video of the current room as the view: still on
 // its last frame, or animated from its first frame from `start`. Throws the
 // load error.
-void setupView(const std::string& name, bool still, EngineTime start);
+void setupView(EngineState& state, const std::string& name, bool still, EngineTime start);
 
 // One step of the view machine; in the dungeon view the dungeon's step.
-void updateFrame();
+void updateFrame(EngineState& state);
 
 // Starts the song SETBACKGROUNDSONG asked for when it is due: asked once per
 // name, again only after it was heard and stopped, or after a PLAYSONG song
 // once no request is still starting; never while a CD-audio track plays
 // (starting a song would stop the track).
-void ensureBackgroundSong();
-
-// The background song asked for was heard playing since it was last asked for.
-extern bool backgroundSongHeard;
+void ensureBackgroundSong(EngineState& state);
 
 }  // namespace tavrin

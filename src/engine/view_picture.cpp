@@ -3,24 +3,23 @@
 #include <algorithm>
 
 #include "engine/dungeon_hooks.h"
-#include "engine/engine_state.h"
 #include "engine/presentation_frame.h"
 #include "video/vdx.h"
 
 namespace tavrin {
 
-PresentedFrame currentViewPicture() {
+PresentedFrame currentViewPicture(EngineState& state) {
     // A modal playback shows its video over the view without taking the
     // view's slot, so the view video survives a playback that fails midway.
-    const VdxVideo* video = playingVideo != nullptr ? playingVideo : engineState.viewVideo.get();
+    const VdxVideo* video = state.screen.playingVideo != nullptr ? state.screen.playingVideo : state.viewVideo.get();
     if (video == nullptr || video->rgbFrames.empty()) return {};
-    const std::uint64_t index = std::min<std::uint64_t>(engineState.viewFrame, video->rgbFrames.size() - 1);
-    return currentPresentationFrame(video, index);
+    const std::uint64_t index = std::min<std::uint64_t>(state.viewFrame, video->rgbFrames.size() - 1);
+    return currentPresentationFrame(state, video, index);
 }
 
-RaycastView currentRaycastView() {
+RaycastView currentRaycastView(EngineState& state) {
     if (dungeonHooks.raycastView != nullptr) return dungeonHooks.raycastView();
-    const RaycastState& raycast = engineState.raycast;
+    const RaycastState& raycast = state.raycast;
     RaycastView view;
     view.map = raycast.map;
     view.player = raycast.player;

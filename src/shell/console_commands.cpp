@@ -7,6 +7,7 @@
 #include "core/asset_root.h"
 #include "core/log.h"
 #include "core/rl_index.h"
+#include "engine/engine_instance.h"
 #include "engine/frame_pacing.h"
 #include "engine/game_input.h"
 #include "engine/vdx_playback.h"
@@ -49,9 +50,9 @@ ConsoleServices buildServices() {
     services.loadVideo = [](std::string_view archive, std::string_view name) {
         return loadVdxFromArchive(archive, name);
     };
-    services.playToEnd = [](const std::string& label, VdxVideo& video) { playVdxToEnd(label, &video); };
-    services.solvePuzzle = [] { solvePuzzle(); };
-    services.presentFrame = [](bool force) { presentFrame(force); };
+    services.playToEnd = [](const std::string& label, VdxVideo& video) { playVdxToEnd(engineState, label, &video); };
+    services.solvePuzzle = [] { solvePuzzle(engineState); };
+    services.presentFrame = [](bool force) { presentFrame(engineState, force); };
     services.enginePcmPlaying = [] { return pcmPlayer.playing.load(); };
     return services;
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
@@ -36,7 +37,7 @@ long runMenuCommand(int id, MenuActions& actions) {
             break;
         case MenuCommand::Exit:
             saveOrReport(actions);
-            quitRequested = true;
+            engineState.window.quitRequested = true;
             actions.stopAllMusic();
             actions.signalAudioStop();
             actions.postClose();
@@ -50,7 +51,7 @@ long runMenuCommand(int id, MenuActions& actions) {
         case MenuCommand::Config: {
             // Menu mode ends with the dialog whatever happens inside it.
             struct EndMenuMode {
-                ~EndMenuMode() { menuMode = false; }
+                ~EndMenuMode() { engineState.window.menuMode = false; }
             } endMenuMode;
             if (actions.runConfigDialog()) {
                 actions.applyMusicSettings();
@@ -68,9 +69,9 @@ long runMenuCommand(int id, MenuActions& actions) {
             actions.openProjectPage();
             break;
         case MenuCommand::CheckForUpdates: {
-            menuMode = true;
+            engineState.window.menuMode = true;
             struct EndMenuMode {
-                ~EndMenuMode() { menuMode = false; }
+                ~EndMenuMode() { engineState.window.menuMode = false; }
             } endMenuMode;
             actions.killMenuExitTimer();
             actions.showUpdateDialog();

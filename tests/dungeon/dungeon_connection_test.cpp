@@ -6,6 +6,7 @@
 #include "dungeon/map_overlay.h"
 #include "dungeon_test_support.h"
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {
@@ -16,14 +17,14 @@ class DungeonConnection : public DungeonTest {
 protected:
     void TearDown() override {
         dungeonHooks = DungeonHooks{};
-        viewHooks.erase("raycast");
+        engineState.session.viewHooks.erase("raycast");
         DungeonTest::TearDown();
     }
 };
 
 TEST_F(DungeonConnection, InstallsTheEngineHooksAndTheRaycastViewHook) {
     connectDungeon();
-    ASSERT_TRUE(viewHooks.count("raycast"));
+    ASSERT_TRUE(engineState.session.viewHooks.count("raycast"));
     EXPECT_NE(dungeonHooks.clearRaycastKeys, nullptr);
     EXPECT_NE(dungeonHooks.raycastKeyDown, nullptr);
     EXPECT_NE(dungeonHooks.raycastKeyUp, nullptr);
@@ -48,7 +49,7 @@ TEST_F(DungeonConnection, InstallsTheEngineHooksAndTheRaycastViewHook) {
     EXPECT_FALSE(dungeonHooks.mapOverlayToggled());
     EXPECT_EQ(dungeonHooks.shutdownGhostChase, &shutdownGhostChase);
 
-    viewHooks["raycast"]();
+    engineState.session.viewHooks["raycast"](engineState);
     EXPECT_TRUE(engineState.raycast.active);
     EXPECT_EQ(engineState.raycast.map, &basementMap);
     dungeonHooks.raycastKeyDown('W');

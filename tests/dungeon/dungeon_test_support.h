@@ -19,6 +19,7 @@
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_movement.h"
 #include "dungeon/raycast_settings.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 
@@ -59,7 +60,6 @@ struct DungeonPlatformRecorder {
             calls.push_back("SetCursorPos(" + std::to_string(x) + ", " + std::to_string(y) + ")");
         };
         dungeonPlatform.reapplyWindowSize = [] { calls.push_back("reapplyWindowSize"); };
-        refreshRateSource = [] { return refreshRate; };
     }
 };
 
@@ -78,7 +78,6 @@ protected:
     void TearDown() override {
         reset();
         dungeonPlatform = DungeonPlatform{};
-        refreshRateSource = nullptr;
         engineClockSource = nullptr;
     }
 
@@ -88,6 +87,7 @@ protected:
         showDungeonCursor();
         DungeonPlatformRecorder::install();
         engineState = EngineState{};
+        engineState.platform.refreshRate = [] { return DungeonPlatformRecorder::refreshRate; };
         engineState.clientWidth = 640;
         engineState.clientHeight = 320;
         appConfig = nlohmann::json::object();

@@ -9,6 +9,7 @@
 
 #include "dungeon/ghost_chase.h"
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "dungeon/raycast_keys.h"
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {
@@ -86,10 +87,10 @@ struct ChaseFakes {
         services.playQsxVideo = [](const QsxVideoCommand& command) {
             calls.push_back("playQsxVideo " + std::to_string(command.reference) + " " + std::to_string(command.flags) +
                             " " + std::to_string(command.rateOverride));
-            deathFlagDuringClip = deathClipActive;
+            deathFlagDuringClip = engineState.dungeon.deathClipActive;
             dungeonActiveDuringClip = engineState.raycast.active;
             DungeonClock::advance(clipSeconds);
-            if (quitDuringClip) quitRequested = true;
+            if (quitDuringClip) engineState.window.quitRequested = true;
             return true;
         };
         services.resolveResource = [](std::uint16_t reference) -> std::optional<ResourceName> {
@@ -156,9 +157,9 @@ protected:
         ghostChase.loader = std::future<GhostAsset>();
         ghostChase = GhostChaseState{};
         resetDistanceField(ghostChase.distanceField);
-        quitRequested = false;
-        deathClipActive = false;
-        savedBasementPosition.reset();
+        engineState.window.quitRequested = false;
+        engineState.dungeon.deathClipActive = false;
+        engineState.dungeon.savedBasementPosition.reset();
         clearLog();
         enterRaycastMode(openFloor());
         DungeonPlatformRecorder::calls.clear();
@@ -166,8 +167,8 @@ protected:
     void TearDown() override {
         shutdownGhostChase();
         ghostChaseServices = defaultGhostChaseServices();
-        quitRequested = false;
-        deathClipActive = false;
+        engineState.window.quitRequested = false;
+        engineState.dungeon.deathClipActive = false;
         DungeonTest::TearDown();
     }
 
@@ -241,7 +242,7 @@ TEST_F(GhostChase, IdleArmedChasingDeathArmed) {
                                                            "stopPcm"}));
     EXPECT_TRUE(ChaseFakes::deathFlagDuringClip);
     EXPECT_FALSE(ChaseFakes::dungeonActiveDuringClip) << "the clip plays outside the dungeon view";
-    EXPECT_FALSE(deathClipActive);
+    EXPECT_FALSE(engineState.dungeon.deathClipActive);
     EXPECT_TRUE(logHas("[  ENGINE] Ghost contact: death clip, then restart dungeon chase"));
     // Restarted: at the start cell, armed, counting from the clip's end.
     EXPECT_TRUE(engineState.raycast.active);
@@ -269,7 +270,7 @@ TEST_F(GhostChase, QuittingDuringTheDeathClipLeavesTheChaseIdle) {
     EXPECT_FALSE(isGhostVisible());
     EXPECT_FALSE(ghostChase.armed);
     EXPECT_FALSE(engineState.raycast.active) << "the dungeon is not restarted";
-    EXPECT_FALSE(deathClipActive);
+    EXPECT_FALSE(engineState.dungeon.deathClipActive);
 }
 
 TEST_F(GhostChase, AfterTwoDeathsParkingShowsTheCursor) {

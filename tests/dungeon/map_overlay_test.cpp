@@ -9,6 +9,7 @@
 
 #include "dungeon/basement_map.h"
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {

@@ -19,6 +19,7 @@
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(RaycastMode, PacingIsAtLeastOneFramePerSecond) {
     DungeonPlatformRecorder::refreshRate = 0;
     enterRaycastMode();
     EXPECT_DOUBLE_EQ(engineState.animationRate, 1.0);
-    refreshRateSource = nullptr;
+    engineState.platform.refreshRate = nullptr;
     enterRaycastMode();
     EXPECT_DOUBLE_EQ(engineState.animationRate, 60.0);
 }

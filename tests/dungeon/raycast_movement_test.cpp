@@ -5,6 +5,7 @@
 #include <random>
 
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {

@@ -16,6 +16,7 @@
 #include "dungeon/stone_materials.h"
 #include "dungeon/thread_pool.h"
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {

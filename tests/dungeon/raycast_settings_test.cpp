@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dungeon_test_support.h"
+#include "engine/engine_instance.h"
 
 namespace tavrin {
 namespace {

@@ -74,27 +74,30 @@ struct CompanionTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
-        qsxRuntime->setSaveHook(writeBasementCompanion);
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
+        state.session.qsxRuntime->setSaveHook([this](bool loaded, std::uint8_t slot, const std::filesystem::path& path,
+                                                     std::span<const std::uint8_t> bytes) {
+            return writeBasementCompanion(state, loaded, slot, path, bytes);
+        });
     }
     void TearDown() override {
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         EngineTest::TearDown();
     }
     void parkDungeon() {
-        engineState.raycast.map = &grid;
-        engineState.raycast.player.x = 12.5f;
-        engineState.raycast.player.y = 100.25f;
-        engineState.raycast.player.angle = 1.5707964f;
-        raycasterParked = true;
-        gameMenuOpen = true;
+        state.raycast.map = &grid;
+        state.raycast.player.x = 12.5f;
+        state.raycast.player.y = 100.25f;
+        state.raycast.player.angle = 1.5707964f;
+        state.dungeon.raycasterParked = true;
+        state.session.gameMenuOpen = true;
     }
     std::filesystem::path companion() const { return dir / "save.3.tavrin"; }
 };
 
 TEST_F(CompanionTest, SaveParkedBehindTheMenuWritesThePoseLine) {
     parkDungeon();
-    ASSERT_TRUE(qsxRuntime->saveGame(3).ok());
+    ASSERT_TRUE(state.session.qsxRuntime->saveGame(3).ok());
     const Bytes save = readFileBytes(dir / "save.3");
     ASSERT_EQ(save.size(), 1315u);
     const std::string line = readText(companion());
@@ -102,12 +105,12 @@ TEST_F(CompanionTest, SaveParkedBehindTheMenuWritesThePoseLine) {
     EXPECT_FALSE(std::filesystem::exists(dir / "save.3.tavrin.tmp"));
 
     // Loading it gives the pose back and ends the parking.
-    ASSERT_TRUE(qsxRuntime->loadGame(3).ok());
-    EXPECT_FALSE(raycasterParked);
-    ASSERT_TRUE(savedBasementPosition.has_value());
-    EXPECT_EQ(savedBasementPosition->x, 12.5f);
-    EXPECT_EQ(savedBasementPosition->y, 100.25f);
-    EXPECT_EQ(savedBasementPosition->angle, 1.5707964f);
+    ASSERT_TRUE(state.session.qsxRuntime->loadGame(3).ok());
+    EXPECT_FALSE(state.dungeon.raycasterParked);
+    ASSERT_TRUE(state.dungeon.savedBasementPosition.has_value());
+    EXPECT_EQ(state.dungeon.savedBasementPosition->x, 12.5f);
+    EXPECT_EQ(state.dungeon.savedBasementPosition->y, 100.25f);
+    EXPECT_EQ(state.dungeon.savedBasementPosition->angle, 1.5707964f);
 }
 
 TEST_F(CompanionTest, SavesOutsideTheParkedMenuRemoveTheCompanion) {
@@ -123,19 +126,19 @@ TEST_F(CompanionTest, SavesOutsideTheParkedMenuRemoveTheCompanion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFileText(companion(), "stale");
-        raycasterParked = c.parked;
-        gameMenuOpen = c.menu;
-        engineState.raycast.map = c.map ? &grid : nullptr;
-        ASSERT_TRUE(qsxRuntime->saveGame(3).ok());
+        state.dungeon.raycasterParked = c.parked;
+        state.session.gameMenuOpen = c.menu;
+        state.raycast.map = c.map ? &grid : nullptr;
+        ASSERT_TRUE(state.session.qsxRuntime->saveGame(3).ok());
         EXPECT_FALSE(std::filesystem::exists(companion()));
         // A missing companion is no error either.
-        EXPECT_TRUE(qsxRuntime->saveGame(3).ok());
+        EXPECT_TRUE(state.session.qsxRuntime->saveGame(3).ok());
     }
 }
 
 TEST_F(CompanionTest, LoadClearsThePoseAndIgnoresBadCompanions) {
     parkDungeon();
-    ASSERT_TRUE(qsxRuntime->saveGame(3).ok());
+    ASSERT_TRUE(state.session.qsxRuntime->saveGame(3).ok());
     const std::string line = readText(companion());
     const struct {
         const char* what;
@@ -158,14 +161,14 @@ TEST_F(CompanionTest, LoadClearsThePoseAndIgnoresBadCompanions) {
         SCOPED_TRACE(c.what);
         writeFileText(companion(), line);
         c.damage();
-        savedBasementPosition = BasementPosition{1, 2, 3};
-        raycasterParked = true;
-        EXPECT_TRUE(qsxRuntime->loadGame(3).ok());
-        EXPECT_FALSE(savedBasementPosition.has_value());
-        EXPECT_FALSE(raycasterParked);
+        state.dungeon.savedBasementPosition = BasementPosition{1, 2, 3};
+        state.dungeon.raycasterParked = true;
+        EXPECT_TRUE(state.session.qsxRuntime->loadGame(3).ok());
+        EXPECT_FALSE(state.dungeon.savedBasementPosition.has_value());
+        EXPECT_FALSE(state.dungeon.raycasterParked);
         std::filesystem::remove_all(companion());
         parkDungeon();
-        ASSERT_TRUE(qsxRuntime->saveGame(3).ok());
+        ASSERT_TRUE(state.session.qsxRuntime->saveGame(3).ok());
     }
 }
 
@@ -175,7 +178,7 @@ TEST_F(CompanionTest, FailuresBecomeTheSaveErrorAndKeepTheOldCompanion) {
     writeFileText(companion(), "old companion\n");
     std::filesystem::create_directory(dir / "save.3.tavrin.tmp");
     writeFileText(dir / "save.3.tavrin.tmp" / "x", "x");
-    Result<void> saved = qsxRuntime->saveGame(3);
+    Result<void> saved = state.session.qsxRuntime->saveGame(3);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Cannot write basement save companion " + companion().string());
     EXPECT_EQ(readText(companion()), "old companion\n");
@@ -186,14 +189,14 @@ TEST_F(CompanionTest, FailuresBecomeTheSaveErrorAndKeepTheOldCompanion) {
     std::filesystem::remove(companion());
     std::filesystem::create_directory(companion());
     writeFileText(companion() / "x", "x");
-    saved = qsxRuntime->saveGame(3);
+    saved = state.session.qsxRuntime->saveGame(3);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Cannot write basement save companion " + companion().string());
     EXPECT_FALSE(std::filesystem::exists(dir / "save.3.tavrin.tmp"));
 
     // The same folder cannot be removed by a 2-D save.
-    raycasterParked = false;
-    saved = qsxRuntime->saveGame(3);
+    state.dungeon.raycasterParked = false;
+    saved = state.session.qsxRuntime->saveGame(3);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Cannot remove basement save companion " + companion().string());
 }

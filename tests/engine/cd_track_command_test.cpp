@@ -19,18 +19,18 @@ struct CdCommandTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
-        cdPreludePlayed = false;
-        activeCdSelection = 0;
-        rendererReady = true;
+        state.session.cdPreludePlayed = false;
+        state.session.activeCdSelection = 0;
+        state.window.rendererReady = true;
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
     }
     void TearDown() override {
         setAssetRoot(previousRoot);
-        cdPreludePlayed = false;
-        activeCdSelection = 0;
+        state.session.cdPreludePlayed = false;
+        state.session.activeCdSelection = 0;
         EngineTest::TearDown();
     }
     void writeTrack(int n) { writeFileBytes(dir / ("track" + std::to_string(n) + ".ogg"), Bytes(16, 1)); }
@@ -52,13 +52,13 @@ TEST(CdTrackSelection, SelectionsGiveTheTrackBeforeThem) {
 TEST_F(CdCommandTest, FirstSelectionTwoPlaysThePreludeOnBlackThenTheTrack) {
     writeFileBytes(dir / "Kaslogo.vdx", videoBytes(3));
     writeTrack(1);
-    playCdCommand(2);
-    EXPECT_TRUE(cdPreludePlayed);
-    EXPECT_TRUE(blackScreen);
-    EXPECT_FALSE(videoPlaying);
+    playCdCommand(state, 2);
+    EXPECT_TRUE(state.session.cdPreludePlayed);
+    EXPECT_TRUE(state.screen.blackScreen);
+    EXPECT_FALSE(state.screen.videoPlaying);
     EXPECT_TRUE(logHas("PLAYCD 02 native prelude: playing " + (dir / "Kaslogo.vdx").string() + " before track1.ogg"));
     EXPECT_GT(Seams::pumps, 0);
-    EXPECT_EQ(activeCdSelection, 2);
+    EXPECT_EQ(state.session.activeCdSelection, 2);
     EXPECT_EQ(Seams::events.back(), "cd play track1.ogg");
     EXPECT_EQ(Seams::count("stop music"), 2);
 
@@ -66,17 +66,17 @@ TEST_F(CdCommandTest, FirstSelectionTwoPlaysThePreludeOnBlackThenTheTrack) {
     Seams::events.clear();
     Seams::pumps = 0;
     clearLog();
-    playCdCommand(2);
+    playCdCommand(state, 2);
     EXPECT_FALSE(logHas("prelude"));
     EXPECT_EQ(Seams::pumps, 0);
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"stop music", "cd play track1.ogg"}));
-    EXPECT_EQ(activeCdSelection, 2);
+    EXPECT_EQ(state.session.activeCdSelection, 2);
 }
 
 TEST_F(CdCommandTest, MissingOrDamagedPreludeStillStartsTheTrack) {
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged);
-        cdPreludePlayed = false;
+        state.session.cdPreludePlayed = false;
         Seams::events.clear();
         clearLog();
         if (damaged) {
@@ -89,7 +89,7 @@ TEST_F(CdCommandTest, MissingOrDamagedPreludeStillStartsTheTrack) {
         }
         writeTrack(1);
         ::testing::internal::CaptureStderr();
-        playCdCommand(2);
+        playCdCommand(state, 2);
         const std::string err = ::testing::internal::GetCapturedStderr();
         if (damaged) {
             EXPECT_NE(err.find("WARNING: Failed to play Kaslogo.vdx: "), std::string::npos) << err;
@@ -97,8 +97,8 @@ TEST_F(CdCommandTest, MissingOrDamagedPreludeStillStartsTheTrack) {
             EXPECT_TRUE(logHas("optional PLAYCD prelude not found: " + (dir / "Kaslogo.vdx").string()));
             EXPECT_EQ(err, "");
         }
-        EXPECT_FALSE(videoPlaying);
-        EXPECT_EQ(activeCdSelection, 2);
+        EXPECT_FALSE(state.screen.videoPlaying);
+        EXPECT_EQ(state.session.activeCdSelection, 2);
         EXPECT_EQ(Seams::events.back(), "cd play track1.ogg");
     }
 }
@@ -107,74 +107,74 @@ TEST_F(CdCommandTest, QuittingDuringThePreludeStartsNoTrack) {
     writeFileBytes(dir / "Kaslogo.vdx", videoBytes(30));
     writeTrack(1);
     Seams::quitAtPump = 2;
-    playCdCommand(2);
+    playCdCommand(state, 2);
     EXPECT_EQ(Seams::count("cd play track1.ogg"), 0);
-    EXPECT_EQ(activeCdSelection, 0);
-    EXPECT_FALSE(videoPlaying);
+    EXPECT_EQ(state.session.activeCdSelection, 0);
+    EXPECT_FALSE(state.screen.videoPlaying);
 }
 
 TEST_F(CdCommandTest, SelectionsZeroAndOneStopTheTrack) {
     for (const std::uint8_t selection : {0, 1}) {
-        activeCdSelection = 5;
+        state.session.activeCdSelection = 5;
         Seams::cdPlaying = true;
         Seams::events.clear();
-        playCdCommand(selection);
+        playCdCommand(state, selection);
         EXPECT_EQ(Seams::events, (std::vector<std::string>{"stop music", "cd stop"}));
-        EXPECT_EQ(activeCdSelection, 0);
+        EXPECT_EQ(state.session.activeCdSelection, 0);
     }
 }
 
 TEST_F(CdCommandTest, WaitSelectionCutsSelectionThreeAndWaitsOutOthers) {
-    cdPreludePlayed = true;
-    activeCdSelection = 3;
+    state.session.cdPreludePlayed = true;
+    state.session.activeCdSelection = 3;
     Seams::cdPlaying = true;
-    playCdCommand(0x62);
+    playCdCommand(state, 0x62);
     EXPECT_TRUE(logHas("PLAYCD 62 stopping active selection 03 immediately"));
     EXPECT_EQ(Seams::pumps, 0);
     EXPECT_EQ(Seams::events.back(), "cd stop");
-    EXPECT_EQ(activeCdSelection, 0);
+    EXPECT_EQ(state.session.activeCdSelection, 0);
 
     clearLog();
-    activeCdSelection = 5;
+    state.session.activeCdSelection = 5;
     Seams::cdPlaying = true;
     Seams::onPump = [](int pump) {
         if (pump == 6) Seams::cdPlaying = false;  // the track ends on its own
     };
-    playCdCommand(0x62);
+    playCdCommand(state, 0x62);
     EXPECT_TRUE(logHas("PLAYCD 62 waiting for selection 05 to finish naturally"));
     EXPECT_EQ(Seams::pumps, 6);
     EXPECT_EQ(Seams::events.back(), "cd stop");
-    EXPECT_EQ(activeCdSelection, 0);
+    EXPECT_EQ(state.session.activeCdSelection, 0);
 }
 
 TEST_F(CdCommandTest, WaitEndsWhenTheWindowCloses) {
-    activeCdSelection = 5;
+    state.session.activeCdSelection = 5;
     Seams::cdPlaying = true;
     Seams::quitAtPump = 3;
-    playCdCommand(0x62);
+    playCdCommand(state, 0x62);
     EXPECT_EQ(Seams::pumps, 3);
-    EXPECT_EQ(activeCdSelection, 0);
+    EXPECT_EQ(state.session.activeCdSelection, 0);
 }
 
 TEST_F(CdCommandTest, MissingTrackWarnsWithTheSelectionAndThePath) {
-    activeCdSelection = 4;
+    state.session.activeCdSelection = 4;
     ::testing::internal::CaptureStderr();
-    playCdCommand(9);
+    playCdCommand(state, 9);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "WARNING: PLAYCD 09 cannot play " + (dir / "track8.ogg").string() + "\n");
-    EXPECT_EQ(activeCdSelection, 0);
+    EXPECT_EQ(state.session.activeCdSelection, 0);
 }
 
 TEST_F(CdCommandTest, TransitionsCarryPlayCdAndPrintString) {
-    cdPreludePlayed = true;
+    state.session.cdPreludePlayed = true;
     writeTrack(4);
     QsxTransition transition;
     transition.commands = {PlayCdCommand{5}, PrintStringCommand{""}};
-    applyQsxTransition(transition, false, nullptr);
+    applyQsxTransition(state, transition, false, nullptr);
     EXPECT_EQ(Seams::count("cd play track4.ogg"), 1);
-    EXPECT_EQ(activeCdSelection, 5);
+    EXPECT_EQ(state.session.activeCdSelection, 5);
     // The text made the screen (no font here: nothing drawn on it).
-    EXPECT_EQ(engineState.screenIndices.size(), 640u * 480);
+    EXPECT_EQ(state.screenIndices.size(), 640u * 480);
 }
 
 }  // namespace

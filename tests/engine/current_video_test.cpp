@@ -39,31 +39,31 @@ struct CurrentVideo : testing::EngineTest {
 };
 
 TEST_F(CurrentVideo, IsKeptUntilAnotherIsAsked) {
-    engineState.room = "FH";
-    VdxVideo& first = getOrLoadCurrentVdx("abc");
-    EXPECT_EQ(engineState.viewVideo.get(), &first);
+    state.room = "FH";
+    VdxVideo& first = getOrLoadCurrentVdx(state, "abc");
+    EXPECT_EQ(state.viewVideo.get(), &first);
     EXPECT_EQ(first.rgbFrames.size(), 1u);  // decoded
-    EXPECT_EQ(&getOrLoadCurrentVdx("abc"), &first);
-    VdxVideo& second = getOrLoadCurrentVdx("ABC");
+    EXPECT_EQ(&getOrLoadCurrentVdx(state, "abc"), &first);
+    VdxVideo& second = getOrLoadCurrentVdx(state, "ABC");
     EXPECT_EQ(second.name, "ABC");
     EXPECT_EQ(second.rgbFrames.size(), 2u);
-    EXPECT_EQ(engineState.viewVideo.get(), &second);
+    EXPECT_EQ(state.viewVideo.get(), &second);
     // A failing load still frees the video before it.
-    EXPECT_THROW(getOrLoadCurrentVdx("none"), std::runtime_error);
-    EXPECT_EQ(engineState.viewVideo, nullptr);
-    getOrLoadCurrentVdx("abc");
-    releaseCurrentVdx("other");
-    EXPECT_NE(engineState.viewVideo, nullptr);
-    releaseCurrentVdx("abc");
-    EXPECT_EQ(engineState.viewVideo, nullptr);
+    EXPECT_THROW(getOrLoadCurrentVdx(state, "none"), std::runtime_error);
+    EXPECT_EQ(state.viewVideo, nullptr);
+    getOrLoadCurrentVdx(state, "abc");
+    releaseCurrentVdx(state, "other");
+    EXPECT_NE(state.viewVideo, nullptr);
+    releaseCurrentVdx(state, "abc");
+    EXPECT_EQ(state.viewVideo, nullptr);
 }
 
 TEST_F(CurrentVideo, LoadsFromTheArchiveOfTheEnginesRoom) {
-    engineState.room = "GR";
-    EXPECT_EQ(getOrLoadCurrentVdx("abc").rgbFrames.size(), 2u);
-    engineState.room = "NONE";
+    state.room = "GR";
+    EXPECT_EQ(getOrLoadCurrentVdx(state, "abc").rgbFrames.size(), 2u);
+    state.room = "NONE";
     try {
-        getOrLoadCurrentVdx("other");
+        getOrLoadCurrentVdx(state, "other");
         FAIL() << "a room without an archive gave a video";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("NONE.RL"), std::string::npos) << error.what();

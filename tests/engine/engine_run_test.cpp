@@ -18,6 +18,7 @@ struct FakeHost : EngineHost {
     bool bootResult = true;
     std::string failIn;        // the call that raises
     bool quitDuringBoot = false;
+    EngineState* state = nullptr;  // the run's, for the boot that quits
 
     void note(const std::string& call) {
         calls.push_back(call);
@@ -29,7 +30,7 @@ struct FakeHost : EngineHost {
     void destroyMainWindow() override { note("destroy"); }
     bool bootScript() override {
         note("boot");
-        if (quitDuringBoot) quitRequested = true;
+        if (quitDuringBoot) state->window.quitRequested = true;
         return bootResult;
     }
     bool cursorsLoad = true;
@@ -70,24 +71,24 @@ struct EngineRunTest : EngineTest {
 const Calls shutdownCalls = {"save", "shutdown audio", "destroy cursors", "destroy", "restore"};
 
 TEST_F(EngineRunTest, StartsRunsAndShutsDownInOrder) {
-    engineState.room = "GA";
-    runEngineWith(host);
+    state.room = "GA";
+    runEngineWith(state, host);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "scene mix",
                                  "update", "present", "pump", "scene mix", "update", "present", "pump", "save",
                                  "shutdown audio", "destroy cursors", "destroy", "restore"}));
     EXPECT_EQ(engineLog(), (Calls{"engine initialization begin", "window and renderer initialized",
                                   "music subsystem initialized", "engine shutdown complete"}));
-    EXPECT_TRUE(engineState.running);
-    EXPECT_EQ(engineState.appliedRoom, "GA");
-    EXPECT_FALSE(engineState.mainMenu);  // the boot transition decides the menu, not the run
+    EXPECT_TRUE(state.running);
+    EXPECT_EQ(state.appliedRoom, "GA");
+    EXPECT_FALSE(state.mainMenu);  // the boot transition decides the menu, not the run
 }
 
 TEST_F(EngineRunTest, FailedBootFallsBackToTheIntroView) {
     host.bootResult = false;
     host.turns = 0;
-    runEngineWith(host);
-    EXPECT_TRUE(engineState.mainMenu);
-    EXPECT_EQ(engineState.requestedView, "INTRO:davedi");
+    runEngineWith(state, host);
+    EXPECT_TRUE(state.mainMenu);
+    EXPECT_EQ(state.requestedView, "INTRO:davedi");
 }
 
 TEST_F(EngineRunTest, TheSceneMixStartsWithTheViewTheEngineStartsIn) {
@@ -103,8 +104,8 @@ TEST_F(EngineRunTest, TheSceneMixStartsWithTheViewTheEngineStartsIn) {
         host.turns = 0;
         musicMix.sceneGameplay = !c.gameplay;
         musicMix.sceneLevel = 0.5f;
-        engineState.raycast.active = c.dungeon;
-        runEngineWith(host);
+        state.raycast.active = c.dungeon;
+        runEngineWith(state, host);
         EXPECT_EQ(musicMix.sceneGameplay.load(), c.gameplay) << c.dungeon;
         EXPECT_EQ(musicMix.sceneLevel.load(), c.level) << c.dungeon;
     }
@@ -112,18 +113,19 @@ TEST_F(EngineRunTest, TheSceneMixStartsWithTheViewTheEngineStartsIn) {
 
 TEST_F(EngineRunTest, NoBootInTheDungeonViewOrWhileQuitting) {
     host.turns = 0;
-    engineState.raycast.active = true;
-    runEngineWith(host);
+    state.raycast.active = true;
+    runEngineWith(state, host);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "boot"), 0);
-    EXPECT_EQ(engineState.requestedView, "f_1bc;static");
+    EXPECT_EQ(state.requestedView, "f_1bc;static");
 }
 
 TEST_F(EngineRunTest, QuitDuringBootSkipsTheLoopButShutsDownCompletely) {
     host.quitDuringBoot = true;
-    runEngineWith(host);
+    host.state = &state;
+    runEngineWith(state, host);
     EXPECT_EQ(host.calls,
               (Calls{"raise", "create", "boot", "save", "shutdown audio", "destroy cursors", "destroy", "restore"}));
-    EXPECT_FALSE(engineState.running);
+    EXPECT_FALSE(state.running);
     EXPECT_EQ(engineLog().back(), "engine shutdown complete");
 }
 
@@ -145,7 +147,7 @@ TEST_F(EngineRunTest, ShutdownRunsInFullWhateverRaised) {
         host = FakeHost{};
         host.failIn = c.failIn;
         try {
-            runEngineWith(host);
+            runEngineWith(state, host);
             ADD_FAILURE() << "no error from " << c.failIn;
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), std::string(c.failIn) + " failed");
@@ -160,7 +162,7 @@ TEST_F(EngineRunTest, ShutdownRunsInFullWhateverRaised) {
 TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
     host.turns = 0;
     host.failIn = "save";
-    EXPECT_THROW(runEngineWith(host), std::runtime_error);
+    EXPECT_THROW(runEngineWith(state, host), std::runtime_error);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "save",
                                  "shutdown audio", "destroy cursors", "destroy", "restore"}));
 
@@ -168,7 +170,7 @@ TEST_F(EngineRunTest, FailingShutdownStepDoesNotStopTheOthers) {
     host = FakeHost{};
     host.turns = 0;
     host.failIn = "destroy";
-    EXPECT_THROW(runEngineWith(host), std::runtime_error);
+    EXPECT_THROW(runEngineWith(state, host), std::runtime_error);
     EXPECT_EQ(host.calls.back(), "restore");
     EXPECT_EQ(engineLog().back(), "engine shutdown complete");
 }
@@ -177,7 +179,7 @@ TEST_F(EngineRunTest, CursorsThatCannotBeBuiltLeaveTheSystemCursors) {
     host.turns = 1;
     host.cursorsLoad = false;
     ::testing::internal::CaptureStderr();
-    runEngineWith(host);
+    runEngineWith(state, host);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: Failed to initialize cursors, using system defaults\n");
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "present"), 1);
 }
@@ -185,7 +187,7 @@ TEST_F(EngineRunTest, CursorsThatCannotBeBuiltLeaveTheSystemCursors) {
 TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
     host.turns = 1;
     setUpdaterAcknowledgementHook([this] { host.note("acknowledge"); });
-    runEngineWith(host);
+    runEngineWith(state, host);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "acknowledge",
                                  "pump", "scene mix", "update", "present", "pump", "save", "shutdown audio",
                                  "destroy cursors", "destroy",
@@ -195,7 +197,7 @@ TEST_F(EngineRunTest, UpdaterAcknowledgesAfterTheCursorsAndBeforeTheLoop) {
     SetUp();
     host = FakeHost{};
     host.failIn = "acknowledge";
-    EXPECT_THROW(runEngineWith(host), std::runtime_error);
+    EXPECT_THROW(runEngineWith(state, host), std::runtime_error);
     EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "acknowledge",
                                  "save", "shutdown audio", "destroy cursors", "destroy", "restore"}));
     setUpdaterAcknowledgementHook(nullptr);
@@ -211,7 +213,7 @@ TEST_F(EngineRunTest, TheRunsOwnErrorWinsOverAShutdownError) {
     } failing;
     failing.failIn = "present";
     try {
-        runEngineWith(failing);
+        runEngineWith(state, failing);
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "present failed");
@@ -245,7 +247,7 @@ TEST_F(EngineRunTest, BadPolicyStopsTheBootWithAWarning) {
     appConfig["qsxHotspotPolicy"] = 1;
     setSceneMix(true);
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(bootQsxScript());
+    EXPECT_FALSE(bootQsxScript(state));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: qsxHotspotPolicy must be dos or windows\n");
     const auto log = logSnapshot();
     ASSERT_FALSE(log.empty());
@@ -279,10 +281,10 @@ struct ScriptBootTest : EngineRunTest {
         std::filesystem::create_directories(folder);
         previousRoot = getAssetRoot();
         setAssetRoot(folder);
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
     }
     void TearDown() override {
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         setAssetRoot(previousRoot);
         std::filesystem::remove_all(folder);
         EngineRunTest::TearDown();
@@ -294,7 +296,7 @@ struct ScriptBootTest : EngineRunTest {
     }
     std::string bootWarnings() {
         ::testing::internal::CaptureStderr();
-        lastResult = bootQsxScript();
+        lastResult = bootQsxScript(state);
         return ::testing::internal::GetCapturedStderr();
     }
     bool lastResult = false;
@@ -304,13 +306,13 @@ TEST_F(ScriptBootTest, BootThatQueuesAVideoKeepsTheRuntimeAndShowsTheMenu) {
     test::QsxScriptBuilder script;
     script.videoRef(0x0001).inputLoop().end();
     writeScript(script, "script.qsx");  // found whatever the case of its name
-    previousVideoWasTransition = true;
+    state.screen.previousVideoWasTransition = true;
     // The boot transition is applied: its video (no archive here) is reported.
     EXPECT_EQ(bootWarnings(), "WARNING: Unresolved QSX video ref 0x0001\n");
     EXPECT_TRUE(lastResult);
-    EXPECT_TRUE(qsxRuntime.has_value());
-    EXPECT_TRUE(engineState.mainMenu);
-    EXPECT_FALSE(previousVideoWasTransition);
+    EXPECT_TRUE(state.session.qsxRuntime.has_value());
+    EXPECT_TRUE(state.mainMenu);
+    EXPECT_FALSE(state.screen.previousVideoWasTransition);
 }
 
 TEST_F(ScriptBootTest, BootWithoutAVideoFallsBack) {
@@ -319,7 +321,7 @@ TEST_F(ScriptBootTest, BootWithoutAVideoFallsBack) {
     writeScript(script);
     EXPECT_EQ(bootWarnings(), "WARNING: SCRIPT.QSX boot emitted no VIDEOREF commands\n");
     EXPECT_FALSE(lastResult);
-    EXPECT_FALSE(qsxRuntime.has_value());
+    EXPECT_FALSE(state.session.qsxRuntime.has_value());
 }
 
 TEST_F(ScriptBootTest, MissingOrFailingScriptFallsBackWithItsOwnWarning) {
@@ -327,7 +329,7 @@ TEST_F(ScriptBootTest, MissingOrFailingScriptFallsBackWithItsOwnWarning) {
     EXPECT_FALSE(lastResult);
     EXPECT_EQ(warning.rfind("WARNING: ", 0), 0u) << warning;
     EXPECT_NE(warning.find("SCRIPT.QSX"), std::string::npos) << warning;
-    EXPECT_FALSE(qsxRuntime.has_value());
+    EXPECT_FALSE(state.session.qsxRuntime.has_value());
 
     test::QsxScriptBuilder script;
     script.raw({0xFF, 0xFF, 0xFF});  // no instruction the runtime knows
@@ -335,7 +337,7 @@ TEST_F(ScriptBootTest, MissingOrFailingScriptFallsBackWithItsOwnWarning) {
     warning = bootWarnings();
     EXPECT_FALSE(lastResult);
     EXPECT_EQ(warning.rfind("WARNING: ", 0), 0u) << warning;
-    EXPECT_FALSE(qsxRuntime.has_value());
+    EXPECT_FALSE(state.session.qsxRuntime.has_value());
 }
 
 }  // namespace
@@ -409,7 +411,7 @@ TEST_F(EngineMusicTest, TheFallbackIntroPlaysItsSongUntilTheShutdown) {
         host.device = &device;
         host.bootResult = false;
         testing::LogWatch log;
-        runEngineWith(host);
+        runEngineWith(state, host);
         EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "save",
                                      "shutdown audio", "destroy cursors", "destroy", "restore"}));
         EXPECT_TRUE(host.playingInLoop);

@@ -1,6 +1,6 @@
 #pragma once
-// Puts the engine's process-wide state back to its start values around a test
-// and offers a fake clock and a recording back-end table.
+// A state of its own for every engine test, with a fake clock and a
+// recording back-end table.
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +16,6 @@
 #include "core/config.h"
 #include "engine/dungeon_hooks.h"
 #include "engine/engine_audio.h"
-#include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
@@ -97,45 +96,26 @@ struct RecordingBackend {
 
 inline const RendererBackendTable RecordingBackend::table{operations<0>(), operations<1>()};
 
+// Each test runs on a state of its own, fresh from construction; what lives
+// outside the engine (the clock, the recording back end, the configuration,
+// the audio mix and the seams the engine still reaches as process-wide
+// records) is put back around it.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetEngine(); }
-    void TearDown() override { resetEngine(); }
+    EngineState state;
 
-    static void resetEngine() {
-        engineState = EngineState{};
-        qsxRuntime.reset();
-        desiredBackgroundSong.clear();
-        currentBackgroundSong.clear();
-        backgroundSongHeard = false;
-        gameMenuOpen = false;
-        raycasterParked = false;
-        deathClipActive = false;
-        fadeInProgress = false;
-        transitionDepth = 0;
-        previousVideoWasTransition = false;
-        paletteMergeOnce = false;
-        savedBasementPosition.reset();
-        videoPlaying = false;
-        blackScreen = false;
-        fadeLevel = 255;
-        fadeFrame.clear();
-        playingVideo = nullptr;
-        spaceKeyLatched = false;
-        enginePlatform = EnginePlatform{};
+    void SetUp() override {
+        resetProcess();
+        state = EngineState{};
+        state.window.rendererTable = &RecordingBackend::table;
+    }
+    void TearDown() override { resetProcess(); }
+
+    static void resetProcess() {
         engineAudio = EngineAudio{};
         dungeonHooks = DungeonHooks{};
-        quitRequested = false;
-        menuMode = false;
         presentScale = 1.0f;
-        pauseState = PauseBookkeeping{};
         engineClockSource = &FakeClock::read;
-        presentWait = nullptr;
-        refreshRateSource = nullptr;
-        engineRendererTable = &RecordingBackend::table;
-        rendererBackend = RendererBackend::Vulkan;
-        rendererReady = false;
-        rendererWindow = nullptr;
         RecordingBackend::reset();
         appConfig = nlohmann::json::parse(defaultConfigText);
         pcmPlayer.pcmPaused = false;

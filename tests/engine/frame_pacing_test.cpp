@@ -41,14 +41,14 @@ TEST(DisplayPeriod, FollowsTheRefreshRate) {
 struct PacingTest : EngineTest {
     EngineTime start = EngineTime{} + 10s;
     PresentDecision decide(bool force, std::chrono::microseconds elapsed, bool ghost = false, bool quitting = false) {
-        engineState.lastPresent = start;
-        return decidePresent(engineState, force, quitting, ghost, start + elapsed, 16666);
+        state.lastPresent = start;
+        return decidePresent(state, force, quitting, ghost, start + elapsed, 16666);
     }
 };
 
 TEST_F(PacingTest, FirstPresentAfterStartIsAlwaysDue) {
-    engineState.redraw = false;
-    const PresentDecision d = decidePresent(engineState, false, false, false, FakeClock::now, 16666);
+    state.redraw = false;
+    const PresentDecision d = decidePresent(state, false, false, false, FakeClock::now, 16666);
     EXPECT_EQ(d.kind, Kind::draw);
 }
 
@@ -57,29 +57,29 @@ TEST_F(PacingTest, QuittingNeverDrawsNorWaits) {
 }
 
 TEST_F(PacingTest, WaitsForTheRestOfTheDisplayPeriodEvenWithARedrawRequest) {
-    engineState.redraw = true;
+    state.redraw = true;
     const PresentDecision d = decide(false, 5000us);
     EXPECT_EQ(d.kind, Kind::wait);
     EXPECT_EQ(d.waitMilliseconds, 11u);  // 11,666 us truncated
 }
 
 TEST_F(PacingTest, AnimatedViewDrawsAtTheClipRateUnlessARedrawIsRequested) {
-    engineState.viewAnimation.active = true;
-    engineState.viewAnimation.start = start;  // the frame shown was presented on time
-    engineState.animationRate = 15.0;
-    engineState.redraw = false;
+    state.viewAnimation.active = true;
+    state.viewAnimation.start = start;  // the frame shown was presented on time
+    state.animationRate = 15.0;
+    state.redraw = false;
     PresentDecision d = decide(false, 20000us);
     EXPECT_EQ(d.kind, Kind::wait);
     EXPECT_EQ(d.waitMilliseconds, 46u);  // 66,666 - 20,000
     EXPECT_EQ(decide(false, 66666us).kind, Kind::draw);
-    engineState.redraw = true;
+    state.redraw = true;
     EXPECT_EQ(decide(false, 20000us).kind, Kind::draw);
 }
 
 TEST_F(PacingTest, AnimatedViewWakesWhenTheNextFrameIsDueNotAPeriodAfterALatePresent) {
-    engineState.viewAnimation.active = true;
-    engineState.animationRate = 15.0;
-    engineState.redraw = false;
+    state.viewAnimation.active = true;
+    state.animationRate = 15.0;
+    state.redraw = false;
     const struct {
         std::chrono::microseconds presentLate;  // how long after the frame's start it was shown
         std::chrono::microseconds elapsed;      // since that present
@@ -91,47 +91,47 @@ TEST_F(PacingTest, AnimatedViewWakesWhenTheNextFrameIsDueNotAPeriodAfterALatePre
         {60000us, 20000us, 0u},   // the next frame is already due
     };
     for (const auto& c : cases) {
-        engineState.viewAnimation.start = start - c.presentLate;
+        state.viewAnimation.start = start - c.presentLate;
         const PresentDecision d = decide(false, c.elapsed);
         EXPECT_EQ(d.kind, Kind::wait) << c.presentLate.count();
         EXPECT_EQ(d.waitMilliseconds, c.wait) << c.presentLate.count();
     }
     // A still view keeps its display-period wait whatever the animation clock says.
-    engineState.viewAnimation.active = false;
-    engineState.viewAnimation.start = start - 60000us;
+    state.viewAnimation.active = false;
+    state.viewAnimation.start = start - 60000us;
     EXPECT_EQ(decide(false, 10000us).waitMilliseconds, 6u);
 }
 
 TEST_F(PacingTest, StillViewDrawsOncePerDisplayPeriod) {
-    engineState.redraw = false;
+    state.redraw = false;
     EXPECT_EQ(decide(false, 16665us).kind, Kind::wait);
     EXPECT_EQ(decide(false, 16666us).kind, Kind::draw);
 }
 
 TEST_F(PacingTest, ForcedPresentsNeverWait) {
-    engineState.redraw = false;
-    engineState.raycast.active = true;
+    state.redraw = false;
+    state.raycast.active = true;
     EXPECT_EQ(decide(true, 0us).kind, Kind::draw);
 }
 
 TEST_F(PacingTest, UnchangedDungeonViewWaitsAtLeastOneMillisecond) {
-    engineState.raycast.active = true;
-    engineState.redraw = false;
+    state.raycast.active = true;
+    state.redraw = false;
     PresentDecision d = decide(false, 1s);
     EXPECT_EQ(d.kind, Kind::wait);
     EXPECT_EQ(d.waitMilliseconds, 16u);
-    d = decidePresent(engineState, false, false, false, start + 1s, 500);  // 2000 Hz display
+    d = decidePresent(state, false, false, false, start + 1s, 500);  // 2000 Hz display
     EXPECT_EQ(d.waitMilliseconds, 1u);
     // The ghost on screen keeps the dungeon view drawing.
     EXPECT_EQ(decide(false, 1s, true).kind, Kind::draw);
-    engineState.redraw = true;
+    state.redraw = true;
     EXPECT_EQ(decide(false, 1s).kind, Kind::draw);
 }
 
 TEST_F(PacingTest, LastPresentAheadOfTheClockWaitsAtMostOnePeriod) {
-    engineState.redraw = false;
-    engineState.lastPresent = start + 10s;
-    const PresentDecision d = decidePresent(engineState, false, false, false, start, 16666);
+    state.redraw = false;
+    state.lastPresent = start + 10s;
+    const PresentDecision d = decidePresent(state, false, false, false, start, 16666);
     EXPECT_EQ(d.kind, Kind::wait);
     EXPECT_EQ(d.waitMilliseconds, 16u);
 }
@@ -139,46 +139,46 @@ TEST_F(PacingTest, LastPresentAheadOfTheClockWaitsAtMostOnePeriod) {
 TEST_F(PacingTest, RenderRateCountsOnlyTheTimeInsideTheBackEnd) {
     EngineTime t = start;
     for (int i = 0; i < 30; ++i) {
-        recordPresent(engineState, t, t + 2ms);  // 2 ms of rendering every 20 ms
-        EXPECT_EQ(engineState.lastPresent, t);
-        EXPECT_FALSE(engineState.redraw);
+        recordPresent(state, t, t + 2ms);  // 2 ms of rendering every 20 ms
+        EXPECT_EQ(state.lastPresent, t);
+        EXPECT_FALSE(state.redraw);
         t += 20ms;
     }
     // The window closed after 0.5 s (frame 26 ended at 502 ms): 26 frames in 52 ms.
-    EXPECT_NEAR(engineState.measuredFps, 500.0, 1e-6);
-    EXPECT_EQ(engineState.renderedFrames, 4u);
+    EXPECT_NEAR(state.measuredFps, 500.0, 1e-6);
+    EXPECT_EQ(state.renderedFrames, 4u);
 }
 
 TEST_F(PacingTest, PresentFrameDrawsThroughTheReadyBackEndAndWaitsOtherwise) {
     static std::vector<std::uint32_t> waits;
     waits.clear();
-    presentWait = [](std::uint32_t ms) { waits.push_back(ms); };
-    refreshRateSource = [] { return 50; };  // 20,000 us
+    state.platform.waitForInput = [](std::uint32_t ms) { waits.push_back(ms); };
+    state.platform.refreshRate = [] { return 50; };  // 20,000 us
 
-    presentFrame(false);  // no back end ready: nothing drawn, but the loop waits
+    presentFrame(state, false);  // no back end ready: nothing drawn, but the loop waits
     EXPECT_TRUE(RecordingBackend::calls.empty());
     EXPECT_EQ(waits, std::vector<std::uint32_t>{20});
-    EXPECT_TRUE(engineState.redraw);
+    EXPECT_TRUE(state.redraw);
     waits.clear();
 
-    initialiseActiveRenderer();
+    initialiseActiveRenderer(state);
     RecordingBackend::calls.clear();
     RecordingBackend::renderCost = 3ms;
-    presentFrame(false);
+    presentFrame(state, false);
     ASSERT_EQ(RecordingBackend::calls, std::vector<std::string>{"frame 0"});
-    EXPECT_EQ(engineState.lastPresent, FakeClock::now - 3ms);
+    EXPECT_EQ(state.lastPresent, FakeClock::now - 3ms);
 
     FakeClock::advance(5ms);
-    presentFrame(false);
+    presentFrame(state, false);
     EXPECT_EQ(waits, std::vector<std::uint32_t>{12});  // 20 - 8 ms
     EXPECT_EQ(RecordingBackend::calls.size(), 1u);
 
-    engineState.raycast.active = true;
-    presentFrame(true);
+    state.raycast.active = true;
+    presentFrame(state, true);
     EXPECT_EQ(RecordingBackend::calls.back(), "raycast 0");
 
-    quitRequested = true;
-    presentFrame(true);
+    state.window.quitRequested = true;
+    presentFrame(state, true);
     EXPECT_EQ(RecordingBackend::calls.size(), 2u);
 }
 

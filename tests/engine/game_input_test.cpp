@@ -57,26 +57,26 @@ struct GameInputTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         DungeonRecorder::install();
-        enginePlatform.setGameCursor = [] { Seams::note(engineState.busyCursor ? "cursor busy" : "cursor"); };
+        state.platform.setGameCursor = [](EngineState& state) { Seams::note(state.busyCursor ? "cursor busy" : "cursor"); };
         clearLog();
-        rendererReady = true;
-        engineState.clientWidth = 640;
-        engineState.clientHeight = 320;
+        state.window.rendererReady = true;
+        state.clientWidth = 640;
+        state.clientHeight = 320;
         useScript(script);
     }
     void TearDown() override {
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         EngineTest::TearDown();
     }
     void useScript(const Script& s) {
-        qsxRuntime.emplace(test::makeTestRuntime(s.finish()));
-        ASSERT_TRUE(qsxRuntime->followTarget(1).ok());  // the main menu's loop
-        engineState.mainMenu = true;
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(s.finish()));
+        ASSERT_TRUE(state.session.qsxRuntime->followTarget(1).ok());  // the main menu's loop
+        state.mainMenu = true;
     }
     std::uint16_t at(const char* label) const { return script.labels.at(label); }
-    void goTo(const char* label) { ASSERT_TRUE(qsxRuntime->followTarget(at(label)).ok()); }
+    void goTo(const char* label) { ASSERT_TRUE(state.session.qsxRuntime->followTarget(at(label)).ok()); }
     static bool logHas(const std::string& text) {
         const std::vector<std::string> lines = logSnapshot();
         return std::any_of(lines.begin(), lines.end(),
@@ -104,8 +104,8 @@ StateFlags flagsOf(MenuState state) {
     return {};
 }
 
-StateFlags currentFlags() {
-    return {engineState.mainMenu, gameMenuOpen, raycasterParked, engineState.raycast.active};
+StateFlags currentFlags(const EngineState& state) {
+    return {state.mainMenu, state.session.gameMenuOpen, state.dungeon.raycasterParked, state.raycast.active};
 }
 
 bool operator==(const StateFlags& a, const StateFlags& b) {
@@ -116,58 +116,58 @@ TEST_F(GameInputTest, ClicksDuringFadesTheDungeonOrTheDeathClipAreConsumedSilent
     const struct {
         const char* what;
         bool* flag;
-    } cases[] = {{"fade", &fadeInProgress}, {"dungeon", &engineState.raycast.active}, {"death clip", &deathClipActive}};
+    } cases[] = {{"fade", &state.screen.fadeInProgress}, {"dungeon", &state.raycast.active}, {"death clip", &state.dungeon.deathClipActive}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clearLog();
         *c.flag = true;
-        EXPECT_TRUE(handleLeftClick(rightHalfX, lowerY));
+        EXPECT_TRUE(handleLeftClick(state, rightHalfX, lowerY));
         EXPECT_TRUE(logSnapshot().empty());
-        EXPECT_EQ(qsxRuntime->activeLoop(), 1);
+        EXPECT_EQ(state.session.qsxRuntime->activeLoop(), 1);
         *c.flag = false;
     }
 }
 
 TEST_F(GameInputTest, ClickWithoutAScriptOrHotspotIsNotConsumed) {
     goTo("roomC");
-    engineState.mainMenu = false;
-    EXPECT_FALSE(handleLeftClick(rightHalfX, lowerY));
+    state.mainMenu = false;
+    EXPECT_FALSE(handleLeftClick(state, rightHalfX, lowerY));
     EXPECT_TRUE(logHas("left click client=(500, 250) QSX-active=true"));
-    qsxRuntime.reset();
-    EXPECT_FALSE(handleLeftClick(rightHalfX, lowerY));
+    state.session.qsxRuntime.reset();
+    EXPECT_FALSE(handleLeftClick(state, rightHalfX, lowerY));
     EXPECT_TRUE(logHas("left click client=(500, 250) QSX-active=false"));
 }
 
 TEST_F(GameInputTest, NewGameHotspotStartsANewGameOnlyOnTheMainMenu) {
-    savedBasementPosition = BasementPosition{1, 2, 3};
-    EXPECT_TRUE(handleLeftClick(leftHalfX, lowerY));
-    EXPECT_FALSE(engineState.mainMenu);
-    EXPECT_FALSE(savedBasementPosition.has_value());
-    EXPECT_EQ(qsxRuntime->activeLoop(), at("firstRoom"));
-    EXPECT_FALSE(engineState.busyCursor);
+    state.dungeon.savedBasementPosition = BasementPosition{1, 2, 3};
+    EXPECT_TRUE(handleLeftClick(state, leftHalfX, lowerY));
+    EXPECT_FALSE(state.mainMenu);
+    EXPECT_FALSE(state.dungeon.savedBasementPosition.has_value());
+    EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at("firstRoom"));
+    EXPECT_FALSE(state.busyCursor);
     EXPECT_EQ(Seams::count("cursor busy"), 1);
     EXPECT_EQ(Seams::events.back(), "cursor");
 
     // Outside the main menu the same target is followed like any other.
     Seams::events.clear();
     goTo("main");
-    EXPECT_TRUE(handleLeftClick(leftHalfX, lowerY));
-    EXPECT_EQ(qsxRuntime->activeLoop(), at("firstRoom"));
+    EXPECT_TRUE(handleLeftClick(state, leftHalfX, lowerY));
+    EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at("firstRoom"));
     EXPECT_EQ(Seams::count("cursor busy"), 0);
 }
 
 TEST_F(GameInputTest, ScriptInputIsDroppedWhileASequencePlays) {
     goTo("roomB");
-    engineState.mainMenu = false;
-    transitionDepth = 1;
-    EXPECT_TRUE(handleLeftClick(rightHalfX, lowerY));
-    EXPECT_TRUE(handleEscape());
-    handleKeyChar('k');
-    EXPECT_EQ(qsxRuntime->activeLoop(), at("roomBLoop"));
-    EXPECT_FALSE(gameMenuOpen);
-    transitionDepth = 0;
-    handleKeyChar('k');
-    EXPECT_EQ(qsxRuntime->activeLoop(), at("roomCLoop"));
+    state.mainMenu = false;
+    state.session.transitionDepth = 1;
+    EXPECT_TRUE(handleLeftClick(state, rightHalfX, lowerY));
+    EXPECT_TRUE(handleEscape(state));
+    handleKeyChar(state, 'k');
+    EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at("roomBLoop"));
+    EXPECT_FALSE(state.session.gameMenuOpen);
+    state.session.transitionDepth = 0;
+    handleKeyChar(state, 'k');
+    EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at("roomCLoop"));
 }
 
 TEST_F(GameInputTest, EscapeInEachMenuState) {
@@ -195,26 +195,26 @@ TEST_F(GameInputTest, EscapeInEachMenuState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.from));
-        resetEngine();
-        Seams::install();
+        EngineTest::SetUp();
+        Seams::install(state.platform);
         DungeonRecorder::install();
-        rendererReady = true;
-        engineState.clientWidth = 640;
-        engineState.clientHeight = 320;
+        state.window.rendererReady = true;
+        state.clientWidth = 640;
+        state.clientHeight = 320;
         useScript(script);
         clearLog();
         if (std::string(c.at) != "main") goTo(c.at == std::string("menuLoop") ? "showMenu" : c.at);
         const StateFlags from = flagsOf(c.from);
-        engineState.mainMenu = from.mainMenu;
-        gameMenuOpen = from.menuOpen;
-        raycasterParked = from.parked;
-        engineState.raycast.active = from.dungeon;
-        desiredBackgroundSong = "gu61";
-        activeCdSelection = 4;
+        state.mainMenu = from.mainMenu;
+        state.session.gameMenuOpen = from.menuOpen;
+        state.dungeon.raycasterParked = from.parked;
+        state.raycast.active = from.dungeon;
+        state.session.desiredBackgroundSong = "gu61";
+        state.session.activeCdSelection = 4;
         Seams::events.clear();
-        EXPECT_TRUE(handleEscape());
-        EXPECT_TRUE(currentFlags() == c.to);
-        EXPECT_EQ(qsxRuntime->activeLoop(), at(c.loopAfter));
+        EXPECT_TRUE(handleEscape(state));
+        EXPECT_TRUE(currentFlags(state) == c.to);
+        EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at(c.loopAfter));
         EXPECT_TRUE(logHas(c.log));
         // The menu's side effects, without the transition's song and hover.
         std::vector<std::string> seen;
@@ -223,40 +223,40 @@ TEST_F(GameInputTest, EscapeInEachMenuState) {
         }
         EXPECT_EQ(seen, c.events);
         const bool resumed = c.from == MenuState::menuOverDungeon;
-        EXPECT_EQ(activeCdSelection, resumed ? 0 : 4);
-        EXPECT_EQ(desiredBackgroundSong, resumed ? "" : "gu61");
+        EXPECT_EQ(state.session.activeCdSelection, resumed ? 0 : 4);
+        EXPECT_EQ(state.session.desiredBackgroundSong, resumed ? "" : "gu61");
     }
 }
 
 TEST_F(GameInputTest, ResumeClickClosesTheMenuOrResumesTheDungeon) {
     for (const bool parked : {false, true}) {
         SCOPED_TRACE(parked);
-        engineState.mainMenu = false;
+        state.mainMenu = false;
         goTo("showMenu");
-        gameMenuOpen = true;
-        raycasterParked = parked;
+        state.session.gameMenuOpen = true;
+        state.dungeon.raycasterParked = parked;
         Seams::events.clear();
-        EXPECT_TRUE(handleLeftClick(leftHalfX, upperY));
-        EXPECT_FALSE(gameMenuOpen);
-        EXPECT_FALSE(raycasterParked);
-        EXPECT_EQ(engineState.raycast.active, parked);
+        EXPECT_TRUE(handleLeftClick(state, leftHalfX, upperY));
+        EXPECT_FALSE(state.session.gameMenuOpen);
+        EXPECT_FALSE(state.dungeon.raycasterParked);
+        EXPECT_EQ(state.raycast.active, parked);
         EXPECT_EQ(Seams::count("hide cursor"), parked ? 1 : 0);
         EXPECT_EQ(Seams::count("chase clock"), parked ? 1 : 0);
         EXPECT_EQ(Seams::events.front(), "mix gameplay");
         // Resuming the dungeon does not apply the script's transition.
         EXPECT_EQ(logHas("apply QSX transition"), !parked);
-        engineState.raycast.active = false;
+        state.raycast.active = false;
         clearLog();
     }
 }
 
 TEST_F(GameInputTest, MenuChoiceOtherThanResumeKeepsTheMenuOpen) {
-    engineState.mainMenu = false;
+    state.mainMenu = false;
     goTo("showMenu");
-    gameMenuOpen = true;
-    EXPECT_TRUE(handleLeftClick(leftHalfX, lowerY));
-    EXPECT_TRUE(gameMenuOpen);
-    EXPECT_EQ(qsxRuntime->activeLoop(), at("roomCLoop"));
+    state.session.gameMenuOpen = true;
+    EXPECT_TRUE(handleLeftClick(state, leftHalfX, lowerY));
+    EXPECT_TRUE(state.session.gameMenuOpen);
+    EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at("roomCLoop"));
 }
 
 TEST_F(GameInputTest, FailedFollowsAreUndone) {
@@ -264,47 +264,47 @@ TEST_F(GameInputTest, FailedFollowsAreUndone) {
     script = gameScript(0xF000);
     useScript(script);
     goTo("roomB");
-    engineState.mainMenu = false;
+    state.mainMenu = false;
 
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(handleEscape());
+    EXPECT_TRUE(handleEscape(state));
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("WARNING: QSX top-bar target 0xF000: "), std::string::npos) << err;
-    EXPECT_TRUE(currentFlags() == flagsOf(MenuState::scene));
+    EXPECT_TRUE(currentFlags(state) == flagsOf(MenuState::scene));
     EXPECT_EQ(Seams::events.back(), "mix gameplay");
 
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     Seams::events.clear();
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(handleEscape());
+    EXPECT_TRUE(handleEscape(state));
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("WARNING: QSX raycaster menu target 0xF000: "), std::string::npos) << err;
-    EXPECT_TRUE(currentFlags() == flagsOf(MenuState::dungeon));
+    EXPECT_TRUE(currentFlags(state) == flagsOf(MenuState::dungeon));
     EXPECT_EQ(Seams::count("show cursor"), 1);
     EXPECT_EQ(Seams::count("hide cursor"), 1);
     EXPECT_EQ(Seams::events.back(), "reapply size");
 }
 
 TEST_F(GameInputTest, EscapeInTheDungeonWithoutAMenuToPark) {
-    engineState.raycast.active = true;
-    engineState.mainMenu = false;
-    qsxRuntime.emplace(test::makeTestRuntime(Script{}.nop().loopStart().loopEnd().finish()));
-    EXPECT_TRUE(handleEscape());
+    state.raycast.active = true;
+    state.mainMenu = false;
+    state.session.qsxRuntime.emplace(test::makeTestRuntime(Script{}.nop().loopStart().loopEnd().finish()));
+    EXPECT_TRUE(handleEscape(state));
     EXPECT_TRUE(logHas("Escape could not find the parked QSX menu action"));
-    qsxRuntime.reset();
-    EXPECT_TRUE(handleEscape());
+    state.session.qsxRuntime.reset();
+    EXPECT_TRUE(handleEscape(state));
     EXPECT_TRUE(logHas("Escape ignored in standalone raycaster: no parked QSX game menu"));
-    EXPECT_TRUE(engineState.raycast.active);
-    EXPECT_FALSE(gameMenuOpen);
+    EXPECT_TRUE(state.raycast.active);
+    EXPECT_FALSE(state.session.gameMenuOpen);
 }
 
 TEST_F(GameInputTest, EscapeIsIgnoredDuringFadesAndTheDeathClip) {
     goTo("roomB");
-    engineState.mainMenu = false;
-    for (bool* flag : {&fadeInProgress, &deathClipActive}) {
+    state.mainMenu = false;
+    for (bool* flag : {&state.screen.fadeInProgress, &state.dungeon.deathClipActive}) {
         *flag = true;
-        EXPECT_TRUE(handleEscape());
-        EXPECT_FALSE(gameMenuOpen);
+        EXPECT_TRUE(handleEscape(state));
+        EXPECT_FALSE(state.session.gameMenuOpen);
         *flag = false;
     }
     EXPECT_TRUE(Seams::events.empty());
@@ -319,65 +319,65 @@ TEST_F(GameInputTest, HoverKinds) {
     } cases[] = {
         {"new-game hotspot", [] {}, leftHalfX, lowerY, 1},
         {"room hotspot", [] {}, rightHalfX, lowerY, 3},
-        {"window menu in use", [] { menuMode = true; }, leftHalfX, lowerY, 5},
-        {"animating view", [] { engineState.viewAnimation.active = true; }, leftHalfX, lowerY, 5},
+        {"window menu in use", [this] { state.window.menuMode = true; }, leftHalfX, lowerY, 5},
+        {"animating view", [this] { state.viewAnimation.active = true; }, leftHalfX, lowerY, 5},
         {"a kind past the cursors", [this] { goTo("showMenu"); }, leftHalfX, lowerY, 5},
         {"the menu's resume", [this] { goTo("showMenu"); }, leftHalfX, upperY, 2},
-        {"no input loop", [] { qsxRuntime.emplace(test::makeTestRuntime(Script{}.nop().finish())); }, leftHalfX,
+        {"no input loop", [this] { state.session.qsxRuntime.emplace(test::makeTestRuntime(Script{}.nop().finish())); }, leftHalfX,
          lowerY, 5},
-        {"no script", [] { qsxRuntime.reset(); }, leftHalfX, lowerY, 5},
+        {"no script", [this] { state.session.qsxRuntime.reset(); }, leftHalfX, lowerY, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         useScript(script);
-        menuMode = false;
-        engineState.viewAnimation.active = false;
+        state.window.menuMode = false;
+        state.viewAnimation.active = false;
         c.set();
-        EXPECT_EQ(hoverCursorKind(c.x, c.y), c.kind);
+        EXPECT_EQ(hoverCursorKind(state, c.x, c.y), c.kind);
     }
-    qsxRuntime.reset();
-    EXPECT_EQ(hotspotCursorAt(0, 0), 5);
-    EXPECT_FALSE(qsxInputActive());
+    state.session.qsxRuntime.reset();
+    EXPECT_EQ(hotspotCursorAt(state, 0, 0), 5);
+    EXPECT_FALSE(qsxInputActive(state));
 }
 
 TEST_F(GameInputTest, FallbackPhraseEntersTheFirstRoomView) {
-    qsxRuntime.reset();
-    engineState.mainMenu = true;
-    engineState.requestedView = "INTRO:davedi";
-    for (const char c : std::string("xyzMISTRALCOPPERFI")) handleKeyChar(c);
-    EXPECT_TRUE(engineState.mainMenu);
-    EXPECT_EQ(engineState.typedPhrase, "zmistralcopperfi");
+    state.session.qsxRuntime.reset();
+    state.mainMenu = true;
+    state.requestedView = "INTRO:davedi";
+    for (const char c : std::string("xyzMISTRALCOPPERFI")) handleKeyChar(state, c);
+    EXPECT_TRUE(state.mainMenu);
+    EXPECT_EQ(state.typedPhrase, "zmistralcopperfi");
     TempDir dir("tavrin-phrase");
     writeHvbPair(dir.path(), "FH", buildHvb({{"f_1fb.vdx", videoBytes(3)}}));
     const std::filesystem::path previousRoot = getAssetRoot();
     setAssetRoot(dir.path());
-    handleKeyChar('N');
+    handleKeyChar(state, 'N');
     setAssetRoot(previousRoot);
-    EXPECT_FALSE(engineState.mainMenu);
-    EXPECT_EQ(engineState.room, "FH");
-    ASSERT_TRUE(engineState.viewVideo);
-    EXPECT_EQ(engineState.viewFrame, 2u);  // the still shows the last frame
+    EXPECT_FALSE(state.mainMenu);
+    EXPECT_EQ(state.room, "FH");
+    ASSERT_TRUE(state.viewVideo);
+    EXPECT_EQ(state.viewFrame, 2u);  // the still shows the last frame
     EXPECT_EQ(Seams::events.back(), "hover");
-    EXPECT_EQ(engineState.typedPhrase, "mistralcopperfin");
+    EXPECT_EQ(state.typedPhrase, "mistralcopperfin");
 
     // Outside the fallback intro, or in the dungeon, characters do nothing.
-    engineState.typedPhrase.clear();
-    engineState.mainMenu = false;
-    handleKeyChar('m');
-    EXPECT_EQ(engineState.typedPhrase, "");
-    engineState.mainMenu = true;
-    engineState.raycast.active = true;
-    handleKeyChar('m');
-    EXPECT_EQ(engineState.typedPhrase, "");
+    state.typedPhrase.clear();
+    state.mainMenu = false;
+    handleKeyChar(state, 'm');
+    EXPECT_EQ(state.typedPhrase, "");
+    state.mainMenu = true;
+    state.raycast.active = true;
+    handleKeyChar(state, 'm');
+    EXPECT_EQ(state.typedPhrase, "");
 }
 
 TEST_F(GameInputTest, KeyErrorsAreWarnings) {
     goTo("roomB");
-    engineState.mainMenu = false;
-    handleKeyChar('z');  // no key action: nothing
-    EXPECT_EQ(qsxRuntime->activeLoop(), at("roomBLoop"));
+    state.mainMenu = false;
+    handleKeyChar(state, 'z');  // no key action: nothing
+    EXPECT_EQ(state.session.qsxRuntime->activeLoop(), at("roomBLoop"));
     EXPECT_FALSE(logHas("apply QSX transition"));
-    handleKeyChar('k');
+    handleKeyChar(state, 'k');
     EXPECT_TRUE(logHas("apply QSX transition"));
 }
 
@@ -387,23 +387,23 @@ TEST_F(GameInputTest, SolveReplies) {
         std::function<void()> set;
         const char* log;
     } cases[] = {
-        {"no script", [] { qsxRuntime.reset(); }, "No active puzzle to solve"},
-        {"dungeon", [] { engineState.raycast.active = true; }, "No active puzzle to solve"},
-        {"death clip", [] { deathClipActive = true; }, "No active puzzle to solve"},
-        {"game menu", [] { gameMenuOpen = true; }, "No active puzzle to solve"},
-        {"a sequence playing", [] { transitionDepth = 1; }, "Wait for the current sequence to finish, then type SOLVE"},
+        {"no script", [this] { state.session.qsxRuntime.reset(); }, "No active puzzle to solve"},
+        {"dungeon", [this] { state.raycast.active = true; }, "No active puzzle to solve"},
+        {"death clip", [this] { state.dungeon.deathClipActive = true; }, "No active puzzle to solve"},
+        {"game menu", [this] { state.session.gameMenuOpen = true; }, "No active puzzle to solve"},
+        {"a sequence playing", [this] { state.session.transitionDepth = 1; }, "Wait for the current sequence to finish, then type SOLVE"},
         {"not in a puzzle", [] {}, "solve: No active puzzle to solve"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         useScript(script);
-        engineState.raycast.active = deathClipActive = gameMenuOpen = false;
-        transitionDepth = 0;
+        state.raycast.active = state.dungeon.deathClipActive = state.session.gameMenuOpen = false;
+        state.session.transitionDepth = 0;
         clearLog();
         c.set();
-        solvePuzzle();
+        solvePuzzle(state);
         EXPECT_TRUE(logHas(c.log));
-        transitionDepth = 0;
+        state.session.transitionDepth = 0;
     }
 }
 

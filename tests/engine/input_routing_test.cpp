@@ -63,7 +63,7 @@ struct RecordingTargets : InputTargets {
 
 struct InputRoutingTest : EngineTest {
     RecordingTargets targets;
-    InputRouter router{targets};
+    InputRouter router{state, targets};
 };
 
 TEST_F(InputRoutingTest, ConsoleKeyTogglesOncePerPressAndTypesNothing) {
@@ -87,7 +87,7 @@ TEST_F(InputRoutingTest, ReleasingTheConsoleKeyBeforeItsCharacterStillLetsTheNex
 TEST_F(InputRoutingTest, OpenConsoleTakesEverythingButTheMapWheel) {
     targets.console = true;
     targets.script = true;
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     router.keyDown(0x41, false);
     router.keyDown(escapeVirtualKey, false);
     router.keyUp(0x41);
@@ -97,14 +97,14 @@ TEST_F(InputRoutingTest, OpenConsoleTakesEverythingButTheMapWheel) {
     EXPECT_EQ(targets.calls, (Calls{"consoleKeyDown 65", "consoleKeyDown 27", "consoleChar 97", "consoleWheel 120"}));
 
     targets.calls.clear();
-    engineState.raycast.mapOverlayVisible = true;
+    state.raycast.mapOverlayVisible = true;
     EXPECT_TRUE(router.mouseWheel(120));
     EXPECT_TRUE(targets.calls.empty());
-    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 4.3f);
+    EXPECT_FLOAT_EQ(state.raycast.mapOverlayZoom, 4.3f);
 }
 
 TEST_F(InputRoutingTest, KeysInTheDungeonView) {
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     router.keyDown(0x57, false);       // W
     router.keyDown(0x57, true);        // auto-repeat still marks it held
     router.keyDown(mapVirtualKey, false);
@@ -118,7 +118,7 @@ TEST_F(InputRoutingTest, KeysInTheDungeonView) {
 }
 
 TEST_F(InputRoutingTest, EscapeThatTheGameMenuTakesGoesNoFurther) {
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     targets.escapeActs = true;
     router.keyDown(escapeVirtualKey, false);
     EXPECT_EQ(targets.calls, Calls{"handleEscape"});
@@ -136,9 +136,9 @@ TEST_F(InputRoutingTest, KeysInTheTwoDimensionalViewArriveAsCharactersOnly) {
 }
 
 TEST_F(InputRoutingTest, CharactersReachTheFallbackIntroWithoutAScript) {
-    engineState.mainMenu = true;
+    state.mainMenu = true;
     router.character('m');  // no script, main menu: the fallback intro's phrase
-    engineState.mainMenu = false;
+    state.mainMenu = false;
     router.character('n');  // no script, no main menu: dropped
     EXPECT_EQ(targets.calls, Calls{"keyChar 109"});
 }
@@ -146,43 +146,43 @@ TEST_F(InputRoutingTest, CharactersReachTheFallbackIntroWithoutAScript) {
 TEST_F(InputRoutingTest, ClicksReachTheScriptOnlyInAnIdleInputLoop) {
     router.leftButtonDown(1, 2);  // no input loop
     targets.script = true;
-    engineState.viewAnimation.active = true;
+    state.viewAnimation.active = true;
     router.leftButtonDown(3, 4);  // animating
-    engineState.viewAnimation.active = false;
+    state.viewAnimation.active = false;
     router.leftButtonDown(-5, 6);
     EXPECT_EQ(targets.calls, Calls{"click -5,6"});
 }
 
 TEST_F(InputRoutingTest, PointerMovesUpdateTheHoverCursorOrTurnTheDungeonView) {
     router.mouseMove(7, 8, true);
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     router.mouseMove(7, 8, false);
     router.mouseMove(7, 8, true);  // raw input turns the view instead
     EXPECT_FALSE(router.rawMouseMotion(3, 1, false));
     EXPECT_TRUE(router.rawMouseMotion(3, 1, true));
-    engineState.raycast.active = false;
+    state.raycast.active = false;
     EXPECT_FALSE(router.rawMouseMotion(3, 1, true));
     EXPECT_EQ(targets.calls, (Calls{"hover 7,8", "recenter", "look 3,1"}));
 }
 
 TEST_F(InputRoutingTest, MapWheelZoomStopsAtItsLimits) {
-    engineState.raycast.active = true;
-    engineState.raycast.mapOverlayVisible = true;
+    state.raycast.active = true;
+    state.raycast.mapOverlayVisible = true;
     for (int i = 0; i < 40; ++i) router.mouseWheel(120);
-    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 12.0f);
+    EXPECT_FLOAT_EQ(state.raycast.mapOverlayZoom, 12.0f);
     for (int i = 0; i < 60; ++i) router.mouseWheel(-1);
-    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 1.0f);
-    engineState.redraw = false;
+    EXPECT_FLOAT_EQ(state.raycast.mapOverlayZoom, 1.0f);
+    state.redraw = false;
     EXPECT_TRUE(router.mouseWheel(0));
-    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 1.0f);
-    EXPECT_TRUE(engineState.redraw);
-    engineState.raycast.mapOverlayVisible = false;
+    EXPECT_FLOAT_EQ(state.raycast.mapOverlayZoom, 1.0f);
+    EXPECT_TRUE(state.redraw);
+    state.raycast.mapOverlayVisible = false;
     EXPECT_FALSE(router.mouseWheel(120));  // closed console: default handling
 }
 
 TEST_F(InputRoutingTest, MapWheelZoomSteps) {
-    engineState.raycast.active = true;
-    engineState.raycast.mapOverlayVisible = true;
+    state.raycast.active = true;
+    state.raycast.mapOverlayVisible = true;
     const struct {
         float from;
         int notches;  // positive up, negative down
@@ -190,14 +190,14 @@ TEST_F(InputRoutingTest, MapWheelZoomSteps) {
     } cases[] = {{4.0f, 10, 7.0f}, {11.9f, 1, 12.0f}, {1.2f, -1, 1.0f}, {4.0f, -2, 3.4f}, {12.0f, 1, 12.0f}};
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << test.from << " by " << test.notches);
-        engineState.raycast.mapOverlayZoom = test.from;
+        state.raycast.mapOverlayZoom = test.from;
         for (int i = 0; i < std::abs(test.notches); ++i) EXPECT_TRUE(router.mouseWheel(test.notches > 0 ? 120 : -120));
-        EXPECT_NEAR(engineState.raycast.mapOverlayZoom, test.expected, 1e-4f);
+        EXPECT_NEAR(state.raycast.mapOverlayZoom, test.expected, 1e-4f);
     }
 }
 
 TEST_F(InputRoutingTest, OnlyCapitalMTogglesTheMapNotTheKeypadMinus) {
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     router.keyDown(0x6D, false);  // VK_SUBTRACT, the same number as 'm'
     EXPECT_EQ(targets.calls, Calls{"raycastDown 109"});
     EXPECT_FALSE(targets.overlayToggled);
@@ -216,10 +216,10 @@ TEST_F(InputRoutingTest, SpaceLatchesOnlyAFreshPressWithTheConsoleClosed) {
         bool latched;
     } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
     for (const auto& c : cases) {
-        spaceKeyLatched = false;
+        state.window.spaceKeyLatched = false;
         targets.console = c.console;
         router.keyDown(spaceVirtualKey, c.repeat);
-        EXPECT_EQ(spaceKeyLatched, c.latched) << "console " << c.console << " repeat " << c.repeat;
+        EXPECT_EQ(state.window.spaceKeyLatched, c.latched) << "console " << c.console << " repeat " << c.repeat;
     }
 }
 

@@ -51,9 +51,9 @@ struct IntroPredecodeThreadsTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
-        rendererReady = true;
+        state.window.rendererReady = true;
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
         std::mt19937 random(7);
@@ -70,7 +70,7 @@ struct IntroPredecodeThreadsTest : EngineTest {
         };
     }
     void TearDown() override {
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         setAssetRoot(previousRoot);
         EngineTest::TearDown();
     }
@@ -82,17 +82,17 @@ struct IntroPredecodeThreadsTest : EngineTest {
         while (s.here() < newGameTarget) s.nop();
         for (int n = 0; n < introVideos; ++n) s.videoRef(static_cast<std::uint16_t>(firstIntroRef + n));
         s.loopStart().loopEnd();
-        qsxRuntime.emplace(test::makeTestRuntime(s.finish(), "SCRIPT.QSX", dir.path()));
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(s.finish(), "SCRIPT.QSX", dir.path()));
     }
 
-    static void startState() {
-        engineState.screenIndices.assign(640 * 480, 3);
-        engineState.backgroundIndices.assign(640 * 320, 5);
-        engineState.palette.fill(40);
-        convertScreenToRgb(engineState.screenIndices, engineState.palette, engineState.screenRgb);
-        convertScreenToRgb(engineState.backgroundIndices, engineState.palette, engineState.backgroundRgb);
-        engineState.screenValid = true;
-        previousVideoWasTransition = false;
+    void startState() {
+        state.screenIndices.assign(640 * 480, 3);
+        state.backgroundIndices.assign(640 * 320, 5);
+        state.palette.fill(40);
+        convertScreenToRgb(state.screenIndices, state.palette, state.screenRgb);
+        convertScreenToRgb(state.backgroundIndices, state.palette, state.backgroundRgb);
+        state.screenValid = true;
+        state.screen.previousVideoWasTransition = false;
     }
 
     static int logCount(const std::string& text) {
@@ -107,9 +107,9 @@ TEST_F(IntroPredecodeThreadsTest, NewGamePlaysTheIntroWhileTheTaskDecodesTheRest
     useIntroScript();
     // What the intro shows when every video is decoded on demand.
     startState();
-    const Result<QsxTransition> intro = qsxRuntime->followTarget(newGameTarget);
+    const Result<QsxTransition> intro = state.session.qsxRuntime->followTarget(newGameTarget);
     ASSERT_TRUE(intro.ok()) << intro.error();
-    applyQsxTransition(*intro, false, nullptr);
+    applyQsxTransition(state, *intro, false, nullptr);
     const std::vector<std::uint64_t> onDemand = shown;
     ASSERT_GE(onDemand.size(), static_cast<std::size_t>(introVideos));
 
@@ -119,15 +119,17 @@ TEST_F(IntroPredecodeThreadsTest, NewGamePlaysTheIntroWhileTheTaskDecodesTheRest
     startState();
     shown.clear();
     clearLog();
-    engineState.mainMenu = true;
-    Seams::onPump = [](int pump) { qsxRuntime->variables()[0x40] = static_cast<std::uint8_t>(pump); };
-    startNewGame();
+    state.mainMenu = true;
+    Seams::onPump = [this](int pump) {
+        state.session.qsxRuntime->variables()[0x40] = static_cast<std::uint8_t>(pump);
+    };
+    startNewGame(state);
 
     EXPECT_EQ(shown, onDemand);
     EXPECT_EQ(logCount("using predecoded"), introVideos);
     EXPECT_EQ(logCount("intro preload complete: videos=4"), 1);
-    EXPECT_FALSE(engineState.mainMenu);
-    EXPECT_FALSE(engineState.busyCursor);
+    EXPECT_FALSE(state.mainMenu);
+    EXPECT_FALSE(state.busyCursor);
 }
 
 TEST_F(IntroPredecodeThreadsTest, CancelFromTheGameThreadStopsTheTaskBetweenVideos) {
@@ -142,7 +144,7 @@ TEST_F(IntroPredecodeThreadsTest, CancelFromTheGameThreadStopsTheTaskBetweenVide
         }
     }
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    PredecodeFuture future = startIntroPredecode(transition, snapshotPreloadContext(), *qsxRuntime, cancel);
+    PredecodeFuture future = startIntroPredecode(transition, snapshotPreloadContext(state), *state.session.qsxRuntime, cancel);
     cancel->store(true);
     const std::vector<PreparedQsxVideo> entries = future.get();
     EXPECT_LT(entries.size(), transition.videos.size());

@@ -61,10 +61,10 @@ struct NewGameTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
-        enginePlatform.setGameCursor = [] { Seams::note(engineState.busyCursor ? "cursor busy" : "cursor"); };
+        Seams::install(state.platform);
+        state.platform.setGameCursor = [](EngineState& state) { Seams::note(state.busyCursor ? "cursor busy" : "cursor"); };
         clearLog();
-        rendererReady = true;
+        state.window.rendererReady = true;
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
         std::mt19937 random(19);
@@ -83,15 +83,15 @@ struct NewGameTest : EngineTest {
                                {"paint.vdx", buildVdx({bitmapChunk(tiledPicture(40, 41), palette)})},
                                {"broken.vdx", buildVdx({broken})},
                                {"empty.vdx", buildVdx({})}}));
-        qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"00", "0B", "13"}), "SCRIPT.QSX", dir.path()));
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"00", "0B", "13"}), "SCRIPT.QSX", dir.path()));
         RecordingBackend::onFrame = [this](PresentedFrame frame) {
             const std::uint64_t digest = fnv1a64(frame);
             if (shown.empty() || shown.back() != digest) shown.push_back(digest);
         };
     }
     void TearDown() override {
-        qsxRuntime.reset();
-        topBandFont.reset();
+        state.session.qsxRuntime.reset();
+        state.screen.topBandFont.reset();
         setAssetRoot(previousRoot);
         EngineTest::TearDown();
     }
@@ -99,9 +99,8 @@ struct NewGameTest : EngineTest {
     // A screen and a background that differ everywhere, under a palette
     // whose index 0 is not black.
     void startState() {
-        EngineState& state = engineState;
         state.viewVideo.reset();
-        playingVideo = nullptr;
+        state.screen.playingVideo = nullptr;
         state.screenIndices.assign(640 * 480, 0);
         for (std::size_t i = 0; i < state.screenIndices.size(); ++i) state.screenIndices[i] = static_cast<std::uint8_t>(i % 7 + 3);
         state.backgroundIndices.assign(640 * 320, 0);
@@ -113,9 +112,9 @@ struct NewGameTest : EngineTest {
         convertScreenToRgb(state.screenIndices, state.palette, state.screenRgb);
         convertScreenToRgb(state.backgroundIndices, state.palette, state.backgroundRgb);
         state.screenValid = true;
-        previousVideoWasTransition = false;
-        paletteMergeOnce = false;
-        blackScreen = false;
+        state.screen.previousVideoWasTransition = false;
+        state.screen.paletteMergeOnce = false;
+        state.screen.blackScreen = false;
         shown.clear();
         clearLog();
     }
@@ -127,26 +126,26 @@ struct NewGameTest : EngineTest {
         std::array<std::uint8_t, 768> palette{};
     };
     Outcome outcome() const {
-        return {shown, fnv1a64(engineState.backgroundRgb), fnv1a64(engineState.screenRgb), engineState.palette};
+        return {shown, fnv1a64(state.backgroundRgb), fnv1a64(state.screenRgb), state.palette};
     }
 
     Outcome runOnDemand(const QsxTransition& transition) {
         startState();
-        applyQsxTransition(transition, false, nullptr);
+        applyQsxTransition(state, transition, false, nullptr);
         return outcome();
     }
     Outcome runPredecoded(const QsxTransition& transition, std::vector<std::string>* errors = nullptr) {
         startState();
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        PredecodeFuture future = startIntroPredecode(transition, snapshotPreloadContext(), *qsxRuntime, cancel);
+        PredecodeFuture future = startIntroPredecode(transition, snapshotPreloadContext(state), *state.session.qsxRuntime, cancel);
         if (errors != nullptr) {
             // Take the entries' errors through a second, identical task.
-            PreloadContext context = snapshotPreloadContext();
-            for (const PreparedQsxVideo& entry : predecodeTransitionVideos(transition, context, *qsxRuntime, *cancel)) {
+            PreloadContext context = snapshotPreloadContext(state);
+            for (const PreparedQsxVideo& entry : predecodeTransitionVideos(transition, context, *state.session.qsxRuntime, *cancel)) {
                 errors->push_back(entry.error);
             }
         }
-        applyQsxTransition(transition, false, &future);
+        applyQsxTransition(state, transition, false, &future);
         return outcome();
     }
     static int logCount(const std::string& text) {
@@ -233,9 +232,9 @@ TEST_F(NewGameTest, PreloadLogCountsSharedBuffersOnce) {
     // Three frames; the repeat chunk shares the second frame's buffers.
     std::vector<ChunkSpec> chunks{bitmapChunk(tiledPicture(1, 2), palette), repeatChunk(), audioChunk(Bytes(1000, 0x80))};
     writeHvbPair(dir.path(), "GA", buildHvb({{"shared.vdx", buildVdx(chunks)}}));
-    PreloadContext context = snapshotPreloadContext();
+    PreloadContext context = snapshotPreloadContext(state);
     std::atomic<bool> cancel{false};
-    const auto entries = predecodeTransitionVideos(transitionOf({video(0x1800)}), context, *qsxRuntime, cancel);
+    const auto entries = predecodeTransitionVideos(transitionOf({video(0x1800)}), context, *state.session.qsxRuntime, cancel);
     ASSERT_EQ(entries.size(), 1u);
     ASSERT_TRUE(entries[0].video);
     const VdxVideo& decoded = *entries[0].video;
@@ -246,7 +245,7 @@ TEST_F(NewGameTest, PreloadLogCountsSharedBuffersOnce) {
 }
 
 TEST_F(NewGameTest, NoRuntimeGivesAnErrorPerVideo) {
-    PreloadContext context = snapshotPreloadContext();
+    PreloadContext context = snapshotPreloadContext(state);
     std::atomic<bool> cancel{false};
     const auto entries = predecodeTransitionVideos(transitionOf({video(plainRef), video(deltaRef)}), context,
                                                    std::nullopt, cancel);
@@ -256,10 +255,10 @@ TEST_F(NewGameTest, NoRuntimeGivesAnErrorPerVideo) {
 }
 
 TEST_F(NewGameTest, CancelStopsBetweenVideos) {
-    PreloadContext context = snapshotPreloadContext();
+    PreloadContext context = snapshotPreloadContext(state);
     std::atomic<bool> cancel{true};
     const auto entries = predecodeTransitionVideos(transitionOf({video(plainRef), video(deltaRef)}), context,
-                                                   *qsxRuntime, cancel);
+                                                   *state.session.qsxRuntime, cancel);
     EXPECT_TRUE(entries.empty());
 }
 
@@ -269,19 +268,19 @@ TEST_F(NewGameTest, NewGameFollowsTheEntryAndEndsTheBusyCursor) {
     s.nop().loopStart().loopEnd();
     while (s.here() < newGameTarget) s.nop();
     s.videoRef(plainRef).videoRef(deltaRef).nop().loopStart().loopEnd();
-    qsxRuntime.emplace(test::makeTestRuntime(s.finish(), "SCRIPT.QSX", dir.path()));
+    state.session.qsxRuntime.emplace(test::makeTestRuntime(s.finish(), "SCRIPT.QSX", dir.path()));
     startState();
-    engineState.mainMenu = true;
-    savedBasementPosition = BasementPosition{1, 2, 3};
-    startNewGame();
-    EXPECT_FALSE(engineState.mainMenu);
-    EXPECT_FALSE(savedBasementPosition.has_value());
+    state.mainMenu = true;
+    state.dungeon.savedBasementPosition = BasementPosition{1, 2, 3};
+    startNewGame(state);
+    EXPECT_FALSE(state.mainMenu);
+    EXPECT_FALSE(state.dungeon.savedBasementPosition.has_value());
     EXPECT_EQ(logCount("using predecoded"), 2);
     EXPECT_EQ(logCount("intro preload handoff wait="), 1);
     EXPECT_EQ(Seams::events.front(), "mix gameplay");
     EXPECT_EQ(Seams::events[1], "cursor busy");
     EXPECT_EQ(Seams::events.back(), "cursor");
-    EXPECT_FALSE(engineState.busyCursor);
+    EXPECT_FALSE(state.busyCursor);
 }
 
 TEST_F(NewGameTest, BusyCursorEndsWhenTheTransitionThrows) {
@@ -289,10 +288,10 @@ TEST_F(NewGameTest, BusyCursorEndsWhenTheTransitionThrows) {
     s.nop().loopStart().loopEnd();
     while (s.here() < newGameTarget) s.nop();
     s.videoRef(plainRef).nop().loopStart().loopEnd();
-    qsxRuntime.emplace(test::makeTestRuntime(s.finish(), "SCRIPT.QSX", dir.path()));
+    state.session.qsxRuntime.emplace(test::makeTestRuntime(s.finish(), "SCRIPT.QSX", dir.path()));
     RecordingBackend::onFrame = [](PresentedFrame) { throw std::runtime_error("device lost"); };
-    EXPECT_THROW(startNewGame(), std::runtime_error);
-    EXPECT_FALSE(engineState.busyCursor);
+    EXPECT_THROW(startNewGame(state), std::runtime_error);
+    EXPECT_FALSE(state.busyCursor);
     EXPECT_EQ(Seams::events.back(), "cursor");
 }
 
@@ -302,22 +301,22 @@ TEST_F(NewGameTest, FailedEntryFallsBackToTheLogosAndTheFirstRoom) {
     writeFileBytes(dir / "ZEPLOGO.VDX", videoBytes(2));
     writeHvbPair(dir.path(), "FH", buildHvb({{"f_1fb.vdx", videoBytes(3)}}));
     ::testing::internal::CaptureStderr();
-    startNewGame();
+    startNewGame(state);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("WARNING: Cannot enter first QSX game loop: "), std::string::npos) << err;
     EXPECT_EQ(logCount("play begin '" + (dir / "Kaslogo.vdx").string()), 1);
     EXPECT_EQ(logCount("play begin '" + (dir / "ZEPLOGO.VDX").string()), 1);
-    EXPECT_EQ(engineState.room, "FH");
-    ASSERT_TRUE(engineState.viewVideo);
-    EXPECT_EQ(engineState.viewFrame, 2u);
-    EXPECT_FALSE(engineState.busyCursor);
+    EXPECT_EQ(state.room, "FH");
+    ASSERT_TRUE(state.viewVideo);
+    EXPECT_EQ(state.viewFrame, 2u);
+    EXPECT_FALSE(state.busyCursor);
 }
 
 TEST_F(NewGameTest, LogosWithoutTheSecondOrWhenClosing) {
-    qsxRuntime.reset();
+    state.session.qsxRuntime.reset();
     writeFileBytes(dir / "Kaslogo.vdx", videoBytes(2));
     ::testing::internal::CaptureStderr();
-    playLogos();
+    playLogos(state);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(logCount("play begin"), 1);
 
@@ -326,12 +325,12 @@ TEST_F(NewGameTest, LogosWithoutTheSecondOrWhenClosing) {
     writeFileBytes(dir / "Kaslogo.vdx", videoBytes(40));
     clearLog();
     Seams::quitAtPump = 3;
-    startNewGame();
+    startNewGame(state);
     EXPECT_EQ(logCount("play begin"), 1);
-    EXPECT_FALSE(engineState.viewVideo);
+    EXPECT_FALSE(state.viewVideo);
 
     // A broken first logo warns and the second still plays.
-    quitRequested = false;
+    state.window.quitRequested = false;
     Seams::quitAtPump = 0;
     clearLog();
     ChunkSpec broken;
@@ -339,7 +338,7 @@ TEST_F(NewGameTest, LogosWithoutTheSecondOrWhenClosing) {
     broken.payload = bitmapPayloadRaw(160, 80, 8, Bytes(12, 0), Bytes(4, 0));
     writeFileBytes(dir / "Kaslogo.vdx", buildVdx({broken}));
     ::testing::internal::CaptureStderr();
-    playLogos();
+    playLogos(state);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("WARNING: Failed to play Kaslogo.vdx: "), std::string::npos) << err;
     EXPECT_EQ(logCount("play begin '" + (dir / "ZEPLOGO.VDX").string()), 1);

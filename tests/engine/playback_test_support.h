@@ -38,7 +38,8 @@ struct Seams {
 
     static void note(std::string event) { events.push_back(std::move(event)); }
 
-    static void install() {
+    // Records into the events and puts the platform seams of `platform` in place.
+    static void install(EnginePlatform& platform) {
         events.clear();
         pumpStep = std::chrono::microseconds(1000);
         pumps = 0;
@@ -52,21 +53,21 @@ struct Seams {
         midiMode.clear();
         sleeps = 0;
 
-        enginePlatform.pumpMessages = [] {
+        platform.pumpMessages = [](EngineState& state) {
             ++pumps;
             FakeClock::advance(pumpStep);
             if (onPump) onPump(pumps);
-            if (quitAtPump != 0 && pumps >= quitAtPump) quitRequested = true;
-            return !quitRequested;
+            if (quitAtPump != 0 && pumps >= quitAtPump) state.window.quitRequested = true;
+            return !state.window.quitRequested;
         };
-        enginePlatform.postQuitMessage = [](int code) { note("quit message " + std::to_string(code)); };
-        enginePlatform.sleepMilliseconds = [](std::uint32_t ms) {
+        platform.postQuitMessage = [](int code) { note("quit message " + std::to_string(code)); };
+        platform.sleepMilliseconds = [](std::uint32_t ms) {
             ++sleeps;
             FakeClock::advance(std::chrono::milliseconds(ms));
         };
-        enginePlatform.showErrorBox = [](const std::string& text) { note("box " + text); };
-        enginePlatform.refreshHoverCursor = [] { note("hover"); };
-        enginePlatform.reapplyWindowSize = [] { note("reapply size"); };
+        platform.showErrorBox = [](const std::string& text) { note("box " + text); };
+        platform.refreshHoverCursor = [](EngineState&) { note("hover"); };
+        platform.reapplyWindowSize = [](EngineState&) { note("reapply size"); };
 
         engineAudio.playPcm = [](EngineClip clip) {
             note("pcm play " + std::to_string(clip->size()));

@@ -29,10 +29,10 @@ std::uint8_t rowValue(PresentedFrame frame, std::size_t row) { return frame[row 
 struct PresentationTest : EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
-        fadeFrame.clear();
-        blackScreen = false;
-        videoPlaying = false;
-        fadeLevel = 255;
+        state.screen.fadeFrame.clear();
+        state.screen.blackScreen = false;
+        state.screen.videoPlaying = false;
+        state.screen.fadeLevel = 255;
     }
     void TearDown() override {
         SetUp();
@@ -41,21 +41,21 @@ struct PresentationTest : EngineTest {
 };
 
 TEST_F(PresentationTest, NoVideoOrNoFramesGivesAnEmptyView) {
-    EXPECT_TRUE(currentPresentationFrame(nullptr, 0).empty());
+    EXPECT_TRUE(currentPresentationFrame(state, nullptr, 0).empty());
     VdxVideo empty;
-    EXPECT_TRUE(currentPresentationFrame(&empty, 3).empty());
+    EXPECT_TRUE(currentPresentationFrame(state, &empty, 3).empty());
 }
 
 TEST_F(PresentationTest, BandSizedFramesAreShownAsTheyAre) {
     auto video = videoOfRows(320, 3);
-    const PresentedFrame frame = currentPresentationFrame(video.get(), 99);  // clamped to the last frame
+    const PresentedFrame frame = currentPresentationFrame(state, video.get(), 99);  // clamped to the last frame
     EXPECT_EQ(frame.data(), video->rgbFrames[2]->data());
     EXPECT_EQ(frame.size(), 614400u);
 }
 
 TEST_F(PresentationTest, FullScreenFramesShowRowsEightyToThreeNinetyNine) {
     auto video = videoOfRows(480);
-    const PresentedFrame frame = currentPresentationFrame(video.get(), 0);
+    const PresentedFrame frame = currentPresentationFrame(state, video.get(), 0);
     ASSERT_EQ(frame.size(), 614400u);
     EXPECT_EQ(rowValue(frame, 0), 80);
     EXPECT_EQ(rowValue(frame, 319), 399 % 251);
@@ -63,7 +63,7 @@ TEST_F(PresentationTest, FullScreenFramesShowRowsEightyToThreeNinetyNine) {
 
 TEST_F(PresentationTest, OtherHeightsAreCentred) {
     auto short240 = videoOfRows(240);
-    PresentedFrame frame = currentPresentationFrame(short240.get(), 0);
+    PresentedFrame frame = currentPresentationFrame(state, short240.get(), 0);
     ASSERT_EQ(frame.size(), 614400u);
     EXPECT_EQ(rowValue(frame, 39), 0);  // black bar
     EXPECT_EQ(rowValue(frame, 40), 0);  // source row 0
@@ -72,13 +72,13 @@ TEST_F(PresentationTest, OtherHeightsAreCentred) {
     EXPECT_EQ(rowValue(frame, 280), 0);
 
     auto tall400 = videoOfRows(400);
-    frame = currentPresentationFrame(tall400.get(), 0);
+    frame = currentPresentationFrame(state, tall400.get(), 0);
     EXPECT_EQ(rowValue(frame, 0), 40);
     EXPECT_EQ(rowValue(frame, 319), 359 % 251);
 
     auto odd = std::make_unique<VdxVideo>();
     odd->rgbFrames.push_back(std::make_shared<std::vector<std::uint8_t>>(1000, 0xAB));
-    frame = currentPresentationFrame(odd.get(), 0);
+    frame = currentPresentationFrame(state, odd.get(), 0);
     ASSERT_EQ(frame.size(), 614400u);
     EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](std::uint8_t b) { return b == 0; }));
 }
@@ -88,8 +88,8 @@ TEST_F(PresentationTest, FadeLevelScalesEveryByte) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(614400, 255);
     (*bytes)[1] = 1;
     video->rgbFrames.push_back(bytes);
-    fadeLevel = 128;
-    const PresentedFrame frame = currentPresentationFrame(video.get(), 0);
+    state.screen.fadeLevel = 128;
+    const PresentedFrame frame = currentPresentationFrame(state, video.get(), 0);
     EXPECT_EQ(frame[0], 128);
     EXPECT_EQ(frame[1], 1);  // (128 + 127) / 255
     EXPECT_EQ((*bytes)[0], 255);  // the video's own frame is untouched
@@ -97,37 +97,37 @@ TEST_F(PresentationTest, FadeLevelScalesEveryByte) {
 
 TEST_F(PresentationTest, FadeAndBlackScreenComeFirst) {
     auto video = videoOfRows(320);
-    blackScreen = true;
-    PresentedFrame frame = currentPresentationFrame(video.get(), 0);
+    state.screen.blackScreen = true;
+    PresentedFrame frame = currentPresentationFrame(state, video.get(), 0);
     ASSERT_EQ(frame.size(), 614400u);
     EXPECT_EQ(std::accumulate(frame.begin(), frame.end(), 0u), 0u);
-    videoPlaying = true;  // a script video is shown over the black screen
-    EXPECT_EQ(currentPresentationFrame(video.get(), 0).data(), video->rgbFrames[0]->data());
-    fadeFrame.assign(614400, 9);
-    fadeLevel = 10;  // the faded picture is shown as it is
-    frame = currentPresentationFrame(nullptr, 0);
-    EXPECT_EQ(frame.data(), fadeFrame.data());
+    state.screen.videoPlaying = true;  // a script video is shown over the black screen
+    EXPECT_EQ(currentPresentationFrame(state, video.get(), 0).data(), video->rgbFrames[0]->data());
+    state.screen.fadeFrame.assign(614400, 9);
+    state.screen.fadeLevel = 10;  // the faded picture is shown as it is
+    frame = currentPresentationFrame(state, nullptr, 0);
+    EXPECT_EQ(frame.data(), state.screen.fadeFrame.data());
 }
 
 TEST_F(PresentationTest, ScreenSnapshotOnlyForTheViewVideoAndNeverDuringAScriptVideo) {
-    engineState.viewVideo = videoOfRows(320);
-    engineState.screenValid = true;
-    engineState.screenIndices.assign(307200, 0);
-    engineState.screenRgb.assign(921600, 0);
-    std::fill_n(engineState.screenRgb.begin() + 153600, 1920, 77);  // row 80
-    PresentedFrame frame = currentPresentationFrame(engineState.viewVideo.get(), 0);
-    EXPECT_EQ(frame.data(), engineState.screenRgb.data() + 153600);
+    state.viewVideo = videoOfRows(320);
+    state.screenValid = true;
+    state.screenIndices.assign(307200, 0);
+    state.screenRgb.assign(921600, 0);
+    std::fill_n(state.screenRgb.begin() + 153600, 1920, 77);  // row 80
+    PresentedFrame frame = currentPresentationFrame(state, state.viewVideo.get(), 0);
+    EXPECT_EQ(frame.data(), state.screenRgb.data() + 153600);
     EXPECT_EQ(rowValue(frame, 0), 77);
 
     auto other = videoOfRows(320);
-    EXPECT_EQ(currentPresentationFrame(other.get(), 0).data(), other->rgbFrames[0]->data());
-    videoPlaying = true;
-    frame = currentPresentationFrame(engineState.viewVideo.get(), 0);
-    EXPECT_EQ(frame.data(), engineState.viewVideo->rgbFrames[0]->data());
-    videoPlaying = false;
-    engineState.screenIndices.resize(100);  // a screen not yet created
-    frame = currentPresentationFrame(engineState.viewVideo.get(), 0);
-    EXPECT_EQ(frame.data(), engineState.viewVideo->rgbFrames[0]->data());
+    EXPECT_EQ(currentPresentationFrame(state, other.get(), 0).data(), other->rgbFrames[0]->data());
+    state.screen.videoPlaying = true;
+    frame = currentPresentationFrame(state, state.viewVideo.get(), 0);
+    EXPECT_EQ(frame.data(), state.viewVideo->rgbFrames[0]->data());
+    state.screen.videoPlaying = false;
+    state.screenIndices.resize(100);  // a screen not yet created
+    frame = currentPresentationFrame(state, state.viewVideo.get(), 0);
+    EXPECT_EQ(frame.data(), state.viewVideo->rgbFrames[0]->data());
 }
 
 }  // namespace

@@ -29,56 +29,56 @@ TEST_F(RendererTest, SettingSelectsTheBackEnd) {
 }
 
 TEST_F(RendererTest, PresentsReachOnlyAReadyBackEnd) {
-    renderActiveView();
+    renderActiveView(state);
     EXPECT_TRUE(RecordingBackend::calls.empty());
-    initialiseActiveRenderer();
-    renderActiveView();
-    engineState.raycast.active = true;
-    renderActiveView();
-    shutdownActiveRenderer();
-    renderActiveView();
+    initialiseActiveRenderer(state);
+    renderActiveView(state);
+    state.raycast.active = true;
+    renderActiveView(state);
+    shutdownActiveRenderer(state);
+    renderActiveView(state);
     EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "frame 0", "raycast 0", "shutdown 0"}));
-    EXPECT_FALSE(rendererReady);
+    EXPECT_FALSE(state.window.rendererReady);
 }
 
 TEST_F(RendererTest, BackEndsReceiveTheWindowTheClientSizeAndThePicture) {
     int window = 0;
-    rendererWindow = &window;
-    engineState.clientWidth = 960;
-    engineState.clientHeight = 480;
-    initialiseActiveRenderer();
+    state.window.rendererWindow = &window;
+    state.clientWidth = 960;
+    state.clientHeight = 480;
+    initialiseActiveRenderer(state);
     EXPECT_EQ(RecordingBackend::lastTarget.window, &window);
     EXPECT_EQ(RecordingBackend::lastTarget.clientWidth, 960);
     EXPECT_EQ(RecordingBackend::lastTarget.clientHeight, 480);
     EXPECT_FALSE(RecordingBackend::lastTarget.raycastActive);
 
     // The 2-D operation gets the view video's frame at the view's index.
-    engineState.viewVideo = std::make_unique<VdxVideo>();
+    state.viewVideo = std::make_unique<VdxVideo>();
     const auto frame = [](std::uint8_t value) {
         return std::make_shared<const std::vector<std::uint8_t>>(presentedFrameBytes, value);
     };
-    engineState.viewVideo->rgbFrames = {frame(1), frame(2)};
-    engineState.viewFrame = 1;
-    renderActiveView();
-    EXPECT_EQ(RecordingBackend::lastFrame.data(), engineState.viewVideo->rgbFrames[1]->data());
+    state.viewVideo->rgbFrames = {frame(1), frame(2)};
+    state.viewFrame = 1;
+    renderActiveView(state);
+    EXPECT_EQ(RecordingBackend::lastFrame.data(), state.viewVideo->rgbFrames[1]->data());
     EXPECT_EQ(RecordingBackend::lastFrame.size(), presentedFrameBytes);
     // Without a video it gets an empty picture and draws nothing.
-    engineState.viewVideo.reset();
-    renderActiveView();
+    state.viewVideo.reset();
+    renderActiveView(state);
     EXPECT_TRUE(RecordingBackend::lastFrame.empty());
 
     // The raycast operation gets the dungeon block of the engine state.
     const BasementGrid grid{};
-    engineState.raycast.active = true;
-    engineState.raycast.map = &grid;
-    engineState.raycast.player.x = 3.5f;
-    engineState.raycast.exploredMap.assign(basementCellCount, 1);
-    engineState.raycast.exploredRevision = 7;
-    renderActiveView();
+    state.raycast.active = true;
+    state.raycast.map = &grid;
+    state.raycast.player.x = 3.5f;
+    state.raycast.exploredMap.assign(basementCellCount, 1);
+    state.raycast.exploredRevision = 7;
+    renderActiveView(state);
     const RaycastView& view = RecordingBackend::lastRaycastView;
     EXPECT_EQ(view.map, &grid);
     EXPECT_FLOAT_EQ(view.player.x, 3.5f);
-    EXPECT_EQ(view.exploredMap.data(), engineState.raycast.exploredMap.data());
+    EXPECT_EQ(view.exploredMap.data(), state.raycast.exploredMap.data());
     EXPECT_EQ(view.exploredMap.size(), basementCellCount);
     EXPECT_EQ(view.exploredRevision, 7u);
     EXPECT_TRUE(RecordingBackend::lastTarget.raycastActive);
@@ -97,9 +97,9 @@ TEST_F(RendererTest, TheDungeonsFrameIsDrawnWhenTheDungeonProvidesOne) {
         view.ghostVisible = true;
         return view;
     };
-    initialiseActiveRenderer();
-    engineState.raycast.active = true;
-    renderActiveView();
+    initialiseActiveRenderer(state);
+    state.raycast.active = true;
+    renderActiveView(state);
     const RaycastView& view = RecordingBackend::lastRaycastView;
     EXPECT_EQ(view.map, &grid);
     EXPECT_EQ(view.constants.screenWidth, 123u);
@@ -113,50 +113,50 @@ TEST_F(RendererTest, TwoDFramesGiveTheDungeonTheChanceToRestoreTheTitle) {
         ~Restore() { dungeonHooks = DungeonHooks{}; }
     } restore;
     dungeonHooks.restoreWindowTitle = [] { ++restores; };
-    initialiseActiveRenderer();
-    engineState.raycast.active = true;
-    renderActiveView();
+    initialiseActiveRenderer(state);
+    state.raycast.active = true;
+    renderActiveView(state);
     EXPECT_EQ(restores, 0) << "the dungeon view keeps its own title";
-    engineState.raycast.active = false;
-    renderActiveView();
-    renderActiveView();
+    state.raycast.active = false;
+    renderActiveView(state);
+    renderActiveView(state);
     EXPECT_EQ(restores, 2);
     EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "raycast 0", "frame 0", "frame 0"}));
 }
 
 TEST_F(RendererTest, ResizeGoesToTheActiveBackEndWithTheSizeBeforeTheChange) {
-    engineState.clientWidth = 640;
-    engineState.clientHeight = 320;
+    state.clientWidth = 640;
+    state.clientHeight = 320;
     // Before initialise too: the back end itself ignores it then.
-    resizeActiveRenderer(800, 400);
+    resizeActiveRenderer(state, 800, 400);
     EXPECT_EQ(RecordingBackend::lastTarget.clientWidth, 640);
-    rendererBackend = RendererBackend::DirectX;
-    resizeActiveRenderer(1000, 500);
+    state.window.rendererBackend = RendererBackend::DirectX;
+    resizeActiveRenderer(state, 1000, 500);
     // A client area without pixels reaches no back end.
-    resizeActiveRenderer(0, 500);
-    resizeActiveRenderer(1000, 0);
-    resizeActiveRenderer(0, 0);
+    resizeActiveRenderer(state, 0, 500);
+    resizeActiveRenderer(state, 1000, 0);
+    resizeActiveRenderer(state, 0, 0);
     EXPECT_EQ(RecordingBackend::calls, (Calls{"resize 0 800x400", "resize 1 1000x500"}));
 }
 
 TEST_F(RendererTest, FailedInitialiseLeavesTheBackEndNotReady) {
     RecordingBackend::failInitialise[0] = true;
-    EXPECT_THROW(initialiseActiveRenderer(), std::runtime_error);
-    EXPECT_FALSE(rendererReady);
-    shutdownActiveRenderer();
+    EXPECT_THROW(initialiseActiveRenderer(state), std::runtime_error);
+    EXPECT_FALSE(state.window.rendererReady);
+    shutdownActiveRenderer(state);
     EXPECT_EQ(RecordingBackend::calls, Calls{"initialise 0"});
 }
 
 TEST_F(RendererTest, SwitchReplacesTheRunningBackEndOnce) {
-    initialiseActiveRenderer();
-    engineState.redraw = false;
+    initialiseActiveRenderer(state);
+    state.redraw = false;
     appConfig["renderer"] = "DirectX";
-    switchRendererBackend();
-    switchRendererBackend();  // the same again: nothing
+    switchRendererBackend(state);
+    switchRendererBackend(state);  // the same again: nothing
     EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "shutdown 0", "initialise 1"}));
-    EXPECT_EQ(rendererBackend, RendererBackend::DirectX);
-    EXPECT_TRUE(rendererReady);
-    EXPECT_TRUE(engineState.redraw);
+    EXPECT_EQ(state.window.rendererBackend, RendererBackend::DirectX);
+    EXPECT_TRUE(state.window.rendererReady);
+    EXPECT_TRUE(state.redraw);
 }
 
 TEST_F(RendererTest, StartUpFallsBackToTheOtherBackEndWhenTheWantedOneFails) {
@@ -183,7 +183,7 @@ TEST_F(RendererTest, StartUpFallsBackToTheOtherBackEndWhenTheWantedOneFails) {
          nullptr, nullptr},
     };
     for (const auto& c : cases) {
-        resetEngine();
+        EngineTest::SetUp();
         clearLog();
         appConfig["renderer"] = std::string(rendererName(c.wanted));
         RecordingBackend::failInitialise[0] = c.fail[0];
@@ -191,15 +191,15 @@ TEST_F(RendererTest, StartUpFallsBackToTheOtherBackEndWhenTheWantedOneFails) {
         ::testing::internal::CaptureStderr();
         std::string raised;
         try {
-            startRenderer(c.wanted);
+            startRenderer(state, c.wanted);
         } catch (const std::runtime_error& error) {
             raised = error.what();
         }
         const std::string stderrText = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(raised, c.error ? c.error : "") << c.calls.size();
         EXPECT_EQ(RecordingBackend::calls, c.calls);
-        EXPECT_EQ(rendererReady, c.ready);
-        EXPECT_EQ(rendererBackend, c.running);
+        EXPECT_EQ(state.window.rendererReady, c.ready);
+        EXPECT_EQ(state.window.rendererBackend, c.running);
         EXPECT_EQ(appConfig["renderer"], c.setting);
         const auto log = logSnapshot();
         if (c.logLine == nullptr) {
@@ -212,7 +212,7 @@ TEST_F(RendererTest, StartUpFallsBackToTheOtherBackEndWhenTheWantedOneFails) {
             EXPECT_EQ(stderrText, std::string("WARNING: ") + c.logLine + "\n");
         }
         // Presents reach the running back end only.
-        renderActiveView();
+        renderActiveView(state);
         if (c.ready) {
             EXPECT_EQ(RecordingBackend::calls.back(), "frame " + std::to_string(static_cast<int>(c.running)));
         } else {
@@ -223,20 +223,20 @@ TEST_F(RendererTest, StartUpFallsBackToTheOtherBackEndWhenTheWantedOneFails) {
 
 TEST_F(RendererTest, SwitchWithoutAReadyBackEndDoesNothing) {
     appConfig["renderer"] = "DirectX";
-    switchRendererBackend();
+    switchRendererBackend(state);
     EXPECT_TRUE(RecordingBackend::calls.empty());
-    EXPECT_EQ(rendererBackend, RendererBackend::Vulkan);
+    EXPECT_EQ(state.window.rendererBackend, RendererBackend::Vulkan);
 }
 
 TEST_F(RendererTest, FailedSwitchFallsBackToThePreviousBackEnd) {
-    initialiseActiveRenderer();
+    initialiseActiveRenderer(state);
     RecordingBackend::failInitialise[1] = true;
     appConfig["renderer"] = "DirectX";
-    switchRendererBackend();
+    switchRendererBackend(state);
     EXPECT_EQ(RecordingBackend::calls,
               (Calls{"initialise 0", "shutdown 0", "initialise 1", "shutdown 1", "initialise 0"}));
-    EXPECT_EQ(rendererBackend, RendererBackend::Vulkan);
-    EXPECT_TRUE(rendererReady);
+    EXPECT_EQ(state.window.rendererBackend, RendererBackend::Vulkan);
+    EXPECT_TRUE(state.window.rendererReady);
     EXPECT_EQ(appConfig["renderer"], "Vulkan");
     const auto log = logSnapshot();
     ASSERT_FALSE(log.empty());
@@ -245,12 +245,12 @@ TEST_F(RendererTest, FailedSwitchFallsBackToThePreviousBackEnd) {
 }
 
 TEST_F(RendererTest, FailedFallbackRaisesAndLeavesNothingReady) {
-    initialiseActiveRenderer();
+    initialiseActiveRenderer(state);
     appConfig["renderer"] = "DirectX";
     RecordingBackend::failInitialise[0] = RecordingBackend::failInitialise[1] = true;
-    EXPECT_THROW(switchRendererBackend(), std::runtime_error);
-    EXPECT_FALSE(rendererReady);
-    renderActiveView();
+    EXPECT_THROW(switchRendererBackend(state), std::runtime_error);
+    EXPECT_FALSE(state.window.rendererReady);
+    renderActiveView(state);
     EXPECT_EQ(RecordingBackend::calls.back(), "initialise 0");
 }
 
@@ -264,31 +264,31 @@ namespace {
 constexpr RendererBackendTable vulkanOnly{RecordingBackend::operations<0>(), RendererOperations{}};
 
 TEST_F(RendererTest, ABackEndMissingFromTheBuildIsNeitherStartedNorSwitchedTo) {
-    engineRendererTable = &vulkanOnly;
-    EXPECT_TRUE(rendererUsable(RendererBackend::Vulkan));
-    EXPECT_FALSE(rendererUsable(RendererBackend::DirectX));
+    state.window.rendererTable = &vulkanOnly;
+    EXPECT_TRUE(rendererUsable(state, RendererBackend::Vulkan));
+    EXPECT_FALSE(rendererUsable(state, RendererBackend::DirectX));
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(usableRendererBackend(RendererBackend::DirectX), RendererBackend::Vulkan);
+    EXPECT_EQ(usableRendererBackend(state, RendererBackend::DirectX), RendererBackend::Vulkan);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "WARNING: The DirectX renderer is not available in this build; using Vulkan\n");
-    EXPECT_EQ(usableRendererBackend(RendererBackend::Vulkan), RendererBackend::Vulkan);
+    EXPECT_EQ(usableRendererBackend(state, RendererBackend::Vulkan), RendererBackend::Vulkan);
 
-    initialiseActiveRenderer();
+    initialiseActiveRenderer(state);
     appConfig["renderer"] = "DirectX";
     ::testing::internal::CaptureStderr();
-    switchRendererBackend();
+    switchRendererBackend(state);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(RecordingBackend::calls, Calls{"initialise 0"});
-    EXPECT_TRUE(rendererReady);
+    EXPECT_TRUE(state.window.rendererReady);
     EXPECT_EQ(appConfig["renderer"], "Vulkan");
 
     // With neither built the wanted one stays and nothing becomes ready.
     const RendererBackendTable none{};
-    engineRendererTable = &none;
-    rendererReady = false;
-    EXPECT_EQ(usableRendererBackend(RendererBackend::DirectX), RendererBackend::DirectX);
-    initialiseActiveRenderer();
-    EXPECT_FALSE(rendererReady);
+    state.window.rendererTable = &none;
+    state.window.rendererReady = false;
+    EXPECT_EQ(usableRendererBackend(state, RendererBackend::DirectX), RendererBackend::DirectX);
+    initialiseActiveRenderer(state);
+    EXPECT_FALSE(state.window.rendererReady);
 }
 
 }  // namespace

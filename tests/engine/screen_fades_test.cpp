@@ -38,14 +38,14 @@ struct FadeTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
-        rendererReady = true;
+        Seams::install(state.platform);
+        state.window.rendererReady = true;
         // A white view.
         auto video = std::make_unique<VdxVideo>(
             parseVdxFromVector("white", buildVdx({bitmapChunk(solidPicture(255), greyPalette())})));
         decodeVdx(*video, VdxDecodeBase{}, 0);
         video->decoded = true;
-        engineState.viewVideo = std::move(video);
+        state.viewVideo = std::move(video);
         RecordingBackend::onFrame = [this](PresentedFrame frame) {
             presented.push_back({FakeClock::now, {frame[0], frame[1], frame[2]}});
         };
@@ -54,7 +54,7 @@ struct FadeTest : EngineTest {
 
 TEST_F(FadeTest, FadeOutOfAWhiteBandStepsEvery66Milliseconds) {
     const EngineTime start = FakeClock::now;
-    fadeScreen(false);
+    fadeScreen(state, false);
     ASSERT_EQ(presented.size(), 17u);
     EXPECT_EQ(presented[0].second, (std::array{255, 255, 255}));
     EXPECT_EQ(presented[1].second, (std::array{239, 223, 223}));
@@ -63,12 +63,12 @@ TEST_F(FadeTest, FadeOutOfAWhiteBandStepsEvery66Milliseconds) {
     EXPECT_LT(presented[8].first - start - std::chrono::milliseconds(528), std::chrono::milliseconds(3));
     EXPECT_EQ(presented[16].second, (std::array{0, 0, 0}));
     EXPECT_GE(presented[16].first - start, std::chrono::milliseconds(1056));
-    EXPECT_FALSE(fadeInProgress);
-    EXPECT_TRUE(fadeFrame.empty());
+    EXPECT_FALSE(state.screen.fadeInProgress);
+    EXPECT_TRUE(state.screen.fadeFrame.empty());
 }
 
 TEST_F(FadeTest, FadeInBringsRedUpFirstAndEndsWhite) {
-    fadeIn();
+    fadeIn(state);
     ASSERT_EQ(presented.size(), 17u);
     EXPECT_EQ(presented[0].second, (std::array{0, 0, 0}));
     EXPECT_EQ(presented[4].second, (std::array{255, 127, 63}));
@@ -77,17 +77,17 @@ TEST_F(FadeTest, FadeInBringsRedUpFirstAndEndsWhite) {
 
 TEST_F(FadeTest, ClosingDuringAFadeEndsItAndTheOrdinaryPictureReturns) {
     Seams::quitAtPump = 5;
-    fadeScreen(false);
+    fadeScreen(state, false);
     EXPECT_LT(presented.size(), 17u);
-    EXPECT_FALSE(fadeInProgress);
-    EXPECT_TRUE(fadeFrame.empty());
-    quitRequested = false;
-    presentFrame(true);
+    EXPECT_FALSE(state.screen.fadeInProgress);
+    EXPECT_TRUE(state.screen.fadeFrame.empty());
+    state.window.quitRequested = false;
+    presentFrame(state, true);
     EXPECT_EQ(presented.back().second, (std::array{255, 255, 255}));
 }
 
 TEST_F(FadeTest, BasementRampPresentsEighteenLevelsThenBlack) {
-    fadeToBasement();
+    fadeToBasement(state);
     std::vector<int> reds;
     for (const auto& shown : presented) reds.push_back(shown.second[0]);
     std::vector<int> expected;
@@ -95,8 +95,8 @@ TEST_F(FadeTest, BasementRampPresentsEighteenLevelsThenBlack) {
     expected.push_back(0);  // the black band at full brightness
     EXPECT_EQ(reds, expected);
     EXPECT_EQ(expected.front(), 240);
-    EXPECT_EQ(fadeLevel, 255);
-    EXPECT_TRUE(blackScreen);
+    EXPECT_EQ(state.screen.fadeLevel, 255);
+    EXPECT_TRUE(state.screen.blackScreen);
     EXPECT_EQ(Seams::sleeps, 18);
 }
 

@@ -20,30 +20,30 @@ struct TransitionTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
         // XMI entry 0 is the song "gu61" (reference 0x4C00).
         writeHvbPair(dir.path(), "XMI", buildHvb({{"gu61.xmi", Bytes(4, 0)}, {"gu02.xmi", Bytes(4, 0)}}));
-        qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
-        rendererReady = true;
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
+        state.window.rendererReady = true;
     }
     void TearDown() override {
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         setAssetRoot(previousRoot);
         EngineTest::TearDown();
     }
     // A screen whose index at row y is y, and a background whose index is 200 + y % 50.
-    static void fillPlanes() {
-        engineState.screenIndices.assign(640 * 480, 0);
-        for (int y = 0; y < 480; ++y) std::fill_n(engineState.screenIndices.begin() + y * 640, 640, std::uint8_t(y));
-        engineState.backgroundIndices.assign(640 * 320, 0);
+    void fillPlanes() {
+        state.screenIndices.assign(640 * 480, 0);
+        for (int y = 0; y < 480; ++y) std::fill_n(state.screenIndices.begin() + y * 640, 640, std::uint8_t(y));
+        state.backgroundIndices.assign(640 * 320, 0);
         for (int y = 0; y < 320; ++y) {
-            std::fill_n(engineState.backgroundIndices.begin() + y * 640, 640, std::uint8_t(200 + y % 50));
+            std::fill_n(state.backgroundIndices.begin() + y * 640, 640, std::uint8_t(200 + y % 50));
         }
         const Palette palette = greyPalette();
-        std::copy(palette.begin(), palette.end(), engineState.palette.begin());
+        std::copy(palette.begin(), palette.end(), state.palette.begin());
     }
 };
 
@@ -61,42 +61,42 @@ TEST_F(TransitionTest, CopyRectangleClipsToTheBandAndIsRightExclusive) {
     };
     for (const auto& c : cases) {
         fillPlanes();
-        engineState.screenValid = false;
-        copyBackgroundRect(c.rect);
-        EXPECT_EQ(engineState.screenValid, c.changes);
+        state.screenValid = false;
+        copyBackgroundRect(state, c.rect);
+        EXPECT_EQ(state.screenValid, c.changes);
         for (int y = 0; y < 480; ++y) {
             for (int x : {0, 9, 10, 19, 20, 29, 30, 599, 600, 639}) {
                 const bool inside = c.changes && y >= c.firstRow && y <= c.lastRow && x >= c.left && x < c.right;
                 const std::uint8_t want = inside ? std::uint8_t(200 + (y - 80) % 50) : std::uint8_t(y);
-                ASSERT_EQ(engineState.screenIndices[y * 640 + x], want) << x << "," << y;
+                ASSERT_EQ(state.screenIndices[y * 640 + x], want) << x << "," << y;
             }
         }
         if (c.changes) {
-            ASSERT_EQ(engineState.screenRgb.size(), 921600u);
-            EXPECT_EQ(engineState.screenRgb[(c.firstRow * 640 + c.left) * 3], 200 + (c.firstRow - 80) % 50);
+            ASSERT_EQ(state.screenRgb.size(), 921600u);
+            EXPECT_EQ(state.screenRgb[(c.firstRow * 640 + c.left) * 3], 200 + (c.firstRow - 80) % 50);
         }
     }
     // Without both planes nothing happens.
-    engineState.backgroundIndices.clear();
-    engineState.screenValid = false;
-    copyBackgroundRect({0, 0, 640, 479});
-    EXPECT_FALSE(engineState.screenValid);
+    state.backgroundIndices.clear();
+    state.screenValid = false;
+    copyBackgroundRect(state, {0, 0, 640, 479});
+    EXPECT_FALSE(state.screenValid);
 }
 
 TEST_F(TransitionTest, CopyScreenToBackgroundOnlyWhileTheScreenIsValid) {
     fillPlanes();
-    engineState.screenRgb.assign(921600, 7);
-    engineState.screenValid = false;
-    copyScreenToBackground();
-    EXPECT_EQ(engineState.backgroundIndices[0], 200);
-    EXPECT_TRUE(engineState.backgroundRgb.empty());
+    state.screenRgb.assign(921600, 7);
+    state.screenValid = false;
+    copyScreenToBackground(state);
+    EXPECT_EQ(state.backgroundIndices[0], 200);
+    EXPECT_TRUE(state.backgroundRgb.empty());
 
-    engineState.screenValid = true;
-    copyScreenToBackground();
-    ASSERT_EQ(engineState.backgroundIndices.size(), 204800u);
-    EXPECT_EQ(engineState.backgroundIndices[0], 80);
-    EXPECT_EQ(engineState.backgroundIndices[319 * 640], std::uint8_t(399));
-    EXPECT_EQ(engineState.backgroundRgb, Bytes(614400, 7));
+    state.screenValid = true;
+    copyScreenToBackground(state);
+    ASSERT_EQ(state.backgroundIndices.size(), 204800u);
+    EXPECT_EQ(state.backgroundIndices[0], 80);
+    EXPECT_EQ(state.backgroundIndices[319 * 640], std::uint8_t(399));
+    EXPECT_EQ(state.backgroundRgb, Bytes(614400, 7));
 }
 
 TEST_F(TransitionTest, SleepWaitsThreeMillisecondsPerTickWhilePumping) {
@@ -108,7 +108,7 @@ TEST_F(TransitionTest, SleepWaitsThreeMillisecondsPerTickWhilePumping) {
         RecordingBackend::calls.clear();
         const int pumpsBefore = Seams::pumps;
         const EngineTime start = FakeClock::now;
-        sleepTicks(c.ticks);
+        sleepTicks(state, c.ticks);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(FakeClock::now - start).count();
         EXPECT_GE(waited, c.minimumMs) << c.ticks;
         EXPECT_LT(waited, c.minimumMs + 7) << c.ticks;
@@ -126,18 +126,18 @@ TEST_F(TransitionTest, EndedScriptPostsTheQuitMessageAfterAllCommands) {
     QsxTransition transition;
     transition.commands = {SleepCommand{2}, PaletteMergeOnceCommand{}};
     transition.ended = true;
-    applyQsxTransition(transition, false, nullptr);
-    EXPECT_TRUE(paletteMergeOnce);
+    applyQsxTransition(state, transition, false, nullptr);
+    EXPECT_TRUE(state.screen.paletteMergeOnce);
     EXPECT_EQ(Seams::events.back(), "quit message 0");
     EXPECT_EQ(Seams::count("hover"), 0);  // no settling afterwards
-    EXPECT_EQ(transitionDepth, 0);
+    EXPECT_EQ(state.session.transitionDepth, 0);
 }
 
 TEST_F(TransitionTest, SettledTransitionPresentsAndRefreshesTheCursor) {
     QsxTransition transition;
     transition.commands = {SetBackgroundSongCommand{0x4C01}};
-    applyQsxTransition(transition, false, nullptr);
-    EXPECT_EQ(desiredBackgroundSong, "gu02");
+    applyQsxTransition(state, transition, false, nullptr);
+    EXPECT_EQ(state.session.desiredBackgroundSong, "gu02");
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"mix gameplay", "song gu02 loop", "hover"}));
     EXPECT_EQ(RecordingBackend::calls.back(), "frame 0");
 }
@@ -145,34 +145,34 @@ TEST_F(TransitionTest, SettledTransitionPresentsAndRefreshesTheCursor) {
 TEST_F(TransitionTest, SongsOfTheBootTransitionArePreparedAndStartedAtItsEnd) {
     QsxTransition boot;
     boot.commands = {PlaySongCommand{0x4C00}, PlaySongCommand{0x4FFF}};  // the second does not resolve
-    currentBackgroundSong = "old";
-    applyQsxTransition(boot, true, nullptr);
-    EXPECT_EQ(currentBackgroundSong, "");
+    state.session.currentBackgroundSong = "old";
+    applyQsxTransition(state, boot, true, nullptr);
+    EXPECT_EQ(state.session.currentBackgroundSong, "");
     EXPECT_EQ(Seams::events,
               (std::vector<std::string>{"mix gameplay", "prepare gu61 gated", "start prepared", "hover"}));
 
     Seams::events.clear();
-    applyQsxTransition(boot, false, nullptr);
+    applyQsxTransition(state, boot, false, nullptr);
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"mix gameplay", "song gu61", "hover"}));
 }
 
 TEST_F(TransitionTest, DepthIsRestoredWhenACommandFails) {
     RecordingBackend::onFrame = [](PresentedFrame) { throw std::runtime_error("device lost"); };
-    engineState.viewVideo = decodedVideo("v", 1);
+    state.viewVideo = decodedVideo("v", 1);
     QsxTransition transition;
     transition.commands = {SleepCommand{5}};
-    EXPECT_THROW(applyQsxTransition(transition, false, nullptr), std::runtime_error);
-    EXPECT_EQ(transitionDepth, 0);
+    EXPECT_THROW(applyQsxTransition(state, transition, false, nullptr), std::runtime_error);
+    EXPECT_EQ(state.session.transitionDepth, 0);
 }
 
 TEST_F(TransitionTest, FadeOutClearsTheScreenToBlack) {
-    engineState.viewVideo = decodedVideo("v", 1);
+    state.viewVideo = decodedVideo("v", 1);
     ApplyContext context;
-    applyCommand(context, PalFadeOutCommand{});
-    EXPECT_EQ(engineState.screenIndices, Bytes(307200, 0));
-    EXPECT_EQ(engineState.screenRgb, Bytes(921600, 0));
-    EXPECT_TRUE(engineState.screenValid);
-    EXPECT_TRUE(blackScreen);
+    applyCommand(state, context, PalFadeOutCommand{});
+    EXPECT_EQ(state.screenIndices, Bytes(307200, 0));
+    EXPECT_EQ(state.screenRgb, Bytes(921600, 0));
+    EXPECT_TRUE(state.screenValid);
+    EXPECT_TRUE(state.screen.blackScreen);
     EXPECT_EQ(RecordingBackend::lastFrame.size(), 614400u);
     EXPECT_EQ(RecordingBackend::lastFrame[0], 0);
 }
@@ -181,25 +181,25 @@ TEST_F(TransitionTest, DungeonViewTakesOnlyItsTwoVideosAfterTheGrate) {
     static std::vector<std::uint16_t> handed;
     handed.clear();
     dungeonHooks.handleRaycastVideoRef = [](const QsxVideoCommand& command) { handed.push_back(command.reference); };
-    engineState.raycast.active = true;
+    state.raycast.active = true;
     ApplyContext context;
     const QsxCommand commands[] = {QsxVideoCommand{0x5037}, QsxVideoCommand{0x3C57}, QsxVideoCommand{0x1400},
                                    PaletteMergeOnceCommand{}};
-    for (const QsxCommand& command : commands) applyCommand(context, command);
+    for (const QsxCommand& command : commands) applyCommand(state, context, command);
     EXPECT_TRUE(handed.empty());
-    EXPECT_FALSE(paletteMergeOnce);
+    EXPECT_FALSE(state.screen.paletteMergeOnce);
 
     context.enteredDungeon = true;
-    for (const QsxCommand& command : commands) applyCommand(context, command);
+    for (const QsxCommand& command : commands) applyCommand(state, context, command);
     EXPECT_EQ(handed, (std::vector<std::uint16_t>{0x5037, 0x3C57}));
-    EXPECT_FALSE(paletteMergeOnce);
+    EXPECT_FALSE(state.screen.paletteMergeOnce);
 }
 
 TEST_F(TransitionTest, NothingIsAppliedWhileQuitting) {
-    quitRequested = true;
+    state.window.quitRequested = true;
     ApplyContext context;
-    applyCommand(context, PaletteMergeOnceCommand{});
-    EXPECT_FALSE(paletteMergeOnce);
+    applyCommand(state, context, PaletteMergeOnceCommand{});
+    EXPECT_FALSE(state.screen.paletteMergeOnce);
 }
 
 }  // namespace

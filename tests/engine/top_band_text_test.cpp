@@ -156,14 +156,14 @@ struct PrintStringTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        topBandFont.reset();
+        state.screen.topBandFont.reset();
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
         const Palette palette = greyPalette();
-        std::copy(palette.begin(), palette.end(), engineState.palette.begin());
+        std::copy(palette.begin(), palette.end(), state.palette.begin());
     }
     void TearDown() override {
-        topBandFont.reset();
+        state.screen.topBandFont.reset();
         setAssetRoot(previousRoot);
         EngineTest::TearDown();
     }
@@ -171,58 +171,58 @@ struct PrintStringTest : EngineTest {
 
 TEST_F(PrintStringTest, ScreenIsMadeFromTheBackgroundAndTheBandKeepsItsTrueColours) {
     writeFileBytes(dir / "DAVEDI.FNT", buildFont({{'A', solidGlyph(10, 0, 1, 7)}}));
-    engineState.backgroundIndices.assign(640 * 320, 40);
+    state.backgroundIndices.assign(640 * 320, 40);
     // True colours that the grey palette cannot give for index 40.
-    engineState.backgroundRgb.assign(640 * 320 * 3, 0);
-    for (std::size_t i = 0; i < engineState.backgroundRgb.size(); ++i) {
-        engineState.backgroundRgb[i] = static_cast<std::uint8_t>(i % 251);
+    state.backgroundRgb.assign(640 * 320 * 3, 0);
+    for (std::size_t i = 0; i < state.backgroundRgb.size(); ++i) {
+        state.backgroundRgb[i] = static_cast<std::uint8_t>(i % 251);
     }
-    engineState.redraw = false;
-    printString("A");
-    ASSERT_EQ(engineState.screenIndices.size(), 640u * 480);
-    EXPECT_EQ(engineState.screenIndices[100 * rowBytes], 40);
-    EXPECT_EQ(engineState.screenIndices[16 * rowBytes + (640 - 11) / 2], 7);
-    ASSERT_EQ(engineState.screenRgb.size(), 640u * 480 * 3);
-    EXPECT_TRUE(std::equal(engineState.backgroundRgb.begin(), engineState.backgroundRgb.end(),
-                           engineState.screenRgb.begin() + 80 * rowBytes * 3));
+    state.redraw = false;
+    printString(state, "A");
+    ASSERT_EQ(state.screenIndices.size(), 640u * 480);
+    EXPECT_EQ(state.screenIndices[100 * rowBytes], 40);
+    EXPECT_EQ(state.screenIndices[16 * rowBytes + (640 - 11) / 2], 7);
+    ASSERT_EQ(state.screenRgb.size(), 640u * 480 * 3);
+    EXPECT_TRUE(std::equal(state.backgroundRgb.begin(), state.backgroundRgb.end(),
+                           state.screenRgb.begin() + 80 * rowBytes * 3));
     const std::size_t glyphPixel = (16 * rowBytes + (640 - 11) / 2) * 3;
-    EXPECT_EQ(engineState.screenRgb[glyphPixel], 7);  // the text through the palette
-    EXPECT_EQ(engineState.screenRgb[420 * rowBytes * 3], 0);
-    EXPECT_TRUE(engineState.screenValid);
-    EXPECT_TRUE(engineState.redraw);
+    EXPECT_EQ(state.screenRgb[glyphPixel], 7);  // the text through the palette
+    EXPECT_EQ(state.screenRgb[420 * rowBytes * 3], 0);
+    EXPECT_TRUE(state.screenValid);
+    EXPECT_TRUE(state.redraw);
 }
 
 TEST_F(PrintStringTest, EmptyTextClearsTheTopBand) {
     writeFileBytes(dir / "DAVEDI.FNT", buildFont({{'A', solidGlyph(10, 0, 1, 7)}}));
-    engineState.screenIndices.assign(640 * 480, 12);
-    printString("");
-    EXPECT_TRUE(std::all_of(engineState.screenIndices.begin(), engineState.screenIndices.begin() + 80 * rowBytes,
+    state.screenIndices.assign(640 * 480, 12);
+    printString(state, "");
+    EXPECT_TRUE(std::all_of(state.screenIndices.begin(), state.screenIndices.begin() + 80 * rowBytes,
                             [](std::uint8_t b) { return b == 0; }));
-    EXPECT_EQ(engineState.screenIndices[80 * rowBytes], 12);
-    EXPECT_TRUE(engineState.screenValid);
+    EXPECT_EQ(state.screenIndices[80 * rowBytes], 12);
+    EXPECT_TRUE(state.screenValid);
 }
 
 TEST_F(PrintStringTest, MissingOrShortFontDrawsNothing) {
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present);
-        topBandFont.reset();
+        state.screen.topBandFont.reset();
         if (present) writeFileBytes(dir / "DAVEDI.FNT", Bytes(201, 0));
-        engineState.screenIndices.assign(640 * 480, 12);
-        engineState.screenValid = false;
-        printString("A");
-        EXPECT_EQ(engineState.screenIndices[0], 12);
-        EXPECT_FALSE(engineState.screenValid);
-        ASSERT_TRUE(topBandFont.has_value());
-        EXPECT_EQ(topBandFont->size(), present ? 201u : 0u);
+        state.screenIndices.assign(640 * 480, 12);
+        state.screenValid = false;
+        printString(state, "A");
+        EXPECT_EQ(state.screenIndices[0], 12);
+        EXPECT_FALSE(state.screenValid);
+        ASSERT_TRUE(state.screen.topBandFont.has_value());
+        EXPECT_EQ(state.screen.topBandFont->size(), present ? 201u : 0u);
     }
 }
 
 TEST_F(PrintStringTest, FontIsReadOnce) {
     writeFileBytes(dir / "davedi.fnt", buildFont({{'A', solidGlyph(10, 0, 1, 7)}}));
-    printString("A");
+    printString(state, "A");
     writeFileBytes(dir / "davedi.fnt", buildFont({{'A', solidGlyph(10, 0, 1, 8)}}));
-    printString("A");
-    EXPECT_EQ(engineState.screenIndices[16 * rowBytes + (640 - 11) / 2], 7);
+    printString(state, "A");
+    EXPECT_EQ(state.screenIndices[16 * rowBytes + (640 - 11) / 2], 7);
 }
 
 }  // namespace

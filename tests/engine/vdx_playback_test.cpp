@@ -22,31 +22,31 @@ struct PlaybackTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
-        rendererReady = true;
+        state.window.rendererReady = true;
         RecordingBackend::onFrame = [this](PresentedFrame frame) {
             presented.emplace_back(FakeClock::now, shownFrame(frame));
         };
-        Seams::onPump = [this](int) { framesAtPump.push_back(engineState.viewFrame); };
+        Seams::onPump = [this](int) { framesAtPump.push_back(state.viewFrame); };
     }
 
     // The view state playback must give back.
     void setViewState() {
-        engineState.animationRate = 7.5;
-        engineState.viewFrame = 3;
-        engineState.viewAnimation.active = false;
-        engineState.viewAnimation.frameCount = 4;
-        engineState.viewVideo = decodedVideo("view", 4);
+        state.animationRate = 7.5;
+        state.viewFrame = 3;
+        state.viewAnimation.active = false;
+        state.viewAnimation.frameCount = 4;
+        state.viewVideo = decodedVideo("view", 4);
     }
     void expectViewStateBack(const VdxVideo* view) {
-        EXPECT_EQ(engineState.animationRate, 7.5);
-        EXPECT_EQ(engineState.viewFrame, 3u);
-        EXPECT_FALSE(engineState.viewAnimation.active);
-        EXPECT_EQ(engineState.viewAnimation.frameCount, 4u);
-        EXPECT_EQ(engineState.viewVideo.get(), view);
-        EXPECT_EQ(playingVideo, nullptr);
-        EXPECT_EQ(shownFrame(currentViewPicture()), 3);  // the view's own frame is shown again
+        EXPECT_EQ(state.animationRate, 7.5);
+        EXPECT_EQ(state.viewFrame, 3u);
+        EXPECT_FALSE(state.viewAnimation.active);
+        EXPECT_EQ(state.viewAnimation.frameCount, 4u);
+        EXPECT_EQ(state.viewVideo.get(), view);
+        EXPECT_EQ(state.screen.playingVideo, nullptr);
+        EXPECT_EQ(shownFrame(currentViewPicture(state)), 3);  // the view's own frame is shown again
     }
     static bool logHas(const std::string& text) {
         for (const std::string& line : logSnapshot()) {
@@ -103,14 +103,14 @@ TEST_F(PlaybackTest, RateFollowsOverrideSilenceAndSpeech) {
 
 TEST_F(PlaybackTest, FramesFollowExactIntervalsAndALatePassIsCaughtUp) {
     setViewState();
-    const VdxVideo* view = engineState.viewVideo.get();
+    const VdxVideo* view = state.viewVideo.get();
     auto video = decodedVideo("clip", 12, 15, 0, 0x8000);
     const EngineTime start = FakeClock::now;
     Seams::onPump = [this](int pump) {
-        framesAtPump.push_back(engineState.viewFrame);
+        framesAtPump.push_back(state.viewFrame);
         if (pump == 300) FakeClock::advance(std::chrono::milliseconds(250));  // a late pass
     };
-    EXPECT_FALSE(playVdxSkippable("clip", video.get(), false));
+    EXPECT_FALSE(playVdxSkippable(state, "clip", video.get(), false));
 
     // Every frame shown in order, none skipped.
     std::vector<std::uint64_t> distinct;
@@ -156,10 +156,10 @@ TEST_F(PlaybackTest, FirstFrameOnlyStaysUpUntilTheSpeechEnds) {
     const EngineTime start = FakeClock::now;
     std::uint64_t framesDuring = 0;
     Seams::onPump = [&](int) {
-        framesAtPump.push_back(engineState.viewFrame);
-        framesDuring = std::max(framesDuring, engineState.viewAnimation.frameCount);
+        framesAtPump.push_back(state.viewFrame);
+        framesDuring = std::max(framesDuring, state.viewAnimation.frameCount);
     };
-    EXPECT_FALSE(playVdxSkippable("still", video.get(), false));
+    EXPECT_FALSE(playVdxSkippable(state, "still", video.get(), false));
     EXPECT_EQ(framesDuring, 1u);
     for (std::uint64_t f : framesAtPump) EXPECT_EQ(f, 0u);
     for (const auto& shown : presented) EXPECT_EQ(shown.second, 0);
@@ -173,31 +173,31 @@ TEST_F(PlaybackTest, FadeInComesBeforeTheSpeechUnlessPaletteFlagsForbidIt) {
         bool fades;
     } cases[] = {{0x0200, true}, {0x0200 | 0x0080, false}, {0x0200 | 0x0020, false}};
     for (const auto& c : cases) {
-        Seams::install();
+        Seams::install(state.platform);
         bool sawFade = false;
-        Seams::onPump = [&](int) { sawFade = sawFade || fadeInProgress; };
+        Seams::onPump = [&](int) { sawFade = sawFade || state.screen.fadeInProgress; };
         auto video = decodedVideo("faded", 5, 15, pcmPerSecond / 2, c.flags);
         const EngineTime start = FakeClock::now;
-        playVdxSkippable("faded", video.get(), false);
+        playVdxSkippable(state, "faded", video.get(), false);
         EXPECT_EQ(sawFade, c.fades) << c.flags;
         if (c.fades) {
             EXPECT_GE(Seams::pcmStartedAt - start, std::chrono::milliseconds(1056)) << c.flags;
         } else {
             EXPECT_EQ(Seams::pcmStartedAt, start) << c.flags;
         }
-        EXPECT_FALSE(fadeInProgress);
-        EXPECT_TRUE(fadeFrame.empty());
+        EXPECT_FALSE(state.screen.fadeInProgress);
+        EXPECT_TRUE(state.screen.fadeFrame.empty());
     }
 }
 
 TEST_F(PlaybackTest, SpacePressedDuringPlaybackSkipsAndStopsTheSpeech) {
     setViewState();
-    const VdxVideo* view = engineState.viewVideo.get();
+    const VdxVideo* view = state.viewVideo.get();
     auto video = decodedVideo("speech", 30, 15, pcmPerSecond * 2);
-    Seams::onPump = [](int pump) {
-        if (pump == 100) spaceKeyLatched = true;
+    Seams::onPump = [this](int pump) {
+        if (pump == 100) state.window.spaceKeyLatched = true;
     };
-    EXPECT_TRUE(playVdxSkippable("speech", video.get(), false));
+    EXPECT_TRUE(playVdxSkippable(state, "speech", video.get(), false));
     EXPECT_EQ(Seams::pumps, 100);
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"pcm play 44100", "pcm stop"}));
     EXPECT_FALSE(engineAudio.pcmPlaying());  // stopped at once, long before its end
@@ -207,14 +207,14 @@ TEST_F(PlaybackTest, SpacePressedDuringPlaybackSkipsAndStopsTheSpeech) {
 
 TEST_F(PlaybackTest, SpacePressedBeforeThePlaybackOrWithoutSkippingDoesNotSkip) {
     auto video = decodedVideo("clip", 6, 15, 0, 0x8000);
-    spaceKeyLatched = true;  // pressed before the video started
-    EXPECT_FALSE(playVdxSkippable("clip", video.get(), false));
+    state.window.spaceKeyLatched = true;  // pressed before the video started
+    EXPECT_FALSE(playVdxSkippable(state, "clip", video.get(), false));
     EXPECT_EQ(framesAtPump.back(), 5u);
 
-    Seams::onPump = [](int pump) {
-        if (pump == 10) spaceKeyLatched = true;
+    Seams::onPump = [this](int pump) {
+        if (pump == 10) state.window.spaceKeyLatched = true;
     };
-    EXPECT_FALSE(playVdxToEnd("clip", video.get()));
+    EXPECT_FALSE(playVdxToEnd(state, "clip", video.get()));
     EXPECT_TRUE(logHas("play end 'clip' skipped=false"));
 }
 
@@ -223,11 +223,11 @@ TEST_F(PlaybackTest, PredicateLoopsTheVideoUntilItHolds) {
     int wraps = 0;
     std::uint64_t last = 0;
     Seams::onPump = [&](int) {
-        if (engineState.viewFrame < last) ++wraps;
-        last = engineState.viewFrame;
-        framesAtPump.push_back(engineState.viewFrame);
+        if (state.viewFrame < last) ++wraps;
+        last = state.viewFrame;
+        framesAtPump.push_back(state.viewFrame);
     };
-    EXPECT_FALSE(playVdxUntil("loop", video.get(), [&] { return wraps == 1 && last == 3; }));
+    EXPECT_FALSE(playVdxUntil(state, "loop", video.get(), [&] { return wraps == 1 && last == 3; }));
     // 29 is followed by 0, then the loop goes on until the predicate holds.
     bool wrapped = false;
     for (std::size_t i = 1; i < framesAtPump.size(); ++i) {
@@ -240,10 +240,10 @@ TEST_F(PlaybackTest, PredicateLoopsTheVideoUntilItHolds) {
 
 TEST_F(PlaybackTest, QuitMessageEndsThePlaybackAsSkipped) {
     setViewState();
-    const VdxVideo* view = engineState.viewVideo.get();
+    const VdxVideo* view = state.viewVideo.get();
     auto video = decodedVideo("clip", 30, 15, pcmPerSecond * 2);
     Seams::quitAtPump = 50;
-    EXPECT_TRUE(playVdxSkippable("clip", video.get(), false));
+    EXPECT_TRUE(playVdxSkippable(state, "clip", video.get(), false));
     EXPECT_EQ(Seams::pumps, 50);
     EXPECT_EQ(Seams::events.back(), "pcm stop");
     expectViewStateBack(view);
@@ -253,22 +253,22 @@ TEST_F(PlaybackTest, LooseFileIsStreamedFrameByFrame) {
     TempDir dir("tavrin-playback");
     const auto path = dir / "loose.vdx";
     writeFileBytes(path, videoBytes(5, 15, 0));
-    EXPECT_FALSE(playVdxToEnd(path.string(), nullptr));
+    EXPECT_FALSE(playVdxToEnd(state, path.string(), nullptr));
     std::vector<int> distinct;
     for (const auto& shown : presented) {
         if (distinct.empty() || distinct.back() != shown.second) distinct.push_back(shown.second);
     }
     EXPECT_EQ(distinct, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(logHas("source=file"));
-    EXPECT_EQ(playingVideo, nullptr);
+    EXPECT_EQ(state.screen.playingVideo, nullptr);
 }
 
 TEST_F(PlaybackTest, MissingLooseFileShowsABoxAndChangesNothing) {
     setViewState();
-    const VdxVideo* view = engineState.viewVideo.get();
+    const VdxVideo* view = state.viewVideo.get();
     TempDir dir("tavrin-playback");
     const std::string name = (dir / "missing.vdx").string();
-    EXPECT_FALSE(playVdxToEnd(name, nullptr));
+    EXPECT_FALSE(playVdxToEnd(state, name, nullptr));
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"box " + name + " not found!"}));
     EXPECT_EQ(Seams::pumps, 0);
     EXPECT_FALSE(logHas("play configured"));
@@ -277,7 +277,7 @@ TEST_F(PlaybackTest, MissingLooseFileShowsABoxAndChangesNothing) {
 
 TEST_F(PlaybackTest, StreamFailingMidwayRestoresAsAFinishedPlayback) {
     setViewState();
-    const VdxVideo* view = engineState.viewVideo.get();
+    const VdxVideo* view = state.viewVideo.get();
     std::vector<ChunkSpec> chunks;
     chunks.push_back(audioChunk(Bytes(pcmPerSecond * 2, 0x80)));
     for (int n = 0; n < 3; ++n) chunks.push_back(bitmapChunk(solidPicture(static_cast<std::uint8_t>(n + 1)), greyPalette()));
@@ -290,7 +290,7 @@ TEST_F(PlaybackTest, StreamFailingMidwayRestoresAsAFinishedPlayback) {
     const auto path = dir / "broken.vdx";
     writeFileBytes(path, buildVdx(chunks, 15));
 
-    EXPECT_THROW(playVdxToEnd(path.string(), nullptr), std::runtime_error);
+    EXPECT_THROW(playVdxToEnd(state, path.string(), nullptr), std::runtime_error);
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"pcm play 44100", "pcm stop"}));
     EXPECT_TRUE(logHas("play end '" + path.string() + "' skipped=false restored-frame=3"));
     expectViewStateBack(view);
@@ -298,12 +298,12 @@ TEST_F(PlaybackTest, StreamFailingMidwayRestoresAsAFinishedPlayback) {
 
 TEST_F(PlaybackTest, FailingPresentRestoresAsAFinishedPlayback) {
     setViewState();
-    const VdxVideo* view = engineState.viewVideo.get();
+    const VdxVideo* view = state.viewVideo.get();
     auto video = decodedVideo("clip", 30, 15, pcmPerSecond * 2);
     RecordingBackend::onFrame = [](PresentedFrame frame) {
         if (shownFrame(frame) == 4) throw std::runtime_error("device lost");
     };
-    EXPECT_THROW(playVdxSkippable("clip", video.get(), false), std::runtime_error);
+    EXPECT_THROW(playVdxSkippable(state, "clip", video.get(), false), std::runtime_error);
     EXPECT_EQ(Seams::events.back(), "pcm stop");
     expectViewStateBack(view);
     // The played video was never the view's: it is still whole.

@@ -41,7 +41,7 @@ struct VideoCommandTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
@@ -54,16 +54,16 @@ struct VideoCommandTest : EngineTest {
         writeHvbPair(dir.path(), "INTRO", buildHvb({{"rolmid.vdx", videoBytes(2)}, {"genmid.vdx", videoBytes(2)}}));
         writeHvbPair(dir.path(), "MC", buildHvb({{"mg_thru.vdx", videoBytes(2)}, {"mg_other.vdx", videoBytes(2)}}));
         writeRlIndex(dir / "D.RL", {RlEntry{"gone.vdx", 0, 10}});
-        qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
-        rendererReady = true;
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
+        state.window.rendererReady = true;
     }
     void TearDown() override {
-        qsxRuntime.reset();
+        state.session.qsxRuntime.reset();
         setAssetRoot(previousRoot);
         EngineTest::TearDown();
     }
     bool play(std::uint16_t reference, std::uint16_t flags = 0, bool prepared = false) {
-        return playQsxVideo(QsxVideoCommand{reference, flags, 0}, prepared, nullptr);
+        return playQsxVideo(state, QsxVideoCommand{reference, flags, 0}, prepared, nullptr);
     }
     static bool logHas(const std::string& text) {
         for (const std::string& line : logSnapshot()) {
@@ -91,41 +91,41 @@ TEST(EffectiveVideoFlags, FollowATransitionVideo) {
 }
 
 TEST_F(VideoCommandTest, PlayedVideoBecomesTheStillViewOnItsLastFrame) {
-    engineState.room = "INTRO";
-    engineState.viewQueue = {"x", "y"};
+    state.room = "INTRO";
+    state.viewQueue = {"x", "y"};
     ASSERT_TRUE(play(room1Ref));
-    ASSERT_TRUE(engineState.viewVideo);
-    EXPECT_EQ(engineState.viewVideo->name, "room1");
-    EXPECT_EQ(engineState.viewFrame, 3u);
-    EXPECT_EQ(engineState.room, "FH");
-    EXPECT_EQ(engineState.appliedRoom, "FH");
-    EXPECT_EQ(engineState.requestedView, "room1;static");
-    EXPECT_EQ(engineState.appliedView, "room1;static");
-    EXPECT_FALSE(engineState.viewAnimation.active);
-    EXPECT_EQ(engineState.viewAnimation.frameCount, 4u);
-    EXPECT_TRUE(engineState.viewQueue.empty());
-    EXPECT_FALSE(engineState.screenValid);
-    EXPECT_FALSE(videoPlaying);
-    EXPECT_EQ(playingVideo, nullptr);
-    ASSERT_EQ(engineState.backgroundRgb.size(), 614400u);
-    EXPECT_EQ(engineState.backgroundRgb[0], 4);  // picture 3 is drawn in index 4
-    ASSERT_EQ(engineState.backgroundIndices.size(), 204800u);
-    EXPECT_EQ(engineState.backgroundIndices[0], 4);
-    EXPECT_EQ(engineState.palette[4 * 3], 4);
+    ASSERT_TRUE(state.viewVideo);
+    EXPECT_EQ(state.viewVideo->name, "room1");
+    EXPECT_EQ(state.viewFrame, 3u);
+    EXPECT_EQ(state.room, "FH");
+    EXPECT_EQ(state.appliedRoom, "FH");
+    EXPECT_EQ(state.requestedView, "room1;static");
+    EXPECT_EQ(state.appliedView, "room1;static");
+    EXPECT_FALSE(state.viewAnimation.active);
+    EXPECT_EQ(state.viewAnimation.frameCount, 4u);
+    EXPECT_TRUE(state.viewQueue.empty());
+    EXPECT_FALSE(state.screenValid);
+    EXPECT_FALSE(state.screen.videoPlaying);
+    EXPECT_EQ(state.screen.playingVideo, nullptr);
+    ASSERT_EQ(state.backgroundRgb.size(), 614400u);
+    EXPECT_EQ(state.backgroundRgb[0], 4);  // picture 3 is drawn in index 4
+    ASSERT_EQ(state.backgroundIndices.size(), 204800u);
+    EXPECT_EQ(state.backgroundIndices[0], 4);
+    EXPECT_EQ(state.palette[4 * 3], 4);
     EXPECT_TRUE(logHas("play begin 'room1.vdx' source=archive prepared-music=false"));
     EXPECT_TRUE(logHas("QSX video request ref=0x1400 flags=0x0000 effective=0x0000 rate=0"));
 }
 
 TEST_F(VideoCommandTest, FirstFrameFlagKeepsTheFirstFrame) {
     ASSERT_TRUE(play(room1Ref, 0x0100));
-    EXPECT_EQ(engineState.viewFrame, 0u);
-    EXPECT_EQ(engineState.backgroundRgb[0], 1);
-    EXPECT_EQ(engineState.requestedView, "room1;static");
+    EXPECT_EQ(state.viewFrame, 0u);
+    EXPECT_EQ(state.backgroundRgb[0], 1);
+    EXPECT_EQ(state.requestedView, "room1;static");
 }
 
 TEST_F(VideoCommandTest, RateOverrideOfTheCommandPacesThePlayback) {
-    ASSERT_TRUE(playQsxVideo(QsxVideoCommand{room1Ref, 0, 10}, false, nullptr));
-    EXPECT_EQ(engineState.viewVideo->rateOverride, 10);
+    ASSERT_TRUE(playQsxVideo(state, QsxVideoCommand{room1Ref, 0, 10}, false, nullptr));
+    EXPECT_EQ(state.viewVideo->rateOverride, 10);
     EXPECT_TRUE(logHas("play configured 'room1.vdx' frames=4 fps=10.000"));
 }
 
@@ -135,16 +135,16 @@ TEST_F(VideoCommandTest, RateOverrideOfTheCommandPacesThePlayback) {
 // passed. Later frames are paced as usual.
 TEST_F(VideoCommandTest, FirstFrameIsPresentedBeforeAnyPumpOrWait) {
     for (const bool presentedJustBefore : {false, true}) {
-        Seams::install();
+        Seams::install(state.platform);
         RecordingBackend::reset();
-        presentWait = [](std::uint32_t ms) {
+        state.platform.waitForInput = [](std::uint32_t ms) {
             Seams::note("wait");
             FakeClock::advance(std::chrono::milliseconds(ms));
         };
         const EngineTime commandTime = FakeClock::now;
         if (presentedJustBefore) {
-            engineState.lastPresent = commandTime;
-            engineState.redraw = false;
+            state.lastPresent = commandTime;
+            state.redraw = false;
         }
         std::vector<EngineTime> frameTimes;
         RecordingBackend::onFrame = [&](PresentedFrame frame) {
@@ -165,13 +165,13 @@ TEST_F(VideoCommandTest, FirstFrameIsPresentedBeforeAnyPumpOrWait) {
             if (event.rfind("frame ", 0) == 0 && (shown.empty() || shown.back() != event)) shown.push_back(event);
         }
         EXPECT_EQ(shown, (std::vector<std::string>{"frame 0", "frame 1", "frame 2", "frame 3"}));
-        presentWait = nullptr;
+        state.platform.waitForInput = nullptr;
     }
 }
 
 TEST_F(VideoCommandTest, FailuresWarnAndLeaveThePreviousView) {
     ASSERT_TRUE(play(room2Ref));
-    VdxVideo* previous = engineState.viewVideo.get();
+    VdxVideo* previous = state.viewVideo.get();
     const struct {
         std::uint16_t reference;
         const char* warning;  // the start of the standard error text; empty: none
@@ -190,53 +190,53 @@ TEST_F(VideoCommandTest, FailuresWarnAndLeaveThePreviousView) {
         } else {
             EXPECT_EQ(warning.rfind(c.warning, 0), 0u) << warning;
         }
-        EXPECT_EQ(engineState.viewVideo.get(), previous);
-        EXPECT_EQ(engineState.requestedView, "room2;static");
-        EXPECT_FALSE(videoPlaying);
+        EXPECT_EQ(state.viewVideo.get(), previous);
+        EXPECT_EQ(state.requestedView, "room2;static");
+        EXPECT_FALSE(state.screen.videoPlaying);
     }
     // A failing command does not stop the next one.
     QsxTransition transition;
     transition.commands = {QsxVideoCommand{brokenRef}, QsxVideoCommand{room1Ref}};
     ::testing::internal::CaptureStderr();
-    applyQsxTransition(transition, false, nullptr);
+    applyQsxTransition(state, transition, false, nullptr);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(engineState.viewVideo->name, "room1");
+    EXPECT_EQ(state.viewVideo->name, "room1");
 }
 
 TEST_F(VideoCommandTest, TransitionVideoIsPaintedIntoTheScreenAndMarksTheNextVideo) {
-    engineState.screenIndices.assign(640 * 480, 1);
+    state.screenIndices.assign(640 * 480, 1);
     ASSERT_TRUE(play(paintRef, 0x0002));
-    EXPECT_FALSE(engineState.viewVideo);  // nothing played
-    EXPECT_EQ(engineState.screenIndices[79 * 640], 1);
-    EXPECT_EQ(engineState.screenIndices[80 * 640], 9);
-    EXPECT_EQ(engineState.screenIndices[399 * 640 + 639], 9);
-    EXPECT_EQ(engineState.screenIndices[400 * 640], 1);
-    ASSERT_EQ(engineState.screenRgb.size(), 921600u);
-    EXPECT_TRUE(previousVideoWasTransition);
+    EXPECT_FALSE(state.viewVideo);  // nothing played
+    EXPECT_EQ(state.screenIndices[79 * 640], 1);
+    EXPECT_EQ(state.screenIndices[80 * 640], 9);
+    EXPECT_EQ(state.screenIndices[399 * 640 + 639], 9);
+    EXPECT_EQ(state.screenIndices[400 * 640], 1);
+    ASSERT_EQ(state.screenRgb.size(), 921600u);
+    EXPECT_TRUE(state.screen.previousVideoWasTransition);
 
     ASSERT_TRUE(play(room1Ref));
     EXPECT_TRUE(logHas("flags=0x0000 effective=0x0080"));
-    EXPECT_FALSE(previousVideoWasTransition);
+    EXPECT_FALSE(state.screen.previousVideoWasTransition);
 }
 
 TEST_F(VideoCommandTest, TallTransitionPaintsNothingButCounts) {
     ASSERT_TRUE(play(tallPaintRef, 0x0002));
-    EXPECT_EQ(engineState.screenIndices, Bytes(307200, 0));  // created by the decode, left alone
-    EXPECT_TRUE(engineState.screenRgb.empty());
+    EXPECT_EQ(state.screenIndices, Bytes(307200, 0));  // created by the decode, left alone
+    EXPECT_TRUE(state.screenRgb.empty());
 }
 
 TEST_F(VideoCommandTest, PredecodedTransitionPaintCreatesTheScreenFirst) {
     // After a boot whose videos all failed, the screen was never created.
-    ASSERT_TRUE(engineState.screenIndices.empty());
+    ASSERT_TRUE(state.screenIndices.empty());
     auto predecoded = std::make_unique<VdxVideo>(
         parseVdxFromVector("paint", buildVdx({bitmapChunk(solidPicture(9), greyPalette())})));
     decodeVdx(*predecoded, VdxDecodeBase{}, 0x0002);
     predecoded->decoded = true;
     PreparedQsxVideo prepared{std::move(predecoded), ""};
-    ASSERT_TRUE(playQsxVideo(QsxVideoCommand{paintRef, 0x0002, 0}, false, &prepared));
-    ASSERT_EQ(engineState.screenIndices.size(), 307200u);
-    EXPECT_EQ(engineState.screenIndices[0], 0);
-    EXPECT_EQ(engineState.screenIndices[80 * 640], 9);
+    ASSERT_TRUE(playQsxVideo(state, QsxVideoCommand{paintRef, 0x0002, 0}, false, &prepared));
+    ASSERT_EQ(state.screenIndices.size(), 307200u);
+    EXPECT_EQ(state.screenIndices[0], 0);
+    EXPECT_EQ(state.screenIndices[80 * 640], 9);
     EXPECT_TRUE(logHas("using predecoded QSX video FH / paint.vdx"));
 }
 
@@ -250,16 +250,16 @@ TEST_F(VideoCommandTest, PredecodedVideosGoToTheVideoCommandsInOrder) {
 
     ApplyContext context;
     context.predecodeFuture = &future;
-    applyVideoCommand(context, QsxVideoCommand{room1Ref});
+    applyVideoCommand(state, context, QsxVideoCommand{room1Ref});
     EXPECT_TRUE(logHas("intro preload handoff wait="));
     EXPECT_TRUE(logHas("predecode unavailable for FH / room1.vdx: worker ran out of memory; decoding on demand"));
-    EXPECT_EQ(engineState.viewVideo->name, "room1");
-    applyVideoCommand(context, QsxVideoCommand{room2Ref});
+    EXPECT_EQ(state.viewVideo->name, "room1");
+    applyVideoCommand(state, context, QsxVideoCommand{room2Ref});
     EXPECT_TRUE(logHas("using predecoded QSX video FH / room2.vdx"));
     EXPECT_EQ(context.nextPreparedIndex, 2u);
-    applyVideoCommand(context, QsxVideoCommand{room1Ref});  // past the prepared ones: on demand
+    applyVideoCommand(state, context, QsxVideoCommand{room1Ref});  // past the prepared ones: on demand
     EXPECT_EQ(context.nextPreparedIndex, 3u);
-    EXPECT_EQ(engineState.viewVideo->name, "room1");
+    EXPECT_EQ(state.viewVideo->name, "room1");
 }
 
 TEST_F(VideoCommandTest, FailedPredecodeIsReportedAndVideosDecodeOnDemand) {
@@ -268,10 +268,10 @@ TEST_F(VideoCommandTest, FailedPredecodeIsReportedAndVideosDecodeOnDemand) {
     promise.set_exception(std::make_exception_ptr(std::runtime_error("task failed")));
     ApplyContext context;
     context.predecodeFuture = &future;
-    applyVideoCommand(context, QsxVideoCommand{room1Ref});
+    applyVideoCommand(state, context, QsxVideoCommand{room1Ref});
     EXPECT_TRUE(context.predecodeFailed);
     EXPECT_TRUE(logHas("intro preload failed: task failed"));
-    EXPECT_EQ(engineState.viewVideo->name, "room1");
+    EXPECT_EQ(state.viewVideo->name, "room1");
 }
 
 TEST_F(VideoCommandTest, PreparationScreenCoversTheStartOfThePreparedSong) {
@@ -281,7 +281,7 @@ TEST_F(VideoCommandTest, PreparationScreenCoversTheStartOfThePreparedSong) {
     } cases[] = {{"opl3", "rolmid"}, {"general", "genmid"}, {"wavetable", "rolmid"}, {"dual_opl2", "rolmid"},
                  {"soundfont", nullptr}, {"", nullptr}};
     for (const auto& c : cases) {
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
         Seams::midiMode = c.mode;
         Seams::preparedStarted = false;
@@ -290,7 +290,7 @@ TEST_F(VideoCommandTest, PreparationScreenCoversTheStartOfThePreparedSong) {
         };
         ApplyContext context;
         context.startPreparedMusic = true;
-        applyVideoCommand(context, QsxVideoCommand{room1Ref});
+        applyVideoCommand(state, context, QsxVideoCommand{room1Ref});
         EXPECT_TRUE(context.preparedMusicStarted) << c.mode;
         if (c.screen != nullptr) {
             EXPECT_TRUE(logHas(std::string("native MIDI preparation screen INTRO/") + c.screen +
@@ -306,12 +306,12 @@ TEST_F(VideoCommandTest, PreparationScreenCoversTheStartOfThePreparedSong) {
             EXPECT_TRUE(logHas("play begin 'room1.vdx' source=archive prepared-music=true")) << c.mode;
             EXPECT_EQ(Seams::count("start prepared"), 1) << c.mode;
         }
-        EXPECT_EQ(engineState.viewVideo->name, "room1") << c.mode;
+        EXPECT_EQ(state.viewVideo->name, "room1") << c.mode;
     }
     // A transition video never starts the prepared song.
     ApplyContext context;
     context.startPreparedMusic = true;
-    applyVideoCommand(context, QsxVideoCommand{paintRef, 0x0002, 0});
+    applyVideoCommand(state, context, QsxVideoCommand{paintRef, 0x0002, 0});
     EXPECT_FALSE(context.preparedMusicStarted);
 }
 
@@ -326,10 +326,10 @@ TEST_F(VideoCommandTest, GrateExitNeedsTheChildScriptItsVariableAndTheVideo) {
         {true, 0x31, otherMcRef, false}, {true, 0x31, room1Ref, false},
     };
     for (const auto& c : cases) {
-        qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
-        if (c.child) QsxRuntimeTestAccess::enterChildScript(*qsxRuntime);
-        qsxRuntime->variables()[0xF8] = c.variable;
-        EXPECT_EQ(isGrateExitVideo(QsxVideoCommand{c.reference}), c.grate)
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
+        if (c.child) QsxRuntimeTestAccess::enterChildScript(*state.session.qsxRuntime);
+        state.session.qsxRuntime->variables()[0xF8] = c.variable;
+        EXPECT_EQ(isGrateExitVideo(state, QsxVideoCommand{c.reference}), c.grate)
             << c.child << " " << int(c.variable) << " " << c.reference;
     }
 }
@@ -367,12 +367,14 @@ const BasementGrid grateGrid = testGrid();
 
 TEST_F(VideoCommandTest, GrateExitFadesIntoTheDungeonAtTheSavedPoseWhenOpen) {
     static std::vector<std::string> calls;
+    static EngineState* entered;
+    entered = &state;
     dungeonHooks.resetGhostChase = [] { calls.push_back("reset ghost"); };
     dungeonHooks.enterRaycastMode = [] {
         calls.push_back("enter");
-        engineState.raycast.active = true;
-        engineState.raycast.map = &grateGrid;
-        engineState.raycast.player = RaycastPlayer{6.5f, 5.5f, 0.0f};
+        entered->raycast.active = true;
+        entered->raycast.map = &grateGrid;
+        entered->raycast.player = RaycastPlayer{6.5f, 5.5f, 0.0f};
     };
     const struct {
         BasementPosition saved;
@@ -380,23 +382,23 @@ TEST_F(VideoCommandTest, GrateExitFadesIntoTheDungeonAtTheSavedPoseWhenOpen) {
     } cases[] = {{{5.5f, 5.5f, 2.0f}, 5.5f}, {{4.5f, 5.5f, 2.0f}, 6.5f}};
     for (const auto& c : cases) {
         calls.clear();
-        engineState.raycast = RaycastState{};
-        qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
-        QsxRuntimeTestAccess::enterChildScript(*qsxRuntime);
-        qsxRuntime->variables()[0xF8] = 0x31;
-        engineState.mainMenu = true;
-        gameMenuOpen = true;
-        savedBasementPosition = c.saved;
+        state.raycast = RaycastState{};
+        state.session.qsxRuntime.emplace(test::makeTestRuntime(qsxScript({"2A"}), "SCRIPT.QSX", dir.path()));
+        QsxRuntimeTestAccess::enterChildScript(*state.session.qsxRuntime);
+        state.session.qsxRuntime->variables()[0xF8] = 0x31;
+        state.mainMenu = true;
+        state.session.gameMenuOpen = true;
+        state.dungeon.savedBasementPosition = c.saved;
         ApplyContext context;
-        applyVideoCommand(context, QsxVideoCommand{grateRef});
+        applyVideoCommand(state, context, QsxVideoCommand{grateRef});
         EXPECT_EQ(calls, (std::vector<std::string>{"reset ghost", "enter"}));
         EXPECT_TRUE(context.enteredDungeon);
-        EXPECT_EQ(engineState.raycast.player.x, c.x);
-        EXPECT_FALSE(savedBasementPosition.has_value());
-        EXPECT_FALSE(engineState.mainMenu);
-        EXPECT_FALSE(gameMenuOpen);
-        EXPECT_FALSE(blackScreen);
-        EXPECT_EQ(fadeLevel, 255);
+        EXPECT_EQ(state.raycast.player.x, c.x);
+        EXPECT_FALSE(state.dungeon.savedBasementPosition.has_value());
+        EXPECT_FALSE(state.mainMenu);
+        EXPECT_FALSE(state.session.gameMenuOpen);
+        EXPECT_FALSE(state.screen.blackScreen);
+        EXPECT_EQ(state.screen.fadeLevel, 255);
         EXPECT_TRUE(logHas("GRATE solved: mg_thru.vdx complete; fading into raycaster basement"));
     }
 }

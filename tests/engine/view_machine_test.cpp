@@ -41,7 +41,7 @@ struct ViewMachineTest : EngineTest {
 
     void SetUp() override {
         EngineTest::SetUp();
-        Seams::install();
+        Seams::install(state.platform);
         clearLog();
         previousRoot = getAssetRoot();
         setAssetRoot(dir.path());
@@ -58,9 +58,9 @@ struct ViewMachineTest : EngineTest {
     // display period per turn.
     void runUntilStill(int maxTurns = 1000) {
         for (int i = 0; i < maxTurns; ++i) {
-            updateFrame();
-            if (!engineState.viewAnimation.active && engineState.requestedView == engineState.appliedView &&
-                engineState.viewQueue.empty()) {
+            updateFrame(state);
+            if (!state.viewAnimation.active && state.requestedView == state.appliedView &&
+                state.viewQueue.empty()) {
                 return;
             }
             FakeClock::advance(std::chrono::microseconds(16666));
@@ -75,108 +75,108 @@ struct ViewMachineTest : EngineTest {
 };
 
 TEST_F(ViewMachineTest, StillViewOfAnotherRoomReleasesTheOldVideo) {
-    engineState.room = "INTRO";
-    engineState.requestedView = "INTRO:davedi;static";
-    updateFrame();
-    ASSERT_TRUE(engineState.viewVideo);
-    EXPECT_EQ(engineState.viewFrame, 4u);
-    engineState.requestedView = "FH:f_1fb;static";
-    updateFrame();
-    EXPECT_EQ(engineState.room, "FH");
-    EXPECT_EQ(engineState.appliedRoom, "FH");
-    ASSERT_TRUE(engineState.viewVideo);
-    EXPECT_EQ(engineState.viewVideo->name, "f_1fb");
-    EXPECT_EQ(engineState.viewFrame, 2u);
-    EXPECT_FALSE(engineState.viewAnimation.active);
-    EXPECT_EQ(engineState.requestedView, "f_1fb;static");
-    EXPECT_EQ(engineState.appliedView, "f_1fb;static");
-    EXPECT_TRUE(engineState.viewQueue.empty());
+    state.room = "INTRO";
+    state.requestedView = "INTRO:davedi;static";
+    updateFrame(state);
+    ASSERT_TRUE(state.viewVideo);
+    EXPECT_EQ(state.viewFrame, 4u);
+    state.requestedView = "FH:f_1fb;static";
+    updateFrame(state);
+    EXPECT_EQ(state.room, "FH");
+    EXPECT_EQ(state.appliedRoom, "FH");
+    ASSERT_TRUE(state.viewVideo);
+    EXPECT_EQ(state.viewVideo->name, "f_1fb");
+    EXPECT_EQ(state.viewFrame, 2u);
+    EXPECT_FALSE(state.viewAnimation.active);
+    EXPECT_EQ(state.requestedView, "f_1fb;static");
+    EXPECT_EQ(state.appliedView, "f_1fb;static");
+    EXPECT_TRUE(state.viewQueue.empty());
     // Normalised: it never triggers again.
     clearLog();
-    updateFrame();
+    updateFrame(state);
     EXPECT_EQ(logCount("view change requested"), 0);
 }
 
 TEST_F(ViewMachineTest, ViewIsDecodedOnceAndReusedByName) {
-    engineState.requestedView = "f_1bc;static";
-    updateFrame();
-    engineState.requestedView = "f_1bc;nonstatic";
-    updateFrame();
+    state.requestedView = "f_1bc;static";
+    updateFrame(state);
+    state.requestedView = "f_1bc;nonstatic";
+    updateFrame(state);
     EXPECT_EQ(logCount("decoded f_1bc "), 1);
-    EXPECT_EQ(engineState.room, "FH");
+    EXPECT_EQ(state.room, "FH");
 }
 
 TEST_F(ViewMachineTest, TwoAnimatedViewsPlayInTurnAndEndStillOnTheLast) {
-    engineState.requestedView = "a,b";
+    state.requestedView = "a,b";
     std::vector<std::string> shown;
-    for (int i = 0; i < 200 && (engineState.viewAnimation.active || shown.empty() || !engineState.viewQueue.empty());
+    for (int i = 0; i < 200 && (state.viewAnimation.active || shown.empty() || !state.viewQueue.empty());
          ++i) {
-        updateFrame();
-        if (engineState.viewVideo) {
-            const std::string step = engineState.viewVideo->name + std::to_string(engineState.viewFrame);
+        updateFrame(state);
+        if (state.viewVideo) {
+            const std::string step = state.viewVideo->name + std::to_string(state.viewFrame);
             if (shown.empty() || shown.back() != step) shown.push_back(step);
         }
         FakeClock::advance(std::chrono::microseconds(16666));
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"a0", "a1", "a2", "b0", "b1", "b2", "b3"}));
-    EXPECT_FALSE(engineState.viewAnimation.active);
-    EXPECT_EQ(engineState.requestedView, "b;static");
-    EXPECT_EQ(engineState.appliedView, "b;static");
-    EXPECT_EQ(engineState.viewFrame, 3u);
-    EXPECT_TRUE(engineState.viewQueue.empty());
+    EXPECT_FALSE(state.viewAnimation.active);
+    EXPECT_EQ(state.requestedView, "b;static");
+    EXPECT_EQ(state.appliedView, "b;static");
+    EXPECT_EQ(state.viewFrame, 3u);
+    EXPECT_TRUE(state.viewQueue.empty());
     EXPECT_EQ(Seams::count("hover"), 1);
 }
 
 TEST_F(ViewMachineTest, AnimatedIntroEndsAsItsStillView) {
-    engineState.requestedView = "INTRO:davedi";
-    updateFrame();
-    EXPECT_TRUE(engineState.viewAnimation.active);
-    EXPECT_EQ(engineState.animationRate, 26.0);  // silent, no CD track
+    state.requestedView = "INTRO:davedi";
+    updateFrame(state);
+    EXPECT_TRUE(state.viewAnimation.active);
+    EXPECT_EQ(state.animationRate, 26.0);  // silent, no CD track
     runUntilStill();
-    EXPECT_EQ(engineState.requestedView, "davedi;static");
-    EXPECT_EQ(engineState.viewFrame, 4u);
+    EXPECT_EQ(state.requestedView, "davedi;static");
+    EXPECT_EQ(state.viewFrame, 4u);
     EXPECT_EQ(logCount("animation complete: room=INTRO view=davedi frames=5"), 1);
 }
 
 TEST_F(ViewMachineTest, RaycastHookRunsWhenTheAnimationCompletes) {
     int hookRuns = 0;
-    viewHooks["raycast"] = [&] {
+    state.session.viewHooks["raycast"] = [&](EngineState& running) {
         ++hookRuns;
-        engineState.raycast.active = true;
+        running.raycast.active = true;
     };
-    engineState.requestedView = "gate;raycast,b";
-    for (int i = 0; i < 100 && !engineState.raycast.active; ++i) {
-        updateFrame();
+    state.requestedView = "gate;raycast,b";
+    for (int i = 0; i < 100 && !state.raycast.active; ++i) {
+        updateFrame(state);
         FakeClock::advance(std::chrono::microseconds(40000));
     }
-    viewHooks.erase("raycast");
+    state.session.viewHooks.erase("raycast");
     EXPECT_EQ(hookRuns, 1);
-    EXPECT_EQ(engineState.viewQueueIndex, 0u);  // the queue was not advanced
-    EXPECT_EQ(engineState.viewVideo->name, "gate");
+    EXPECT_EQ(state.viewQueueIndex, 0u);  // the queue was not advanced
+    EXPECT_EQ(state.viewVideo->name, "gate");
 }
 
 TEST_F(ViewMachineTest, ZeroFrameViewStaysAppliedWithoutAnimating) {
-    engineState.requestedView = "empty";
-    updateFrame();
-    EXPECT_FALSE(engineState.viewAnimation.active);
-    EXPECT_EQ(engineState.viewFrame, 0u);
-    EXPECT_EQ(engineState.appliedView, "empty");
+    state.requestedView = "empty";
+    updateFrame(state);
+    EXPECT_FALSE(state.viewAnimation.active);
+    EXPECT_EQ(state.viewFrame, 0u);
+    EXPECT_EQ(state.appliedView, "empty");
     clearLog();
-    updateFrame();
+    updateFrame(state);
     EXPECT_EQ(logCount("view change requested"), 0);
 }
 
 TEST_F(ViewMachineTest, ViewThatCannotLoadIsFatalAndSeparatorsAloneAreRetried) {
-    engineState.requestedView = "nothere;static";
-    EXPECT_THROW(updateFrame(), std::runtime_error);
+    state.requestedView = "nothere;static";
+    EXPECT_THROW(updateFrame(state), std::runtime_error);
 
-    engineState.requestedView = ",";
-    engineState.appliedView = "";
+    state.requestedView = ",";
+    state.appliedView = "";
     clearLog();
-    updateFrame();
-    updateFrame();
+    updateFrame(state);
+    updateFrame(state);
     EXPECT_EQ(logCount("view change requested"), 2);
-    EXPECT_FALSE(engineState.viewVideo);
+    EXPECT_FALSE(state.viewVideo);
 }
 
 TEST_F(ViewMachineTest, DungeonViewHandsTheStepToTheDungeon) {
@@ -184,10 +184,10 @@ TEST_F(ViewMachineTest, DungeonViewHandsTheStepToTheDungeon) {
     calls.clear();
     dungeonHooks.moveRaycastPlayer = [] { calls.push_back("move"); };
     dungeonHooks.updateGhostChase = [] { calls.push_back("ghost"); };
-    engineState.raycast.active = true;
-    updateFrame();
+    state.raycast.active = true;
+    updateFrame(state);
     EXPECT_EQ(calls, (std::vector<std::string>{"move", "ghost"}));
-    EXPECT_EQ(engineState.appliedView, "");  // no view set up
+    EXPECT_EQ(state.appliedView, "");  // no view set up
 }
 
 TEST_F(ViewMachineTest, BackgroundSongIsAskedForOnlyWhenDue) {
@@ -214,13 +214,13 @@ TEST_F(ViewMachineTest, BackgroundSongIsAskedForOnlyWhenDue) {
         {"CD track ended", "song3", false, false, true, false, true},
     };
     for (const auto& row : rows) {
-        desiredBackgroundSong = row.desired;
+        state.session.desiredBackgroundSong = row.desired;
         Seams::musicPlaying = row.musicPlaying;
         Seams::cdPlaying = row.cdPlaying;
         Seams::preparedStarted = row.preparedStarted;
-        if (row.clearCurrent) currentBackgroundSong.clear();
+        if (row.clearCurrent) state.session.currentBackgroundSong.clear();
         Seams::events.clear();
-        ensureBackgroundSong();
+        ensureBackgroundSong(state);
         const std::vector<std::string> expected =
             row.asks ? std::vector<std::string>{std::string("song ") + row.desired + " loop"} : std::vector<std::string>{};
         EXPECT_EQ(Seams::events, expected) << row.what;

@@ -39,6 +39,7 @@
 #include "dungeon/raycast_renderer.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 using namespace tavrin;

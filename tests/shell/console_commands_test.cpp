@@ -10,6 +10,7 @@
 
 #include "core/asset_root.h"
 #include "core/log.h"
+#include "engine/engine_instance.h"
 #include "engine/frame_pacing.h"
 #include "shell/console_input.h"
 #include "shell/console_state.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
@@ -20,10 +21,10 @@ struct RecordingActions final : MenuActions {
 
     void saveConfig() override {
         calls.push_back("save");
-        quitAtSave = quitRequested;
+        quitAtSave = engineState.window.quitRequested;
         if (saveFails) throw std::runtime_error("Failed to replace configuration file: config.json");
     }
-    void stopAllMusic() override { calls.push_back("stop music" + std::string(quitRequested ? " quitting" : "")); }
+    void stopAllMusic() override { calls.push_back("stop music" + std::string(engineState.window.quitRequested ? " quitting" : "")); }
     void signalAudioStop() override { calls.push_back("signal audio stop"); }
     void postClose() override { calls.push_back("post close"); }
     void showError(const std::string& title, const std::string& text) override {
@@ -41,7 +42,7 @@ struct RecordingActions final : MenuActions {
     void runAboutDialog() override { calls.push_back("about"); }
     void openProjectPage() override { calls.push_back("project page"); }
     void showUpdateDialog() override {
-        menuModeInDialog = menuMode;
+        menuModeInDialog = engineState.window.menuMode;
         calls.push_back("update dialog");
     }
     void killMenuExitTimer() override { calls.push_back("kill menu timer"); }
@@ -52,8 +53,8 @@ struct MenuCommands : ::testing::Test {
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        quitRequested = false;
-        menuMode = false;
+        engineState.window.quitRequested = false;
+        engineState.window.menuMode = false;
         engineState.redraw = false;
     }
 };
@@ -93,10 +94,10 @@ TEST_F(MenuCommands, EachIdReachesItsAction) {
     };
     for (const Case& c : cases) {
         RecordingActions fresh;
-        menuMode = true;
+        engineState.window.menuMode = true;
         EXPECT_EQ(runMenuCommand(c.id, fresh), 0) << c.id;
         EXPECT_EQ(fresh.calls, c.calls) << c.id;
-        EXPECT_FALSE(quitRequested) << c.id;
+        EXPECT_FALSE(engineState.window.quitRequested) << c.id;
         EXPECT_FALSE(engineState.redraw) << c.id;
     }
 }
@@ -106,7 +107,7 @@ TEST_F(MenuCommands, ExitSavesBeforeQuittingThenStopsAudioAndCloses) {
     EXPECT_EQ(actions.calls,
               (std::vector<std::string>{"save", "stop music quitting", "signal audio stop", "post close"}));
     EXPECT_FALSE(actions.quitAtSave);
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(engineState.window.quitRequested);
 }
 
 TEST_F(MenuCommands, ExitShowsAFailedSaveAndStillCloses) {
@@ -115,40 +116,40 @@ TEST_F(MenuCommands, ExitShowsAFailedSaveAndStillCloses) {
     EXPECT_EQ(actions.calls, (std::vector<std::string>{
                                  "save", "error Cannot save settings: Failed to replace configuration file: config.json",
                                  "stop music quitting", "signal audio stop", "post close"}));
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(engineState.window.quitRequested);
 }
 
 TEST_F(MenuCommands, ConfigOkAppliesRedrawsAndSavesAndEndsMenuMode) {
     actions.configResult = true;
-    menuMode = true;
+    engineState.window.menuMode = true;
     runMenuCommand(6, actions);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"config dialog", "apply music", "apply pcm", "switch renderer",
                                                         "save"}));
     EXPECT_TRUE(engineState.redraw);
-    EXPECT_FALSE(menuMode);
+    EXPECT_FALSE(engineState.window.menuMode);
 }
 
 TEST_F(MenuCommands, ConfigCancelAppliesNothingAndEndsMenuMode) {
-    menuMode = true;
+    engineState.window.menuMode = true;
     runMenuCommand(6, actions);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"config dialog"}));
-    EXPECT_FALSE(menuMode);
+    EXPECT_FALSE(engineState.window.menuMode);
 }
 
 TEST_F(MenuCommands, ConfigOkWithAFailedSaveIsShownAndTheGameGoesOn) {
     actions.configResult = true;
     actions.saveFails = true;
-    menuMode = true;
+    engineState.window.menuMode = true;
     EXPECT_NO_THROW(runMenuCommand(6, actions));
     EXPECT_EQ(actions.calls.back(), "error Cannot save settings: Failed to replace configuration file: config.json");
-    EXPECT_FALSE(quitRequested);
-    EXPECT_FALSE(menuMode);
+    EXPECT_FALSE(engineState.window.quitRequested);
+    EXPECT_FALSE(engineState.window.menuMode);
 }
 
 TEST_F(MenuCommands, UpdateCheckKeepsMenuModeWhileOpen) {
     runMenuCommand(9, actions);
     EXPECT_TRUE(actions.menuModeInDialog);
-    EXPECT_FALSE(menuMode);
+    EXPECT_FALSE(engineState.window.menuMode);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/asset_root.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "support/archive_fixtures.h"
 #include "support/vdx_writer.h"
@@ -63,7 +64,7 @@ struct AssetBrowserWindow : ::testing::Test {
     HWND tools = nullptr;
 
     void SetUp() override {
-        menuMode = false;
+        engineState.window.menuMode = false;
         const Bytes clip = testing::buildVdx({testing::repeatChunk()});
         testing::writeHvbPair(dir.path(), "V", testing::buildHvb({{"CLIP.VDX", clip}, {"DATA.BIN", Bytes(20, 7)}}));
         testing::writeHvbPair(dir.path(), "W", testing::buildHvb({{"OTHER.BIN", Bytes(3, 1)}}));
@@ -78,7 +79,7 @@ struct AssetBrowserWindow : ::testing::Test {
     void TearDown() override {
         destroyToolsWindow();
         if (owner != nullptr) DestroyWindow(owner);
-        menuMode = false;
+        engineState.window.menuMode = false;
         assetRootDir = savedRoot;
     }
     HWND item(int id) const { return GetDlgItem(tools, id); }

@@ -18,6 +18,7 @@
 #include "dungeon/raycast_mode.h"
 #include "dungeon/win32/dungeon_platform_win32.h"
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
@@ -57,12 +58,12 @@ protected:
         engineConfigFileName = (folder / "config.json").string();
         appConfig = nlohmann::json::parse(defaultConfigText);
         engineState = EngineState{};
-        quitRequested = false;
-        menuMode = false;
-        pauseState = PauseBookkeeping{};
-        engineRendererTable = &silentTable;
-        rendererBackend = RendererBackend::Vulkan;
-        rendererReady = false;
+        engineState.window.quitRequested = false;
+        engineState.window.menuMode = false;
+        engineState.window.pause = PauseBookkeeping{};
+        engineState.window.rendererTable = &silentTable;
+        engineState.window.rendererBackend = RendererBackend::Vulkan;
+        engineState.window.rendererReady = false;
         fakeNow = EngineTime{};
         engineClockSource = fakeClock;
         installDungeonPlatform();
@@ -77,10 +78,10 @@ protected:
     void TearDown() override {
         destroyMainWindow();
         pump();
-        engineRendererTable = &rendererBackends;
+        engineState.window.rendererTable = &rendererBackends;
         engineClockSource = nullptr;
         dungeonHooks = DungeonHooks{};
-        viewHooks.erase("raycast");
+        engineState.session.viewHooks.erase("raycast");
         engineConfigFileName = "config.json";
     }
 
@@ -111,8 +112,8 @@ protected:
 };
 
 TEST_F(DungeonWindow, TheRaycastViewHookEntersTheDungeonAtTheStartFacingNorth) {
-    ASSERT_TRUE(viewHooks.count("raycast"));
-    viewHooks.at("raycast")();
+    ASSERT_TRUE(engineState.session.viewHooks.count("raycast"));
+    engineState.session.viewHooks.at("raycast")(engineState);
     EXPECT_TRUE(engineState.raycast.active);
     EXPECT_EQ(engineState.raycast.map, &basementMap);
     EXPECT_FLOAT_EQ(engineState.raycast.player.x, 29.5f);
@@ -123,7 +124,7 @@ TEST_F(DungeonWindow, TheRaycastViewHookEntersTheDungeonAtTheStartFacingNorth) {
 }
 
 TEST_F(DungeonWindow, HoldingDStrafesIntoTheEastWallAndStopsShortOfItsClearance) {
-    viewHooks.at("raycast")();
+    engineState.session.viewHooks.at("raycast")(engineState);
     dungeonHooks.moveRaycastPlayer();  // the first update only starts the clock
     key(WM_KEYDOWN, 'D');
     EXPECT_TRUE(raycastKeys['D']);
@@ -141,7 +142,7 @@ TEST_F(DungeonWindow, HoldingDStrafesIntoTheEastWallAndStopsShortOfItsClearance)
 }
 
 TEST_F(DungeonWindow, HoldingWWalksNorthUpTheCorridorAtTwelveCellsASecond) {
-    viewHooks.at("raycast")();
+    engineState.session.viewHooks.at("raycast")(engineState);
     dungeonHooks.moveRaycastPlayer();
     key(WM_KEYDOWN, 'W');
     walkFor(0.5);
@@ -151,7 +152,7 @@ TEST_F(DungeonWindow, HoldingWWalksNorthUpTheCorridorAtTwelveCellsASecond) {
 }
 
 TEST_F(DungeonWindow, LosingTheFocusReleasesTheHeldKeys) {
-    viewHooks.at("raycast")();
+    engineState.session.viewHooks.at("raycast")(engineState);
     key(WM_KEYDOWN, 'W');
     ASSERT_TRUE(raycastKeys['W']);
     SendMessageW(mainWindow, WM_KILLFOCUS, 0, 0);
@@ -160,7 +161,7 @@ TEST_F(DungeonWindow, LosingTheFocusReleasesTheHeldKeys) {
 
 TEST_F(DungeonWindow, RawMouseMotionTurnsTheViewBySensitivityTimesCounts) {
     appConfig["mlookSensitivity"] = 100;  // 0.005 radians per count
-    viewHooks.at("raycast")();
+    engineState.session.viewHooks.at("raycast")(engineState);
     ASSERT_TRUE(rawMouseRegistered);
     const float before = engineState.raycast.player.angle;
     // Moves of at most six counts: larger injected moves are accelerated.
@@ -183,8 +184,8 @@ TEST_F(DungeonWindow, RawMouseMotionTurnsTheViewBySensitivityTimesCounts) {
 }
 
 TEST_F(DungeonWindow, TheCursorCounterIsBackWhenTheWindowGoesAfterEnteringTwice) {
-    viewHooks.at("raycast")();
-    viewHooks.at("raycast")();  // the restart after a ghost death enters again
+    engineState.session.viewHooks.at("raycast")(engineState);
+    engineState.session.viewHooks.at("raycast")(engineState);  // the restart after a ghost death enters again
     EXPECT_EQ(cursorDisplayCount(), cursorCountBefore - 1);
     destroyMainWindow();
     pump();

@@ -21,6 +21,7 @@
 #include "core/asset_root.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "engine/engine_instance.h"
 #include "engine/win32/engine_run_win32.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -104,21 +105,21 @@ protected:
         engineConfigFileName = (folder / "config.json").string();
         appConfig = nlohmann::json::parse(defaultConfigText);
         engineState = EngineState{};
-        qsxRuntime.reset();
-        quitRequested = false;
-        menuMode = false;
-        pauseState = PauseBookkeeping{};
+        engineState.session.qsxRuntime.reset();
+        engineState.window.quitRequested = false;
+        engineState.window.menuMode = false;
+        engineState.window.pause = PauseBookkeeping{};
         pcmPlayer.pcmStopRequested = false;
         pcmPlayer.redbookStopRequested = false;
-        engineRendererTable = &recordingTable;
-        rendererBackend = RendererBackend::Vulkan;
-        rendererReady = false;
+        engineState.window.rendererTable = &recordingTable;
+        engineState.window.rendererBackend = RendererBackend::Vulkan;
+        engineState.window.rendererReady = false;
         RecordingBackend::calls.clear();
         RecordingBackend::resizes.clear();
         RecordingBackend::initialisedFor = PresentTarget{};
         RecordingBackend::presentFails = false;
-        presentWait = waitForInputOrTimeout;
-        refreshRateSource = monitorRefreshRate;
+        engineState.platform.waitForInput = waitForInputOrTimeout;
+        engineState.platform.refreshRate = monitorRefreshRate;
         clearLog();
     }
 
@@ -128,8 +129,8 @@ protected:
         shutdownAudio();
         installAudioDevice(nullptr);
         pcmPlayer.pcmPaused = false;
-        engineRendererTable = &rendererBackends;
-        quitRequested = false;
+        engineState.window.rendererTable = &rendererBackends;
+        engineState.window.quitRequested = false;
         engineConfigFileName = "config.json";
     }
 
@@ -186,13 +187,13 @@ TEST_F(MainWindowTest, OpensAWindowOfTheGameClassWithATwoToOneClientArea) {
     wchar_t title[64] = {};
     GetWindowTextW(mainWindow, title, 64);
     EXPECT_EQ(std::wstring(title), L"tavrin 1.0.20261120.6");
-    EXPECT_TRUE(rendererReady);
+    EXPECT_TRUE(engineState.window.rendererReady);
     EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
     // The back end was given the window and its client area.
     EXPECT_EQ(RecordingBackend::initialisedFor.window, mainWindow);
     EXPECT_EQ(RecordingBackend::initialisedFor.clientWidth, 642);
     EXPECT_EQ(RecordingBackend::initialisedFor.clientHeight, 321);
-    EXPECT_EQ(rendererWindow, mainWindow);
+    EXPECT_EQ(engineState.window.rendererWindow, mainWindow);
     EXPECT_GT(engineState.monitors.size(), 0u);
     EXPECT_EQ(engineState.monitors.front().number, 1);
 }
@@ -214,7 +215,7 @@ TEST_F(MainWindowTest, ClosingEndsThePumpAndSavesTheConfiguration) {
     engineState.running = true;
     PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     EXPECT_TRUE(pumpUntilQuit());
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(engineState.window.quitRequested);
     EXPECT_FALSE(IsWindow(mainWindow));
     EXPECT_TRUE(std::filesystem::exists(folder / "config.json"));
     EXPECT_FALSE(pumpMessages());  // stays over
@@ -222,7 +223,7 @@ TEST_F(MainWindowTest, ClosingEndsThePumpAndSavesTheConfiguration) {
 
 TEST_F(MainWindowTest, QuitTakenByAModalLoopStillEndsThePump) {
     createMainWindow();
-    quitRequested = true;  // the close sequence ran; someone else took WM_QUIT
+    engineState.window.quitRequested = true;  // the close sequence ran; someone else took WM_QUIT
     EXPECT_FALSE(pumpMessages());
 }
 
@@ -233,7 +234,7 @@ TEST_F(MainWindowTest, FailedSaveWhileClosingIsReportedAndTheWindowStillCloses) 
     bool ended = false;
     EXPECT_NO_THROW(ended = pumpUntilQuit());
     EXPECT_TRUE(ended);
-    EXPECT_TRUE(quitRequested);
+    EXPECT_TRUE(engineState.window.quitRequested);
     EXPECT_FALSE(IsWindow(mainWindow));
     const auto lines = engineLogLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
@@ -273,13 +274,13 @@ TEST_F(MainWindowTest, ResizingKeepsTheSizeAndStoresTheWidth) {
 TEST_F(MainWindowTest, ADirectXStartThatFailsRunsOnVulkanAndSaysWhy) {
     // The real back ends: under Wine, Direct3D 11 makes a device and a swap
     // chain but not the swap chain interface the back end needs.
-    engineRendererTable = &rendererBackends;
+    engineState.window.rendererTable = &rendererBackends;
     appConfig["renderer"] = "DirectX";
     ::testing::internal::CaptureStderr();
     createMainWindow();
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(rendererReady);
-    EXPECT_EQ(rendererBackend, RendererBackend::Vulkan);
+    EXPECT_TRUE(engineState.window.rendererReady);
+    EXPECT_EQ(engineState.window.rendererBackend, RendererBackend::Vulkan);
     EXPECT_EQ(appConfig["renderer"], "Vulkan");
     const std::string line = "Failed to start the DirectX renderer: Failed to get SwapChain3; using Vulkan";
     const auto lines = engineLogLines();
@@ -288,9 +289,9 @@ TEST_F(MainWindowTest, ADirectXStartThatFailsRunsOnVulkanAndSaysWhy) {
     // Vulkan presents on the window the swap chain left.
     engineState.running = true;
     pumpFor(100);
-    renderActiveView();
+    renderActiveView(engineState);
     destroyMainWindow();
-    EXPECT_FALSE(rendererReady);
+    EXPECT_FALSE(engineState.window.rendererReady);
 }
 
 TEST_F(MainWindowTest, MinimisingNeverStoresAZeroWidthOrAnOffScreenPosition) {
@@ -406,14 +407,14 @@ TEST_F(MainWindowTest, ADpiChangeTakesTheSuggestedCornerAndKeepsTwoToOne) {
 TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
     createMainWindow();
     SendMessageW(mainWindow, WM_ENTERMENULOOP, FALSE, 0);
-    EXPECT_TRUE(menuMode);
-    EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseMenuLoop));
+    EXPECT_TRUE(engineState.window.menuMode);
+    EXPECT_EQ(engineState.window.pause.bits, static_cast<unsigned>(pauseMenuLoop));
     EXPECT_TRUE(pcmPlayer.pcmPaused) << "the clip holds with the picture";
     SendMessageW(mainWindow, WM_EXITMENULOOP, FALSE, 0);
-    EXPECT_EQ(pauseState.bits, 0u);
+    EXPECT_EQ(engineState.window.pause.bits, 0u);
     EXPECT_FALSE(pcmPlayer.pcmPaused);
-    EXPECT_TRUE(menuMode);  // until the 50 ms timer fires
-    EXPECT_TRUE(pumpUntil([] { return !menuMode; }));
+    EXPECT_TRUE(engineState.window.menuMode);  // until the 50 ms timer fires
+    EXPECT_TRUE(pumpUntil([] { return !engineState.window.menuMode; }));
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWithoutABeep) {
@@ -434,14 +435,14 @@ TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
     pumpFor(50);
     engineState.lastPresent = EngineClock::now();
     SendMessageW(mainWindow, WM_ENTERSIZEMOVE, 0, 0);
-    EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseSizeMove));
+    EXPECT_EQ(engineState.window.pause.bits, static_cast<unsigned>(pauseSizeMove));
     SendMessageW(mainWindow, WM_KILLFOCUS, 0, 0);
     Sleep(300);
     SendMessageW(mainWindow, WM_EXITSIZEMOVE, 0, 0);
-    EXPECT_EQ(pauseState.bits, static_cast<unsigned>(pauseFocus));
+    EXPECT_EQ(engineState.window.pause.bits, static_cast<unsigned>(pauseFocus));
     EXPECT_TRUE(pcmPlayer.pcmPaused) << "the focus still holds the clip";
     SendMessageW(mainWindow, WM_SETFOCUS, 0, 0);
-    EXPECT_EQ(pauseState.bits, 0u);
+    EXPECT_EQ(engineState.window.pause.bits, 0u);
     EXPECT_FALSE(pcmPlayer.pcmPaused);
     EXPECT_LE(engineState.lastPresent, EngineClock::now());
     EXPECT_TRUE(engineState.redraw);
@@ -559,7 +560,7 @@ TEST_F(MainWindowTest, EngineWithoutAScriptRunsTheIntroView) {
     EXPECT_NO_THROW(runEngine());
     KillTimer(nullptr, timer);
     setAssetRoot(previousRoot);
-    EXPECT_FALSE(qsxRuntime.has_value());
+    EXPECT_FALSE(engineState.session.qsxRuntime.has_value());
     EXPECT_TRUE(engineState.mainMenu);
     EXPECT_EQ(engineState.room, "INTRO");
     ASSERT_TRUE(engineState.viewVideo);
@@ -611,14 +612,14 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
         .write(reinterpret_cast<const char*>(script.bytes().data()), static_cast<std::streamsize>(script.bytes().size()));
     writeFirstViews(folder / "data");
     setAssetRoot(folder / "data");
-    qsxRuntime.reset();
+    engineState.session.qsxRuntime.reset();
 
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
     ASSERT_NE(timer, 0u);
     EXPECT_NO_THROW(runEngine());
     KillTimer(nullptr, timer);
     EXPECT_EQ(mainWindow, nullptr);
-    EXPECT_FALSE(rendererReady);
+    EXPECT_FALSE(engineState.window.rendererReady);
     EXPECT_TRUE(engineState.running);
     // The boot transition's video is not in the data (reported and skipped),
     // so the first room's still view is set up.
@@ -630,10 +631,10 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
                                                "setup view room=FH view=f_1bc static=true",
                                                "engine shutdown complete"};
     EXPECT_EQ(engineLogLines(), expected);
-    EXPECT_TRUE(qsxRuntime.has_value());
+    EXPECT_TRUE(engineState.session.qsxRuntime.has_value());
     EXPECT_TRUE(engineState.mainMenu);
     EXPECT_EQ(engineState.requestedView, "f_1bc;static");
-    qsxRuntime.reset();
+    engineState.session.qsxRuntime.reset();
     setAssetRoot(previousRoot);
     EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
     EXPECT_EQ(RecordingBackend::calls.back(), "shutdown");

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "tools/assets/mask_project.h"
 #include "tools/assets/win32/tools_window.h"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 struct ToolsWindow : ::testing::Test {
     HWND owner = nullptr;
     void SetUp() override {
-        menuMode = false;
+        engineState.window.menuMode = false;
         owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 100, 80, 800, 600, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(owner, nullptr);
@@ -34,7 +35,7 @@ struct ToolsWindow : ::testing::Test {
     void TearDown() override {
         destroyToolsWindow();
         if (owner != nullptr) DestroyWindow(owner);
-        menuMode = false;
+        engineState.window.menuMode = false;
     }
     static void pump() {
         MSG msg;
@@ -72,7 +73,7 @@ TEST_F(ToolsWindow, OpensOnceCentredOnItsOwnerAndHoldsMenuMode) {
     EXPECT_EQ(toolsRect.bottom - toolsRect.top, 580);
     EXPECT_EQ(toolsRect.left, ownerRect.left + (ownerRect.right - ownerRect.left - 1050) / 2);
     EXPECT_EQ(toolsRect.top, ownerRect.top + (ownerRect.bottom - ownerRect.top - 580) / 2);
-    EXPECT_TRUE(menuMode);
+    EXPECT_TRUE(engineState.window.menuMode);
     for (const int id : {1001, 1020, 1021, 1026, 1034, 1036, 1039, 1045, 1046, 1047, 1048, 1049, 1050, 1051}) {
         EXPECT_NE(GetDlgItem(tools, id), nullptr) << id;
     }
@@ -85,7 +86,7 @@ TEST_F(ToolsWindow, OpensOnceCentredOnItsOwnerAndHoldsMenuMode) {
     destroyToolsWindow();
     EXPECT_EQ(toolsWindow(), nullptr);
     EXPECT_FALSE(IsWindow(tools));
-    EXPECT_FALSE(menuMode);
+    EXPECT_FALSE(engineState.window.menuMode);
 }
 
 TEST_F(ToolsWindow, F11TogglesFullScreenOncePerPressAndEscapeLeavesIt) {

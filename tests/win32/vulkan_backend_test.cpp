@@ -27,6 +27,7 @@
 #include "dungeon/raycast_renderer.h"
 #include "dungeon/win32/dungeon_platform_win32.h"
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_instance.h"
 #include "engine/frame_pacing.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
@@ -890,7 +891,7 @@ TEST_F(VulkanBackend, DungeonWalkedThroughTheEngineHooksDrawsThePoseItReached) {
     for (const std::string& failure : findings.failures) ADD_FAILURE() << failure;
     EXPECT_GT(findings.columnsChecked, 60);
     dungeonHooks = DungeonHooks{};
-    viewHooks.erase("raycast");
+    engineState.session.viewHooks.erase("raycast");
     showDungeonCursor();
     engineState = EngineState{};
 }
@@ -1133,7 +1134,7 @@ TEST_F(VulkanBackend, DungeonOnTheProcessorShowsRenderRaycastViewsPictureAndTitl
     showDungeonCursor();
     dungeonPlatform = DungeonPlatform{};
     dungeonHooks = DungeonHooks{};
-    viewHooks.erase("raycast");
+    engineState.session.viewHooks.erase("raycast");
     engineState = EngineState{};
     appConfig = nlohmann::json::object();
 }
@@ -1236,7 +1237,7 @@ TEST_F(VulkanBackend, RaycastProgramAndProcessorRendererDrawTheSamePictureOfAPos
 
     showDungeonCursor();
     dungeonHooks = DungeonHooks{};
-    viewHooks.erase("raycast");
+    engineState.session.viewHooks.erase("raycast");
     engineState = EngineState{};
     appConfig = nlohmann::json::object();
 }
@@ -1403,24 +1404,24 @@ TEST(RendererBackendTable, BothRecordsAreFilled) {
 // and the picture of its current view.
 TEST_F(VulkanBackend, TheEnginePresentsItsPictureThroughTheVulkanRecord) {
     TestWindow window(960, 480);
-    engineRendererTable = &rendererBackends;
-    rendererBackend = RendererBackend::Vulkan;
-    rendererReady = false;
-    rendererWindow = window.handle;
+    engineState.window.rendererTable = &rendererBackends;
+    engineState.window.rendererBackend = RendererBackend::Vulkan;
+    engineState.window.rendererReady = false;
+    engineState.window.rendererWindow = window.handle;
     engineState.clientWidth = 960;
     engineState.clientHeight = 480;
     engineState.raycast.active = false;
     presentScale = 1.0f;
-    initialiseActiveRenderer();
-    ASSERT_TRUE(rendererReady);
+    initialiseActiveRenderer(engineState);
+    ASSERT_TRUE(engineState.window.rendererReady);
     EXPECT_EQ(vkCtx.swapchain.extent.width, 960u);
     EXPECT_FLOAT_EQ(presentScale, 1.5f);
 
     // No view video, or one without frames: nothing drawn.
     engineState.viewVideo.reset();
-    renderActiveView();
+    renderActiveView(engineState);
     engineState.viewVideo = std::make_unique<VdxVideo>();
-    renderActiveView();
+    renderActiveView(engineState);
     EXPECT_EQ(vkCtx.currentFrame, 0u);
 
     // The view frame, clamped to the video's last frame.
@@ -1428,7 +1429,7 @@ TEST_F(VulkanBackend, TheEnginePresentsItsPictureThroughTheVulkanRecord) {
     engineState.viewVideo->rgbFrames = {std::make_shared<const std::vector<std::uint8_t>>(noisePicture(12)),
                                         std::make_shared<const std::vector<std::uint8_t>>(picture)};
     engineState.viewFrame = 5;
-    renderActiveView();
+    renderActiveView(engineState);
     EXPECT_EQ(vkCtx.currentFrame, 1u);
     EXPECT_EQ(readTexture(), asRgba(picture));
     engineState.viewVideo.reset();
@@ -1437,16 +1438,16 @@ TEST_F(VulkanBackend, TheEnginePresentsItsPictureThroughTheVulkanRecord) {
     // Resize carries the dungeon-view flag of the engine: in raycast mode the
     // texture follows the swap chain, back in 2-D it is 640 x 320 again.
     engineState.raycast.active = true;
-    resizeActiveRenderer(960, 480);
+    resizeActiveRenderer(engineState, 960, 480);
     EXPECT_EQ(vkCtx.texture.width, 960u);
     EXPECT_EQ(vkCtx.texture.height, 480u);
     engineState.raycast.active = false;
-    resizeActiveRenderer(960, 480);
+    resizeActiveRenderer(engineState, 960, 480);
     EXPECT_EQ(vkCtx.texture.width, 640u);
-    shutdownActiveRenderer();
-    EXPECT_FALSE(rendererReady);
+    shutdownActiveRenderer(engineState);
+    EXPECT_FALSE(engineState.window.rendererReady);
     EXPECT_EQ(vkCtx.device, VK_NULL_HANDLE);
-    rendererWindow = nullptr;
+    engineState.window.rendererWindow = nullptr;
     engineState.clientWidth = 0;
     engineState.clientHeight = 0;
 }

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/win32/wide_text.h"
 #include "engine/engine_audio.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
@@ -29,6 +30,8 @@ namespace {
 
 class WindowsEngineHost final : public EngineHost {
 public:
+    explicit WindowsEngineHost(EngineState& state) : state_(state) {}
+
     void raiseTimerAndPriorities() override {
         timeBeginPeriod(1);
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
@@ -41,7 +44,7 @@ public:
     }
     void createMainWindow() override { tavrin::createMainWindow(); }
     void destroyMainWindow() override { tavrin::destroyMainWindow(); }
-    bool bootScript() override { return bootQsxScript(); }
+    bool bootScript() override { return bootQsxScript(state_); }
     bool loadCursors() override {
         if (!initCursors("ROB.HVB", presentScale)) return false;
         cursorScale = presentScale;
@@ -50,23 +53,28 @@ public:
     }
     void destroyCursors() override { tavrin::destroyCursors(); }
     bool pumpMessages() override { return tavrin::pumpMessages(); }
-    void presentFrame(bool force) override { tavrin::presentFrame(force); }
-    void updateSceneMix() override { tavrin::updateSceneMix(); }
-    void updateFrame() override { tavrin::updateFrame(); }
+    void presentFrame(bool force) override { tavrin::presentFrame(state_, force); }
+    void updateSceneMix() override { tavrin::updateSceneMix(state_); }
+    void updateFrame() override { tavrin::updateFrame(state_); }
     void saveConfiguration() override { saveConfig(engineConfigFileName); }
     void shutdownAudio() override { tavrin::shutdownAudio(); }
+
+private:
+    EngineState& state_;
 };
 
-void installEnginePlatform() {
-    enginePlatform.pumpMessages = [] { return tavrin::pumpMessages(); };
-    enginePlatform.postQuitMessage = [](int exitCode) { PostQuitMessage(exitCode); };
-    enginePlatform.sleepMilliseconds = [](std::uint32_t milliseconds) { Sleep(milliseconds); };
-    enginePlatform.showErrorBox = [](const std::string& text) {
+void installEnginePlatform(EnginePlatform& platform) {
+    platform.pumpMessages = [](EngineState&) { return tavrin::pumpMessages(); };
+    platform.postQuitMessage = [](int exitCode) { PostQuitMessage(exitCode); };
+    platform.sleepMilliseconds = [](std::uint32_t milliseconds) { Sleep(milliseconds); };
+    platform.waitForInput = waitForInputOrTimeout;
+    platform.refreshRate = monitorRefreshRate;
+    platform.showErrorBox = [](const std::string& text) {
         MessageBoxW(nullptr, widen(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
     };
-    enginePlatform.setGameCursor = [] { applyClientCursor(); };
-    enginePlatform.reapplyWindowSize = [] { tavrin::reapplyWindowSize(); };
-    enginePlatform.refreshHoverCursor = [] { tavrin::refreshHoverCursor(); };
+    platform.setGameCursor = [](EngineState&) { applyClientCursor(); };
+    platform.reapplyWindowSize = [](EngineState&) { tavrin::reapplyWindowSize(); };
+    platform.refreshHoverCursor = [](EngineState&) { tavrin::refreshHoverCursor(); };
 }
 
 // The players of this build.
@@ -94,12 +102,11 @@ void installEngineAudio() {
 }  // namespace
 
 void runEngine() {
-    presentWait = waitForInputOrTimeout;
-    refreshRateSource = monitorRefreshRate;
-    installEnginePlatform();
+    EngineState& state = engineState;
+    installEnginePlatform(state.platform);
     installEngineAudio();
-    WindowsEngineHost host;
-    runEngineWith(host);
+    WindowsEngineHost host(state);
+    runEngineWith(state, host);
 }
 
 }  // namespace tavrin

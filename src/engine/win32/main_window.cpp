@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
@@ -210,7 +211,7 @@ void createMainWindow() {
         SetWindowPos(mainWindow, nullptr, 0, 0, engineState.clientWidth + frame.width(),
                      engineState.clientHeight + frame.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    rendererWindow = mainWindow;
+    engineState.window.rendererWindow = mainWindow;
     rethrowWindowProcError();
     if (icon != nullptr) {
         SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -218,7 +219,7 @@ void createMainWindow() {
     }
     if (shellWindowHooks.initMenu != nullptr) shellWindowHooks.initMenu(mainWindow);
 
-    startRenderer(usableRendererBackend(selectRendererBackend()));
+    startRenderer(engineState, usableRendererBackend(engineState, selectRendererBackend()));
 
     ShowWindow(mainWindow, SW_SHOW);
     rethrowWindowProcError();
@@ -248,12 +249,12 @@ void createMainWindow() {
 
 void destroyMainWindow() {
     if (engineState.raycast.active) setDungeonCursorShown(true);
-    shutdownActiveRenderer();
+    shutdownActiveRenderer(engineState);
     if (mainWindow != nullptr) {
         const bool wasOpen = IsWindow(mainWindow) != FALSE;
         if (wasOpen) DestroyWindow(mainWindow);
         mainWindow = nullptr;
-        rendererWindow = nullptr;
+        engineState.window.rendererWindow = nullptr;
         if (wasOpen) {
             // The run is over: the quit message that destruction posted must
             // not close the next message box of this thread (the fatal-error
@@ -362,25 +363,25 @@ LRESULT onWindowResized(HWND window, WPARAM sizeType) {
     const int height = client.bottom - client.top;
     presentScale = presentScaleFor(width, engineState.raycast.active);
     if (!inSizeMove) rebuildCursorsForScale();
-    resizeActiveRenderer(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    resizeActiveRenderer(engineState, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (width != engineState.clientWidth || height != engineState.clientHeight) {
         engineState.clientWidth = width;
         engineState.clientHeight = height;
         // A zero-sized client area is never a width to start with next time.
         if (!configBool("fullscreen", false) && width > 0) appConfig["width"] = width;
-        presentFrame(true);
+        presentFrame(engineState, true);
     }
     return 0;
 }
 
 void onEnterSizeMove() {
     inSizeMove = true;
-    pauseFor(pauseSizeMove);
+    pauseFor(engineState, pauseSizeMove);
 }
 
 void onExitSizeMove(HWND) {
     inSizeMove = false;
-    resumeFor(pauseSizeMove);
+    resumeFor(engineState, pauseSizeMove);
     RECT client;
     if (mainWindow != nullptr && GetClientRect(mainWindow, &client)) {
         presentScale = presentScaleFor(client.right - client.left, engineState.raycast.active);
@@ -390,7 +391,7 @@ void onExitSizeMove(HWND) {
 }
 
 void reapplyWindowSize() {
-    if (!rendererReady || mainWindow == nullptr) return;
+    if (!engineState.window.rendererReady || mainWindow == nullptr) return;
     onWindowResized(mainWindow, SIZE_RESTORED);
     engineState.redraw = true;
 }

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/win32/unique_win_handle.h"
 #include "engine/dungeon_hooks.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/game_input.h"
@@ -47,10 +48,12 @@ public:
     bool consoleMouseWheel(int delta) override {
         return shellWindowHooks.consoleMouseWheel != nullptr && shellWindowHooks.consoleMouseWheel(delta);
     }
-    bool handleEscape() override { return tavrin::handleEscape(); }
-    bool scriptInputActive() override { return qsxInputActive(); }
-    void handleKeyChar(std::uint32_t character) override { tavrin::handleKeyChar(static_cast<char>(character)); }
-    void handleLeftClick(int x, int y) override { tavrin::handleLeftClick(x, y); }
+    bool handleEscape() override { return tavrin::handleEscape(engineState); }
+    bool scriptInputActive() override { return qsxInputActive(engineState); }
+    void handleKeyChar(std::uint32_t character) override {
+        tavrin::handleKeyChar(engineState, static_cast<char>(character));
+    }
+    void handleLeftClick(int x, int y) override { tavrin::handleLeftClick(engineState, x, y); }
     void updateHoverCursor(int x, int y) override { tavrin::updateHoverCursor(POINT{x, y}); }
     void clearRaycastKeys() override {
         if (dungeonHooks.clearRaycastKeys != nullptr) dungeonHooks.clearRaycastKeys();
@@ -80,7 +83,7 @@ public:
 
 WindowInputTargets inputTargets;
 MenuCommandHandler menuCommandHandler = nullptr;
-InputRouter inputRouter(inputTargets);
+InputRouter inputRouter(engineState, inputTargets);
 RawMouseMotion rawMouseMotion;
 UniqueHook mouseHook;
 std::exception_ptr windowProcError;
@@ -103,7 +106,7 @@ void runCloseSequence() {
     } catch (const std::exception& error) {
         reportWindowError("saving the configuration failed", error);
     }
-    quitRequested = true;
+    engineState.window.quitRequested = true;
     stopAllMusic();
     signalAudioStop();
 }
@@ -129,7 +132,7 @@ LRESULT onPaint(HWND window) {
         PAINTSTRUCT* paint;
         ~EndPaintGuard() { EndPaint(window, paint); }
     } guard{window, &paint};
-    presentFrame(true);
+    presentFrame(engineState, true);
     return 0;
 }
 
@@ -183,11 +186,11 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             onExitSizeMove(window);
             return DefWindowProcW(window, message, wParam, lParam);
         case WM_SETFOCUS:
-            resumeFor(pauseFocus);
+            resumeFor(engineState, pauseFocus);
             return 0;
         case WM_KILLFOCUS:
             inputTargets.clearRaycastKeys();
-            pauseFor(pauseFocus);
+            pauseFor(engineState, pauseFocus);
             return 0;
         case WM_PAINT:
             return onPaint(window);
@@ -269,15 +272,15 @@ void rethrowWindowProcError() {
 // Menu mode and timers.
 
 LRESULT onMenuLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    menuMode = true;
-    pauseFor(pauseMenuLoop);
+    engineState.window.menuMode = true;
+    pauseFor(engineState, pauseMenuLoop);
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT onExitMenuLoop(HWND window) {
     SetTimer(window, menuExitTimerId, 50, nullptr);
-    resumeFor(pauseMenuLoop);
+    resumeFor(engineState, pauseMenuLoop);
     return DefWindowProcW(window, WM_EXITMENULOOP, 0, 0);
 }
 
@@ -286,10 +289,10 @@ LRESULT onTimer(HWND window, UINT_PTR timerId) {
     static bool pointerInClient = false;
     if (timerId == menuExitTimerId) {
         KillTimer(window, menuExitTimerId);
-        menuMode = false;
+        engineState.window.menuMode = false;
     } else if (timerId == cursorTimerId) {
         if (cursorsReady) advanceCursorAnimation();
-        if (!menuMode && !engineState.raycast.active) {
+        if (!engineState.window.menuMode && !engineState.raycast.active) {
             POINT pointer;
             if (GetCursorPos(&pointer) && (pointer.x != lastPointer.x || pointer.y != lastPointer.y)) {
                 lastPointer = pointer;
@@ -308,11 +311,11 @@ LRESULT onTimer(HWND window, UINT_PTR timerId) {
 
 LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
     const WORD hitTest = LOWORD(lParam);
-    if (!menuMode && hitTest == HTCLIENT) {
+    if (!engineState.window.menuMode && hitTest == HTCLIENT) {
         SetCursor(currentCursorHandle(gamePointerHidden(engineState)));
         return TRUE;
     }
-    if (menuMode) {
+    if (engineState.window.menuMode) {
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
         return TRUE;
     }
@@ -320,7 +323,7 @@ LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK menuMouseHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code >= 0 && menuMode && wParam == WM_MOUSEMOVE) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (code >= 0 && engineState.window.menuMode && wParam == WM_MOUSEMOVE) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     return CallNextHookEx(mouseHook.get(), code, wParam, lParam);
 }
 
@@ -332,7 +335,7 @@ void removeMenuMouseHook() {
     mouseHook.reset();
 }
 
-void updateHoverCursor(POINT point) { currentCursorKind = hoverCursorKind(point.x, point.y); }
+void updateHoverCursor(POINT point) { currentCursorKind = hoverCursorKind(engineState, point.x, point.y); }
 
 void refreshHoverCursor() {
     POINT pointer;
@@ -343,7 +346,7 @@ void refreshHoverCursor() {
 void applyClientCursor() {
     POINT pointer;
     RECT area;
-    if (mainWindow == nullptr || menuMode || !GetCursorPos(&pointer) || !ScreenToClient(mainWindow, &pointer) ||
+    if (mainWindow == nullptr || engineState.window.menuMode || !GetCursorPos(&pointer) || !ScreenToClient(mainWindow, &pointer) ||
         !GetClientRect(mainWindow, &area) || !PtInRect(&area, pointer)) {
         return;
     }
@@ -368,11 +371,11 @@ bool pumpMessages() {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             // A modal loop may have taken the quit message; the flag still
             // ends the caller's loop, so the game never runs on without a window.
-            return !quitRequested;
+            return !engineState.window.quitRequested;
         }
         if (msg.message == WM_QUIT) {
-            if (!quitRequested) {
-                quitRequested = true;
+            if (!engineState.window.quitRequested) {
+                engineState.window.quitRequested = true;
                 stopAllMusic();
                 signalAudioStop();
             }

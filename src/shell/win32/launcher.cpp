@@ -18,6 +18,7 @@
 #include "core/win32/dib_header.h"
 #include "core/win32/unique_win_handle.h"
 #include "core/win32/wide_text.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
 #include "shell/launcher_choices.h"

@@ -12,6 +12,7 @@
 #include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
 #include "engine/win32/main_window.h"
@@ -84,7 +85,7 @@ public:
         if (shellHooks.applyMusicSettings != nullptr) shellHooks.applyMusicSettings();
     }
     void applyPcmSettings() override { tavrin::applyPcmSettings(); }
-    void switchRendererBackend() override { tavrin::switchRendererBackend(); }
+    void switchRendererBackend() override { tavrin::switchRendererBackend(engineState); }
     void runAboutDialog() override {
         DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(aboutDialogId), window_, aboutDialogProc, 0);
         rethrowWindowProcError();
@@ -133,7 +134,7 @@ public:
         if (shellHooks.applyMusicSettings != nullptr) shellHooks.applyMusicSettings();
     }
     void applyPcmSettings() override { tavrin::applyPcmSettings(); }
-    void switchRendererBackend() override { tavrin::switchRendererBackend(); }
+    void switchRendererBackend() override { tavrin::switchRendererBackend(engineState); }
     void toggleFullscreen() override { tavrin::toggleFullscreen(); }
 };
 
@@ -190,7 +191,7 @@ void addTooltipPair(HWND dialog, HWND tooltip, int control, int label, const wch
 
 void initConfigDialog(HWND dialog) {
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new nlohmann::json(appConfig)));
-    menuMode = true;
+    engineState.window.menuMode = true;
     if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
     centerOnParent(dialog);
 
@@ -319,7 +320,7 @@ LRESULT handleMenuCommand(HWND window, WPARAM wParam) {
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
-            menuMode = true;
+            engineState.window.menuMode = true;
             if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
             centreOnParentClient(dialog);
             // Shared: the static does not destroy the icon it shows, and each
@@ -333,13 +334,13 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                menuMode = false;
+                engineState.window.menuMode = false;
                 EndDialog(dialog, LOWORD(wParam));
                 return TRUE;
             }
             return FALSE;
         case WM_CLOSE:
-            menuMode = false;
+            engineState.window.menuMode = false;
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         default:

@@ -20,6 +20,7 @@
 
 #include "core/asset_root.h"
 #include "core/win32/unique_win_handle.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
 #include "tools/assets/tools_layout.h"
@@ -196,7 +197,7 @@ void toggleToolsFullscreen(HWND window) {
 
 void onCreate(HWND window) {
     state.window = window;
-    menuMode = true;
+    engineState.window.menuMode = true;
     stopWindowTimers();
     state.tabControl = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(toolsTabControlId)),
@@ -226,7 +227,7 @@ void onCreate(HWND window) {
 
 void onDestroy() {
     destroyVdxInfoPage();
-    menuMode = false;
+    engineState.window.menuMode = false;
     startCursorTimer();
     state.window = nullptr;
     state.tabControl = nullptr;
