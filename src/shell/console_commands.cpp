@@ -7,7 +7,9 @@
 #include "core/asset_root.h"
 #include "core/log.h"
 #include "core/rl_index.h"
+#include "engine/engine_control.h"
 #include "engine/engine_instance.h"
+#include "engine/engine_snapshot.h"
 #include "engine/frame_pacing.h"
 #include "engine/game_input.h"
 #include "engine/vdx_playback.h"
@@ -84,49 +86,6 @@ ConsoleServices& consoleServices() {
 }
 
 void resetConsoleServices() { consoleServices() = buildServices(); }
-
-EngineSnapshot captureEngineSnapshot(EngineTime now) {
-    const EngineState& s = engineState;
-    EngineSnapshot snapshot;
-    snapshot.raycastActive = s.raycast.active;
-    snapshot.room = s.room;
-    snapshot.appliedRoom = s.appliedRoom;
-    snapshot.requestedView = s.requestedView;
-    snapshot.appliedView = s.appliedView;
-    snapshot.viewFrame = s.viewFrame;
-    snapshot.viewAnimation = s.viewAnimation;
-    snapshot.lastPresent = s.lastPresent;
-    snapshot.fpsWindowStart = s.fpsWindowStart;
-    snapshot.redraw = s.redraw;
-    snapshot.animationRate = s.animationRate;
-    snapshot.measuredFps = s.measuredFps;
-    snapshot.renderSeconds = s.renderSeconds;
-    snapshot.renderedFrames = s.renderedFrames;
-    snapshot.screenValid = s.screenValid;
-    snapshot.captured = now;
-    return snapshot;
-}
-
-void restoreEngineSnapshot(const EngineSnapshot& snapshot, EngineTime now) {
-    EngineState& s = engineState;
-    const EngineClock::duration elapsed = now - snapshot.captured;
-    s.raycast.active = snapshot.raycastActive;
-    s.room = snapshot.room;
-    s.appliedRoom = snapshot.appliedRoom;
-    s.requestedView = snapshot.requestedView;
-    s.appliedView = snapshot.appliedView;
-    s.viewFrame = snapshot.viewFrame;
-    s.viewAnimation = snapshot.viewAnimation;
-    if (s.viewAnimation.start != EngineTime{}) s.viewAnimation.start += elapsed;
-    s.lastPresent = snapshot.lastPresent;
-    s.fpsWindowStart = snapshot.fpsWindowStart;
-    s.animationRate = snapshot.animationRate;
-    s.measuredFps = snapshot.measuredFps;
-    s.renderSeconds = snapshot.renderSeconds;
-    s.renderedFrames = snapshot.renderedFrames;
-    s.redraw = true;
-    s.screenValid = snapshot.screenValid;
-}
 
 void executeConsoleCommand(const std::string& rawLine) {
     const std::string line = trimWhitespace(rawLine);
@@ -212,12 +171,10 @@ void consolePlay(const std::string& argument) {
     }
 
     ConsoleState& state = consoleState();
-    const EngineSnapshot snapshot = captureEngineSnapshot(engineNow());
+    const EngineSnapshot snapshot = captureEngineSnapshot(engineState, engineNow());
     state.busy = true;
     showConsole(false);
-    engineState.raycast.active = false;
-    engineState.screenValid = false;
-    engineState.redraw = true;
+    setViewAsideForConsole(engineState);
     try {
         logFormatted("ENGINE", "console VDX playback begin: {}/{}", archive, name);
         services.playToEnd(archive + "/" + name + ".VDX", *video);
@@ -227,7 +184,7 @@ void consolePlay(const std::string& argument) {
     } catch (...) {
         logFormatted("CONSOLE", "play {}/{} failed during decode: unknown error", archive, name);
     }
-    restoreEngineSnapshot(snapshot, engineNow());
+    restoreEngineSnapshot(engineState, snapshot, engineNow());
     services.presentFrame(true);
     state.busy = false;
     state.open = true;

@@ -1,6 +1,6 @@
 #pragma once
-// The console's commands HELP, LIST, PLAY and SOLVE, and the engine snapshot
-// PLAY keeps while its video plays. Every outcome is a log line. UI thread.
+// The console's commands HELP, LIST, PLAY and SOLVE. Every outcome is a log
+// line. UI thread.
 
 #include <functional>
 #include <string>
@@ -26,30 +26,6 @@ struct ConsoleServices {
 ConsoleServices& consoleServices();
 // Puts every service back to the build's own.
 void resetConsoleServices();
-
-struct EngineSnapshot {
-    bool raycastActive = false;
-    std::string room;
-    std::string appliedRoom;
-    std::string requestedView;
-    std::string appliedView;
-    std::uint64_t viewFrame = 0;
-    ViewAnimation viewAnimation;
-    EngineTime lastPresent{};
-    EngineTime fpsWindowStart{};
-    bool redraw = false;
-    double animationRate = 0.0;
-    double measuredFps = 0.0;
-    double renderSeconds = 0.0;
-    std::uint32_t renderedFrames = 0;
-    bool screenValid = false;
-    EngineTime captured{};
-};
-
-EngineSnapshot captureEngineSnapshot(EngineTime now);
-// Writes the snapshot back; a running animation's start moves on by the time
-// since the capture, so it resumes where it stopped.
-void restoreEngineSnapshot(const EngineSnapshot& snapshot, EngineTime now);
 
 void executeConsoleCommand(const std::string& line);
 void consoleHelp();

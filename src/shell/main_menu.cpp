@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "engine/engine_instance.h"
-#include "engine/engine_state.h"
+#include "engine/engine_control.h"
 
 namespace tavrin {
 namespace {
@@ -29,7 +28,7 @@ const std::vector<MenuDefinition>& menuBarLayout() {
     return layout;
 }
 
-long runMenuCommand(int id, MenuActions& actions) {
+long runMenuCommand(EngineState& state, int id, MenuActions& actions) {
     switch (static_cast<MenuCommand>(id)) {
         case MenuCommand::Load:
         case MenuCommand::Save:
@@ -37,7 +36,7 @@ long runMenuCommand(int id, MenuActions& actions) {
             break;
         case MenuCommand::Exit:
             saveOrReport(actions);
-            engineState.window.quitRequested = true;
+            requestQuit(state);
             actions.stopAllMusic();
             actions.signalAudioStop();
             actions.postClose();
@@ -51,13 +50,14 @@ long runMenuCommand(int id, MenuActions& actions) {
         case MenuCommand::Config: {
             // Menu mode ends with the dialog whatever happens inside it.
             struct EndMenuMode {
-                ~EndMenuMode() { engineState.window.menuMode = false; }
-            } endMenuMode;
+                EngineState& state;
+                ~EndMenuMode() { setMenuMode(state, false); }
+            } endMenuMode{state};
             if (actions.runConfigDialog()) {
                 actions.applyMusicSettings();
                 actions.applyPcmSettings();
                 actions.switchRendererBackend();
-                engineState.redraw = true;
+                requestRedraw(state);
                 saveOrReport(actions);
             }
             break;
@@ -69,10 +69,11 @@ long runMenuCommand(int id, MenuActions& actions) {
             actions.openProjectPage();
             break;
         case MenuCommand::CheckForUpdates: {
-            engineState.window.menuMode = true;
+            setMenuMode(state, true);
             struct EndMenuMode {
-                ~EndMenuMode() { engineState.window.menuMode = false; }
-            } endMenuMode;
+                EngineState& state;
+                ~EndMenuMode() { setMenuMode(state, false); }
+            } endMenuMode{state};
             actions.killMenuExitTimer();
             actions.showUpdateDialog();
             break;

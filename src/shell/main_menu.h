@@ -9,6 +9,8 @@
 
 namespace tavrin {
 
+struct EngineState;
+
 enum class MenuCommand : int {
     Load = 1,
     Save = 2,
@@ -62,7 +64,8 @@ public:
 // The title of the box that reports a configuration that could not be saved.
 inline constexpr std::string_view saveFailedTitle = "Cannot save settings";
 
-// Runs the command with this id; ids outside 1..9 do nothing. Always 0.
-long runMenuCommand(int id, MenuActions& actions);
+// Runs the command with this id on the engine state; ids outside 1..9 do
+// nothing. Always 0.
+long runMenuCommand(EngineState& state, int id, MenuActions& actions);
 
 }  // namespace tavrin

@@ -199,13 +199,6 @@ TEST_F(ConsoleCommands, PlayRestoresTheEngineAndMovesAnimationStarts) {
     EXPECT_EQ(engineState.lastPresent, fakeNow - std::chrono::seconds(10) - std::chrono::milliseconds(5));
 }
 
-TEST_F(ConsoleCommands, AnUnsetAnimationStartStaysUnset) {
-    engineState.viewAnimation = {false, EngineTime{}, 0};
-    const EngineSnapshot snapshot = captureEngineSnapshot(fakeNow);
-    restoreEngineSnapshot(snapshot, fakeNow + std::chrono::seconds(3));
-    EXPECT_EQ(engineState.viewAnimation.start, EngineTime{});
-}
-
 TEST_F(ConsoleCommands, PlaybackFailureIsLoggedAndTheStateStillComesBack) {
     engineState.appliedView = "before";
     consoleServices().playToEnd = [](const std::string&, VdxVideo&) {

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_instance.h"
+#include "engine/engine_control.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
 namespace {
 
 struct RecordingActions final : MenuActions {
+    explicit RecordingActions(const EngineState& state) : engine(state) {}
+    const EngineState& engine;  // what the dialogs see of the engine
     std::vector<std::string> calls;
     bool configResult = false;
     bool saveFails = false;
@@ -21,10 +23,10 @@ struct RecordingActions final : MenuActions {
 
     void saveConfig() override {
         calls.push_back("save");
-        quitAtSave = engineState.window.quitRequested;
+        quitAtSave = quitRequested(engine);
         if (saveFails) throw std::runtime_error("Failed to replace configuration file: config.json");
     }
-    void stopAllMusic() override { calls.push_back("stop music" + std::string(engineState.window.quitRequested ? " quitting" : "")); }
+    void stopAllMusic() override { calls.push_back("stop music" + std::string(quitRequested(engine) ? " quitting" : "")); }
     void signalAudioStop() override { calls.push_back("signal audio stop"); }
     void postClose() override { calls.push_back("post close"); }
     void showError(const std::string& title, const std::string& text) override {
@@ -42,21 +44,16 @@ struct RecordingActions final : MenuActions {
     void runAboutDialog() override { calls.push_back("about"); }
     void openProjectPage() override { calls.push_back("project page"); }
     void showUpdateDialog() override {
-        menuModeInDialog = engineState.window.menuMode;
+        menuModeInDialog = menuModeActive(engine);
         calls.push_back("update dialog");
     }
     void killMenuExitTimer() override { calls.push_back("kill menu timer"); }
 };
 
 struct MenuCommands : ::testing::Test {
-    RecordingActions actions;
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        engineState.window.quitRequested = false;
-        engineState.window.menuMode = false;
-        engineState.redraw = false;
-    }
+    EngineState state;
+    RecordingActions actions{state};
+    void SetUp() override { state.redraw = false; }
 };
 
 TEST(MenuLayout, FileToolsHelpWithTheirItemsAndSeparators) {
@@ -93,63 +90,65 @@ TEST_F(MenuCommands, EachIdReachesItsAction) {
         {6, {"config dialog"}},
     };
     for (const Case& c : cases) {
-        RecordingActions fresh;
-        engineState.window.menuMode = true;
-        EXPECT_EQ(runMenuCommand(c.id, fresh), 0) << c.id;
+        EngineState state;
+        state.redraw = false;
+        RecordingActions fresh(state);
+        setMenuMode(state, true);
+        EXPECT_EQ(runMenuCommand(state, c.id, fresh), 0) << c.id;
         EXPECT_EQ(fresh.calls, c.calls) << c.id;
-        EXPECT_FALSE(engineState.window.quitRequested) << c.id;
-        EXPECT_FALSE(engineState.redraw) << c.id;
+        EXPECT_FALSE(state.window.quitRequested) << c.id;
+        EXPECT_FALSE(state.redraw) << c.id;
     }
 }
 
 TEST_F(MenuCommands, ExitSavesBeforeQuittingThenStopsAudioAndCloses) {
-    runMenuCommand(3, actions);
+    runMenuCommand(state, 3, actions);
     EXPECT_EQ(actions.calls,
               (std::vector<std::string>{"save", "stop music quitting", "signal audio stop", "post close"}));
     EXPECT_FALSE(actions.quitAtSave);
-    EXPECT_TRUE(engineState.window.quitRequested);
+    EXPECT_TRUE(state.window.quitRequested);
 }
 
 TEST_F(MenuCommands, ExitShowsAFailedSaveAndStillCloses) {
     actions.saveFails = true;
-    runMenuCommand(3, actions);
+    runMenuCommand(state, 3, actions);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{
                                  "save", "error Cannot save settings: Failed to replace configuration file: config.json",
                                  "stop music quitting", "signal audio stop", "post close"}));
-    EXPECT_TRUE(engineState.window.quitRequested);
+    EXPECT_TRUE(state.window.quitRequested);
 }
 
 TEST_F(MenuCommands, ConfigOkAppliesRedrawsAndSavesAndEndsMenuMode) {
     actions.configResult = true;
-    engineState.window.menuMode = true;
-    runMenuCommand(6, actions);
+    state.window.menuMode = true;
+    runMenuCommand(state, 6, actions);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"config dialog", "apply music", "apply pcm", "switch renderer",
                                                         "save"}));
-    EXPECT_TRUE(engineState.redraw);
-    EXPECT_FALSE(engineState.window.menuMode);
+    EXPECT_TRUE(state.redraw);
+    EXPECT_FALSE(state.window.menuMode);
 }
 
 TEST_F(MenuCommands, ConfigCancelAppliesNothingAndEndsMenuMode) {
-    engineState.window.menuMode = true;
-    runMenuCommand(6, actions);
+    state.window.menuMode = true;
+    runMenuCommand(state, 6, actions);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"config dialog"}));
-    EXPECT_FALSE(engineState.window.menuMode);
+    EXPECT_FALSE(state.window.menuMode);
 }
 
 TEST_F(MenuCommands, ConfigOkWithAFailedSaveIsShownAndTheGameGoesOn) {
     actions.configResult = true;
     actions.saveFails = true;
-    engineState.window.menuMode = true;
-    EXPECT_NO_THROW(runMenuCommand(6, actions));
+    state.window.menuMode = true;
+    EXPECT_NO_THROW(runMenuCommand(state, 6, actions));
     EXPECT_EQ(actions.calls.back(), "error Cannot save settings: Failed to replace configuration file: config.json");
-    EXPECT_FALSE(engineState.window.quitRequested);
-    EXPECT_FALSE(engineState.window.menuMode);
+    EXPECT_FALSE(state.window.quitRequested);
+    EXPECT_FALSE(state.window.menuMode);
 }
 
 TEST_F(MenuCommands, UpdateCheckKeepsMenuModeWhileOpen) {
-    runMenuCommand(9, actions);
+    runMenuCommand(state, 9, actions);
     EXPECT_TRUE(actions.menuModeInDialog);
-    EXPECT_FALSE(engineState.window.menuMode);
+    EXPECT_FALSE(state.window.menuMode);
 }
 
 }  // namespace

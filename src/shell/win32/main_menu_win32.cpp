@@ -12,6 +12,7 @@
 #include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
+#include "engine/engine_control.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/renderer_selection.h"
@@ -191,7 +192,7 @@ void addTooltipPair(HWND dialog, HWND tooltip, int control, int label, const wch
 
 void initConfigDialog(HWND dialog) {
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new nlohmann::json(appConfig)));
-    engineState.window.menuMode = true;
+    setMenuMode(engineState, true);
     if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
     centerOnParent(dialog);
 
@@ -314,13 +315,13 @@ void initMenu(HWND window) {
 
 LRESULT handleMenuCommand(HWND window, WPARAM wParam) {
     WindowMenuActions actions(window);
-    return runMenuCommand(LOWORD(wParam), actions);
+    return runMenuCommand(engineState, LOWORD(wParam), actions);
 }
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG: {
-            engineState.window.menuMode = true;
+            setMenuMode(engineState, true);
             if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
             centreOnParentClient(dialog);
             // Shared: the static does not destroy the icon it shows, and each
@@ -334,13 +335,13 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                engineState.window.menuMode = false;
+                setMenuMode(engineState, false);
                 EndDialog(dialog, LOWORD(wParam));
                 return TRUE;
             }
             return FALSE;
         case WM_CLOSE:
-            engineState.window.menuMode = false;
+            setMenuMode(engineState, false);
             EndDialog(dialog, IDCANCEL);
             return TRUE;
         default:

@@ -20,6 +20,7 @@
 
 #include "core/asset_root.h"
 #include "core/win32/unique_win_handle.h"
+#include "engine/engine_control.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/win32/main_window.h"
@@ -197,7 +198,7 @@ void toggleToolsFullscreen(HWND window) {
 
 void onCreate(HWND window) {
     state.window = window;
-    engineState.window.menuMode = true;
+    setMenuMode(engineState, true);
     stopWindowTimers();
     state.tabControl = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(toolsTabControlId)),
@@ -227,7 +228,7 @@ void onCreate(HWND window) {
 
 void onDestroy() {
     destroyVdxInfoPage();
-    engineState.window.menuMode = false;
+    setMenuMode(engineState, false);
     startCursorTimer();
     state.window = nullptr;
     state.tabControl = nullptr;
