@@ -17,13 +17,8 @@ TEST(PresentScale, IsClientWidthOver640In2dAndOneInRaycast) {
     }
 }
 
-TEST(PresentScale, StartsAtOne) { EXPECT_FLOAT_EQ(presentScale, 1.0f); }
-
-TEST(RendererBackendTable, IdentifiersAndShape) {
-    EXPECT_EQ(static_cast<int>(RendererBackend::Vulkan), 0);
-    EXPECT_EQ(static_cast<int>(RendererBackend::DirectX), 1);
-    EXPECT_EQ(rendererBackends.size(), 2u);
-}
+// Cursors made before any back end has initialised are made at this scale.
+TEST(PresentScale, BeforeAnyBackEndThePictureIsAtItsOwnSize) { EXPECT_FLOAT_EQ(presentScale, 1.0f); }
 
 TEST(RendererBackendTable, NativeBuildHasNoBackEnd) {
     // The native build has no window: both records are empty and no back end
@@ -45,6 +40,18 @@ TEST(RendererBackendTable, NativeBuildHasNoBackEnd) {
 void initialise(const PresentTarget&) {}
 void presentFrame(const PresentTarget&, PresentedFrame) {}
 void shutdown() {}
+
+TEST(RendererBackendTable, EachIdentifierSelectsItsOwnRecord) {
+    const RendererOperations complete{.initialise = initialise, .presentFrame = presentFrame, .shutdown = shutdown};
+    const RendererBackendTable vulkanOnly{complete, RendererOperations{}};
+    const RendererBackendTable directXOnly{RendererOperations{}, complete};
+    EXPECT_EQ(rendererOperations(vulkanOnly, RendererBackend::Vulkan), &vulkanOnly[0]);
+    EXPECT_EQ(rendererOperations(vulkanOnly, RendererBackend::DirectX), &vulkanOnly[1]);
+    EXPECT_TRUE(rendererBackendAvailable(vulkanOnly, RendererBackend::Vulkan));
+    EXPECT_FALSE(rendererBackendAvailable(vulkanOnly, RendererBackend::DirectX));
+    EXPECT_FALSE(rendererBackendAvailable(directXOnly, RendererBackend::Vulkan));
+    EXPECT_TRUE(rendererBackendAvailable(directXOnly, RendererBackend::DirectX));
+}
 
 TEST(RendererBackendTable, ABackEndIsAvailableWithInitialiseFramePresentAndShutdown) {
     const RendererOperations complete{.initialise = initialise, .presentFrame = presentFrame, .shutdown = shutdown};

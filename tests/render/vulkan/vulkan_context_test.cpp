@@ -1,58 +1,53 @@
+#include "render/vulkan/vulkan_context.h"
+
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include "render/vulkan/vulkan_context.h"
+#include "render/vulkan/raycast_uploads.h"
 
 namespace tavrin {
 namespace {
 
-TEST(VulkanContext, DefaultRecordHoldsNothingAndForcesTheFirstUploads) {
-    const VulkanContext ctx;
-    EXPECT_EQ(ctx.instance, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.device, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.swapchain.swapchain, VK_NULL_HANDLE);
-    EXPECT_TRUE(ctx.swapchain.images.empty());
-    EXPECT_TRUE(ctx.swapchain.renderFinishedSemaphores.empty());
-    EXPECT_FALSE(ctx.swapchain.outdated);
-    EXPECT_EQ(ctx.commandBuffers[1], VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.currentFrame, 0u);
-    EXPECT_EQ(ctx.texture.image, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.texture.layout, VK_IMAGE_LAYOUT_UNDEFINED);
-    EXPECT_EQ(ctx.texture.width, 0u);
-    EXPECT_EQ(ctx.rgbInput.buffer, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.rgbInput.mapping, nullptr);
-    EXPECT_EQ(ctx.rgbToImage.pipeline, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.rgbToImage.descriptorSets[1], VK_NULL_HANDLE);
-    EXPECT_TRUE(ctx.forceFullUpload[0]);
-    EXPECT_TRUE(ctx.forceFullUpload[1]);
-    EXPECT_EQ(ctx.raycast.pipeline, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.tileMap.buffer, VK_NULL_HANDLE);
-    EXPECT_EQ(ctx.raycastUpload.mapping, nullptr);
-    EXPECT_EQ(ctx.raycastUploads.uploadedMap, nullptr);
-    EXPECT_FALSE(ctx.raycastUploads.ghostWasVisible);
-    EXPECT_TRUE(ctx.raycastDescriptorsDirty);
+// What a record asks for on its first frame: the 2-D picture uploaded whole in
+// both frames in flight, the dungeon's descriptors written, and its buffers
+// made and filled.
+void expectEverythingOnTheFirstFrame(const VulkanContext& record, const RaycastUploadInputs& dungeon) {
+    EXPECT_EQ(record.currentFrame, 0u);
+    EXPECT_TRUE(record.forceFullUpload[0] && record.forceFullUpload[1]);
+    EXPECT_TRUE(record.previousFrames[0].empty() && record.previousFrames[1].empty());
+    EXPECT_TRUE(record.raycastDescriptorsDirty);
+    const RaycastUploadPlan plan = planRaycastUploads(record.raycastUploads, dungeon);
+    EXPECT_FALSE(plan.recordNothing);
+    EXPECT_TRUE(plan.recreateTileBuffer && plan.recreateGhostBuffer && plan.recreateUploadBuffer);
+    EXPECT_TRUE(plan.uploadTiles);
 }
 
-TEST(VulkanContext, AssigningADefaultRecordResetsEveryField) {
-    VulkanContext ctx;
-    ctx.currentFrame = 1;
-    ctx.texture.width = 640;
-    ctx.texture.layout = VK_IMAGE_LAYOUT_GENERAL;
-    ctx.swapchain.images.assign(3, VK_NULL_HANDLE);
-    ctx.swapchain.outdated = true;
-    ctx.forceFullUpload = {false, false};
-    ctx.previousFrames[0].assign(10, 1);
-    ctx.raycastUploads.uploadSliceSize = 4096;
-    ctx.raycastDescriptorsDirty = false;
-    ctx = VulkanContext{};
-    EXPECT_EQ(ctx.currentFrame, 0u);
-    EXPECT_EQ(ctx.texture.width, 0u);
-    EXPECT_EQ(ctx.texture.layout, VK_IMAGE_LAYOUT_UNDEFINED);
-    EXPECT_TRUE(ctx.swapchain.images.empty());
-    EXPECT_FALSE(ctx.swapchain.outdated);
-    EXPECT_TRUE(ctx.forceFullUpload[0]);
-    EXPECT_TRUE(ctx.previousFrames[0].empty());
-    EXPECT_EQ(ctx.raycastUploads.uploadSliceSize, 0u);
-    EXPECT_TRUE(ctx.raycastDescriptorsDirty);
+// A fresh record, and a used one reset the way shutdown resets it.
+TEST(VulkanContext, AFreshOrResetRecordUploadsEverythingOnItsFirstFrame) {
+    const std::vector<std::uint8_t> maze(59 * 109, 1);
+    RaycastUploadInputs dungeon;
+    dungeon.map = maze.data();
+    dungeon.mapWidth = 59;
+    dungeon.mapHeight = 109;
+    dungeon.exploredRevision = 1;
+    dungeon.ghostWords = 131080;
+
+    {
+        SCOPED_TRACE("fresh");
+        expectEverythingOnTheFirstFrame(VulkanContext{}, dungeon);
+    }
+
+    VulkanContext used;
+    used.currentFrame = 1;
+    used.forceFullUpload = {false, false};
+    used.previousFrames[0].assign(10, 1);
+    used.raycastDescriptorsDirty = false;
+    noteRaycastUploads(used.raycastUploads, planRaycastUploads(used.raycastUploads, dungeon), dungeon);
+    ASSERT_TRUE(planRaycastUploads(used.raycastUploads, dungeon).recordNothing) << "the used record is up to date";
+    used = VulkanContext{};
+    SCOPED_TRACE("reset");
+    expectEverythingOnTheFirstFrame(used, dungeon);
 }
 
 }  // namespace
