@@ -13,13 +13,16 @@ grep -q 'file format pei-x86-64' "$dir/headers.txt" || fail "not an x86-64 image
 grep -q '^Subsystem[[:space:]]*00000003' "$dir/headers.txt" || fail "not a console program"
 
 # Every imported DLL must be one the system provides (Wine's system32 holds
-# them too); a runtime DLL such as libstdc++-6.dll or zlib1.dll is not.
+# them too, API sets aside); a runtime DLL such as libstdc++-6.dll or zlib1.dll is not.
 system32="${WINEPREFIX:?}/drive_c/windows/system32"
 imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' "$dir/headers.txt")"
 [[ -n "$imports" ]] || fail "no imports found"
 for dll in $imports; do
     lower="${dll,,}"
     [[ "$lower" == lib* || "$lower" == zlib* ]] && fail "imports the library DLL $dll"
+    # An API set name (api-ms-win-core-*) is no file: the system's loader maps
+    # it to the system DLL that implements it (Wine's does so too).
+    [[ "$lower" == api-ms-win-core-*.dll ]] && continue
     [[ -e "$system32/$lower" ]] || fail "imports $dll, which is not a system DLL"
 done
 

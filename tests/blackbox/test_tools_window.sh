@@ -183,9 +183,9 @@ for b in data:
     h = ((h ^ b) * 0x100000001b3) % 2**64
 print(f"{h:016x}-{len(data)}")' "$clip")"
 mask="$dir/data/ActorMasks/$key/00001.vdxmask"
-wait_until 60 test -f "$mask" || true
-if [[ -f "$mask" ]]; then
-    python3 - "$mask" <<'PY' || fail "00001.vdxmask does not hold the stroke"
+# The mask file is written as the stroke goes: wait until it holds all of it.
+mask_holds_stroke() {
+    python3 - "$mask" 2>"$dir/mask-check.err" <<'PY'
 import json, sys
 f = json.load(open(sys.argv[1]))
 assert f["frame"] == 1 and f["chunk"] == 2 and f["width"] == 32 and f["height"] == 16, f
@@ -195,6 +195,10 @@ for length, value in f["edits_rle"]:
 want = [255 if (x <= 13 and y <= 5) else 0 for y in range(16) for x in range(32)]
 assert edits == want, [(i % 32, i // 32) for i in range(512) if edits[i] != want[i]][:10]
 PY
+}
+wait_until 60 mask_holds_stroke || true
+if [[ -f "$mask" ]]; then
+    mask_holds_stroke || fail "00001.vdxmask does not hold the stroke: $(tail -1 "$dir/mask-check.err")"
     cmp -s "$dir/data/ActorMasks/$key/source.vdx" "$clip" || fail "source.vdx is not the video"
 else
     fail "the stroke wrote no $mask (status: $(driver control-text "$tools" 1032))"
