@@ -375,7 +375,6 @@ bool oplPass(EngineControl& engine, RenderStream& stream, OplMidiPlayer& player,
 
     feed(engine, stream, events, more, render);
     const bool cut = interrupted(events);
-    if (cut) answerWaitingStop(engine);
     if (!request.transient && !replacedByNewBackgroundSong(engine, request)) {
         // A song that played to its end starts from its beginning when it
         // is asked for again (as does the next pass of a loop); a cut one
@@ -383,6 +382,9 @@ bool oplPass(EngineControl& engine, RenderStream& stream, OplMidiPlayer& player,
         const bool fromStart = ended || (!cut && request.loop);
         musicState.savedPosition.store(fromStart ? 0.0 : player.positionTell());
     }
+    // Answered once the position is kept, so a stop that has returned
+    // finds it there.
+    if (cut) answerWaitingStop(engine);
     endPass(engine, stream, [&] { player.panic(); }, [&player](void* buffer, std::uint32_t frames) {
         renderOplRelease(player, static_cast<std::int16_t*>(buffer), frames);
     });
