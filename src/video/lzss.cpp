@@ -91,14 +91,19 @@ inline void copyReference(std::uint8_t* out, std::size_t at, std::size_t length,
 template <bool shuffled>
 std::string_view expandLzss(std::span<const std::uint8_t> input, std::uint8_t lengthMask, std::uint8_t lengthBits,
                             std::uint64_t maxOutput, std::vector<std::uint8_t>& output) {
-    output.clear();
-    if (lengthBits == 0 || lengthBits > 8) return lzssBadBitCount;
+    if (lengthBits == 0 || lengthBits > 8) {
+        output.clear();
+        return lzssBadBitCount;
+    }
 
     const std::uint64_t inputSize = input.size();
-    const std::uint64_t reserve = inputSize > maxOutput / 4 ? maxOutput : inputSize * 4;
+    const std::uint64_t reserve = inputSize > maxOutput / 2 ? maxOutput : inputSize * 2;
     // The output is written through a pointer into a buffer sized ahead and
-    // cut to the produced length at the end.
-    output.resize(static_cast<std::size_t>(std::max<std::uint64_t>(reserve, 64)));
+    // cut to the produced length at the end. Every byte is written before it
+    // is read, so the bytes a reused buffer already holds need no clearing:
+    // only what it grows by is zeroed.
+    const std::size_t ahead = static_cast<std::size_t>(std::max<std::uint64_t>(reserve, 64));
+    if (output.size() < ahead) output.resize(ahead);
     std::uint8_t* out = output.data();
     std::size_t produced = 0;
     auto room = [&](std::size_t needed) {

@@ -44,19 +44,26 @@ struct BandCopy {
     VdxWriteAhead indicesAhead;  // with `indices` only
     bool askAhead = true;
 
+    // The memory asked for ahead: the next bands after what is copied.
+    void boundAhead() {
+        const std::size_t until = copied + bandsAhead * band;
+        rgbAhead.bound(3 * copied, 3 * until);
+        if (indices) indicesAhead.bound(copied, until);
+    }
+
     // Makes pixels [0, end) copied, going on to the end of a band. Each call
     // also asks for a little of the next bands' memory, ahead of the copy.
     void through(std::size_t end) {
         if (askAhead) {
-            const std::size_t until = copied + bandsAhead * band;
-            rgbAhead.ask(3 * copied, 3 * until, 2);
-            if (indices) indicesAhead.ask(copied, until, 1);
+            rgbAhead.ask(2);
+            if (indices) indicesAhead.ask(1);
         }
         if (end <= copied) return;
         const std::size_t to = std::min(pixels, (end + band - 1) / band * band);
         std::memcpy(rgb + 3 * copied, fromRgb + 3 * copied, 3 * (to - copied));
         if (indices) std::memcpy(indices + copied, fromIndices + copied, to - copied);
         copied = to;
+        if (askAhead) boundAhead();
     }
 };
 
@@ -88,6 +95,52 @@ struct PlainWriter {
         } else {
             writeTwoColourTileOn<path, false, true>(nullptr, rgb, width, position, set, clear, pattern, colours,
                                                     palette);
+        }
+    }
+
+    void solid(std::size_t position, std::uint8_t colour, std::size_t count) {
+        if constexpr (copying) copy->through(position + 3 * width + 4 * count);
+        if constexpr (std::endian::native == std::endian::little) {
+            // A tile row of one colour: four index bytes and twelve RGB bytes.
+            // Locals, so that the stores cannot be taken to change them.
+            const std::uint32_t index = colour * 0x01010101u;
+            const std::uint64_t low = colours.low[colour];
+            const std::uint32_t high = colours.high[colour];
+            std::uint8_t* const indexOut = indices;
+            std::uint8_t* const rgbOut = rgb;
+            const std::size_t rowPixels = width;
+            auto tileRow = [&](std::size_t at) {
+                if (indexOut) std::memcpy(indexOut + at, &index, 4);
+                std::memcpy(rgbOut + 3 * at, &low, 8);
+                std::memcpy(rgbOut + 3 * at + 8, &high, 4);
+            };
+            for (std::size_t t = 0; t < count; ++t, position += 4) {
+#if defined(__GNUC__)
+                // Runs are short (one to ten tiles): kept from being turned
+                // into vector code whose set-up costs more than the run.
+                asm("" : "+r"(position));
+#endif
+                tileRow(position);
+                tileRow(position + rowPixels);
+                tileRow(position + 2 * rowPixels);
+                tileRow(position + 3 * rowPixels);
+            }
+        } else {
+            for (std::size_t t = 0; t < count; ++t, position += 4) twoColour(position, colour, colour, 0xFFFF);
+        }
+    }
+
+    void pixels(std::size_t position, const std::uint8_t* tile) {
+#if defined(__x86_64__)
+        if constexpr (path == VdxPaintPath::avx2) {
+            if constexpr (copying) copy->through(position + 3 * width + 4);
+            writeManyColourTileAvx2(indices, rgb, width, position, tile, colours);
+            return;
+        }
+#endif
+        for (unsigned r = 0; r < 4; ++r, position += width, tile += 4) {
+            row(position, static_cast<std::uint32_t>(tile[0]) | static_cast<std::uint32_t>(tile[1]) << 8 |
+                              static_cast<std::uint32_t>(tile[2]) << 16 | static_cast<std::uint32_t>(tile[3]) << 24);
         }
     }
 
@@ -198,6 +251,7 @@ bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<
     copy.askAhead = outputs == VdxOutputs::uncached;
     copy.rgbAhead = VdxWriteAhead(rgb.data(), rgb.size());
     if (copy.indices) copy.indicesAhead = VdxWriteAhead(index.data(), index.size());
+    if (copy.askAhead) copy.boundAhead();
     const bool applied = applyDelta(payload, palette, rgb, width, index, protect, {}, &copy);
     // What the walk did not reach (all of it when the checks failed).
     std::memcpy(rgb.data() + 3 * copy.copied, previousRgb.data() + 3 * copy.copied, rgb.size() - 3 * copy.copied);

@@ -56,7 +56,10 @@ bool applyVdxDeltaOverPrevious(std::span<const std::uint8_t> payload, std::span<
 // A writer may also offer: begin(), called once the palette update is done;
 // row(position, word) for four pixels of one row inside the picture, byte c of
 // the word being column c's colour; twoColour(position, set, clear, pattern)
-// for a whole tile inside the picture whose top-left pixel is `position`.
+// for a whole tile inside the picture whose top-left pixel is `position`;
+// solid(position, colour, count) for `count` solid tiles of one colour side by
+// side, all inside the picture; pixels(position, colours) for a whole tile
+// inside the picture with its sixteen colours, rows of four, top left first.
 template <class Writer>
 bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::uint8_t> palette,
                          std::int64_t width, std::int64_t height, Writer&& write) {
@@ -133,7 +136,25 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
         }
         x += 4;
     };
+    // `count` solid tiles of one colour from the cursor on.
+    auto solidTiles = [&](std::uint8_t colour, std::int64_t count) {
+        if constexpr (requires { write.solid(std::size_t{}, colour, std::size_t{}); }) {
+            if (x + 4 * count <= width && y + 4 <= height) {
+                write.solid(static_cast<std::size_t>(y * width + x), colour, static_cast<std::size_t>(count));
+                x += 4 * count;
+                return;
+            }
+        }
+        for (std::int64_t t = 0; t < count; ++t) patternTile(0xFFFF, colour, colour);
+    };
     auto pixelsTile = [&](const std::uint8_t* colours) {
+        if constexpr (requires { write.pixels(std::size_t{}, colours); }) {
+            if (inside()) {
+                write.pixels(static_cast<std::size_t>(y * width + x), colours);
+                x += 4;
+                return;
+            }
+        }
         auto rowWord = [colours](unsigned r) {
             const std::uint8_t* q = colours + 4 * r;
             return static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
@@ -166,12 +187,12 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             x += 4 * (op - 0x62);
         } else if (op <= 0x75) {
             if (left < 1) return false;
-            for (int t = 0; t < op - 0x6B; ++t) patternTile(0xFFFF, p[at], p[at]);
+            solidTiles(p[at], op - 0x6B);
             at += 1;
         } else if (op <= 0x7F) {
             const std::size_t count = op - 0x75u;
             if (left < count) return false;
-            for (std::size_t t = 0; t < count; ++t) patternTile(0xFFFF, p[at + t], p[at + t]);
+            for (std::size_t t = 0; t < count; ++t) solidTiles(p[at + t], 1);
             at += count;
         } else {
             if (left < 3) return false;

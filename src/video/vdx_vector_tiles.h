@@ -84,6 +84,17 @@ inline void writeTwoColourTileSse2(std::uint8_t* index, std::uint8_t* rgb, std::
     }
 }
 
+// The four rows of a tile's indices, four bytes each from `rows`, into an
+// index plane `width` bytes wide.
+TAVRIN_AVX2 inline void storeIndexTileRows(std::uint8_t* out, std::size_t width, __m128i rows) {
+    const int r0 = _mm_cvtsi128_si32(rows), r1 = _mm_extract_epi32(rows, 1), r2 = _mm_extract_epi32(rows, 2),
+              r3 = _mm_extract_epi32(rows, 3);
+    std::memcpy(out, &r0, 4);
+    std::memcpy(out + width, &r1, 4);
+    std::memcpy(out + 2 * width, &r2, 4);
+    std::memcpy(out + 3 * width, &r3, 4);
+}
+
 // The same with the selection spread by byte shuffles and rows stored as
 // elements straight from the register.
 template <bool hasIndex, bool hasRgb>
@@ -95,13 +106,7 @@ TAVRIN_AVX2 inline void writeTwoColourTileAvx2(std::uint8_t* index, std::uint8_t
         const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
         const __m128i diff = _mm_xor_si128(_mm_set1_epi8(static_cast<char>(a)), vb);
         const __m128i rows = _mm_xor_si128(vb, _mm_and_si128(diff, select));
-        std::uint8_t* out = index + position;
-        const int r0 = _mm_cvtsi128_si32(rows), r1 = _mm_extract_epi32(rows, 1), r2 = _mm_extract_epi32(rows, 2),
-                  r3 = _mm_extract_epi32(rows, 3);
-        std::memcpy(out, &r0, 4);
-        std::memcpy(out + width, &r1, 4);
-        std::memcpy(out + 2 * width, &r2, 4);
-        std::memcpy(out + 3 * width, &r3, 4);
+        storeIndexTileRows(index + position, width, rows);
     }
     if constexpr (hasRgb) {
         // Colour bytes 8 to 11 of a row repeat bytes 2 to 5.
@@ -122,6 +127,30 @@ TAVRIN_AVX2 inline void writeTwoColourTileAvx2(std::uint8_t* index, std::uint8_t
             const int high = _mm_extract_epi32(row, 2);
             std::memcpy(out + 8, &high, 4);
         }
+    }
+}
+
+// A whole tile of sixteen colours (rows of four, top left first); `index` may
+// be null (not written).
+TAVRIN_AVX2 inline void writeManyColourTileAvx2(std::uint8_t* index, std::uint8_t* rgb, std::size_t width,
+                                                std::size_t position, const std::uint8_t* tile,
+                                                const VdxRowColours& colours) {
+    if (index) {
+        const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tile));
+        storeIndexTileRows(index + position, width, rows);
+    }
+    // Bytes 0 to 2 of a colour's first word are its RGB.
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::uint8_t* out = rgb + 3 * position;
+    for (unsigned r = 0; r < 4; ++r, out += 3 * width, tile += 4) {
+        __m128i four = _mm_cvtsi32_si128(static_cast<int>(colours.low[tile[0]]));
+        four = _mm_insert_epi32(four, static_cast<int>(colours.low[tile[1]]), 1);
+        four = _mm_insert_epi32(four, static_cast<int>(colours.low[tile[2]]), 2);
+        four = _mm_insert_epi32(four, static_cast<int>(colours.low[tile[3]]), 3);
+        const __m128i row = _mm_shuffle_epi8(four, pack);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), row);
+        const int high = _mm_extract_epi32(row, 2);
+        std::memcpy(out + 8, &high, 4);
     }
 }
 

@@ -18,12 +18,17 @@ public:
     VdxWriteAhead() = default;
     VdxWriteAhead(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-    // Asks for up to `lines` more cache lines, in order, none starting before
-    // byte `from` nor at or past byte `until` or the end of the picture.
-    void ask(std::size_t from, std::size_t until, unsigned lines) {
+    // From now on lines are asked for from byte `from` (never going back to
+    // lines already asked for) up to byte `until` or the end of the picture.
+    // Called when the painting moves on, not for every tile.
+    void bound(std::size_t from, std::size_t until) {
         next_ = std::max(next_, from);
-        until = std::min(until, size_);
-        for (unsigned k = 0; k < lines && next_ < until; ++k, next_ += lineBytes) {
+        until_ = std::min(until, size_);
+    }
+
+    // Asks for up to `lines` more cache lines, in order, within the bounds.
+    void ask(unsigned lines) {
+        for (unsigned k = 0; k < lines && next_ < until_; ++k, next_ += lineBytes) {
             __builtin_prefetch(data_ + next_, 1, 3);
         }
     }
@@ -35,6 +40,7 @@ private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t next_ = 0;
+    std::size_t until_ = 0;
 };
 
 }  // namespace tavrin

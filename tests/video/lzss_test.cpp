@@ -105,6 +105,11 @@ TEST(DecompressLzss, ReusedBufferGivesTheSameResult) {
     const Bytes packed = testing::compressLzss(data, 0x0F, 4);
     EXPECT_TRUE(decompressLzssInto(packed, 0x0F, 4, 100, scratch).ok());
     EXPECT_EQ(scratch, data);
+    // A reference reaching before the start reads zeros, not what the
+    // reused buffer held there (distance 5, length 4, then the end marker).
+    scratch.assign(1000, 0xAA);
+    EXPECT_TRUE(decompressLzssInto(Bytes{0x00, 0x51, 0x00, 0x00, 0x00}, 0x0F, 4, 100, scratch).ok());
+    EXPECT_EQ(scratch, Bytes(4, 0));
     // A failure names itself like the plain form's error.
     const Status truncated = decompressLzssInto(Bytes{0x00, 0x01}, 0x0F, 4, 100, scratch);
     ASSERT_FALSE(truncated.ok());

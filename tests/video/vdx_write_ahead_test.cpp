@@ -13,15 +13,21 @@ constexpr std::size_t line = VdxWriteAhead::lineBytes;
 TEST(VdxWriteAhead, AsksForAtMostTheGivenLinesPerCallInOrder) {
     std::vector<std::uint8_t> picture(10 * line);
     VdxWriteAhead ahead(picture.data(), picture.size());
-    ahead.ask(0, picture.size(), 2);
+    // Nothing is asked for before the bounds are set.
+    ahead.ask(2);
+    EXPECT_EQ(ahead.next(), 0u);
+    ahead.bound(0, picture.size());
+    ahead.ask(2);
     EXPECT_EQ(ahead.next(), 2 * line);
-    ahead.ask(0, picture.size(), 1);
+    ahead.ask(1);
     EXPECT_EQ(ahead.next(), 3 * line);
     // Never back to lines already asked for.
-    ahead.ask(line, picture.size(), 1);
+    ahead.bound(line, picture.size());
+    ahead.ask(1);
     EXPECT_EQ(ahead.next(), 4 * line);
     // Lines behind a later start are not asked for.
-    ahead.ask(7 * line + 5, picture.size(), 1);
+    ahead.bound(7 * line + 5, picture.size());
+    ahead.ask(1);
     EXPECT_EQ(ahead.next(), 8 * line + 5);
 }
 
@@ -43,12 +49,29 @@ TEST(VdxWriteAhead, StopsAtTheBoundOrTheEndWhicheverComesFirst) {
     for (const Case& c : cases) {
         std::vector<std::uint8_t> picture(c.size);
         VdxWriteAhead ahead(picture.data(), picture.size());
-        ahead.ask(c.from, c.until, c.lines);
+        ahead.bound(c.from, c.until);
+        ahead.ask(c.lines);
         EXPECT_EQ(ahead.next(), c.next) << "size " << c.size << " from " << c.from << " until " << c.until;
-        // Further calls with the same bounds ask for nothing more.
-        ahead.ask(c.from, c.until, c.lines);
+        // Further calls within the same bounds ask for nothing more.
+        ahead.ask(c.lines);
         EXPECT_EQ(ahead.next(), c.next) << "size " << c.size << " from " << c.from << " until " << c.until;
     }
+}
+
+// A bound moved on lets the asking go on from where it stopped.
+TEST(VdxWriteAhead, AMovedBoundLetsTheAskingGoOn) {
+    std::vector<std::uint8_t> picture(10 * line);
+    VdxWriteAhead ahead(picture.data(), picture.size());
+    ahead.bound(0, 2 * line);
+    ahead.ask(5);
+    EXPECT_EQ(ahead.next(), 2 * line);
+    ahead.bound(line, 6 * line);
+    ahead.ask(3);
+    EXPECT_EQ(ahead.next(), 5 * line);
+    // A bound that moves back asks for nothing new.
+    ahead.bound(0, 4 * line);
+    ahead.ask(3);
+    EXPECT_EQ(ahead.next(), 5 * line);
 }
 
 }  // namespace
