@@ -6,7 +6,9 @@
 // runs of silence the sound sink got inside the song, and the engine's own
 // count of dropouts (buffer events that found the device empty). Aims: no
 // run of silence and no dropout.
-// Run on the Wine bench: bench_music_engines.exe [seconds]
+// The sound still queued at each event says how close the device came to
+// running dry: its lowest values are what the render-ahead must cover.
+// Run on the Wine bench: bench_music_engines.exe [seconds [wavetable|opl3]]
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -22,12 +24,14 @@
 #include <iterator>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_device.h"
 #include "audio/audio_event.h"
 #include "audio/music_engines.h"
 #include "audio/music_state.h"
+#include "audio/music_stream.h"
 #include "audio/synth_setup.h"
 #include "core/asset_root.h"
 #include "core/config.h"
@@ -79,6 +83,13 @@ void runMode(const char* mode, double seconds) {
     installAudioDevice(&device);
     EngineControl& engine = std::string_view(mode) == "wavetable" ? wavetableEngine : oplEngine;
     const std::uint64_t dropoutsBefore = engine.dropouts.load();
+    // The process's first stream loads the system's audio stack, which on a
+    // busy machine under Wine takes longer than an engine's start may; it is
+    // timed on its own, so that the engine's start and its render are what
+    // the lines below measure.
+    const Clock::time_point warmAt = Clock::now();
+    std::thread([] { systemAudioDevice().openStream({musicStreamRate, StreamSampleFormat::pcm16, StreamPurpose::music, 0}); }).join();
+    std::printf("%-9s the first stream of the process opened in %.1f ms\n", mode, msSince(warmAt));
     const Clock::time_point initAt = Clock::now();
     initMusic();
     const double initMs = msSince(initAt);
@@ -99,6 +110,9 @@ void runMode(const char* mode, double seconds) {
                 percentile(t.gaps, 0.99), percentile(t.gaps, 1.0));
     std::printf("%-9s fill ms: p50 %.3f  p99 %.3f  max %.3f\n", mode, percentile(t.fills, 0.5),
                 percentile(t.fills, 0.99), percentile(t.fills, 1.0));
+    std::printf("%-9s queued at the event ms: min %.2f  p1 %.2f  p50 %.2f\n", mode,
+                t.queued.empty() ? 0.0 : *std::min_element(t.queued.begin(), t.queued.end()),
+                percentile(t.queued, 0.01), percentile(t.queued, 0.5));
     std::printf("%-9s dropouts counted by the engine: %llu\n", mode, static_cast<unsigned long long>(dropouts));
     reportSink(mode);
 }
@@ -107,11 +121,13 @@ void runMode(const char* mode, double seconds) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    const std::string_view only = argc > 2 ? argv[2] : "";
     const auto root = prepareBusySongRoot("tavrin-bench-music", seconds);
     if (!root) return 1;
     timeBeginPeriod(1);
-    runMode("wavetable", seconds);
-    runMode("opl3", seconds);
+    for (const char* mode : {"wavetable", "opl3"}) {
+        if (only.empty() || only == mode) runMode(mode, seconds);
+    }
     timeEndPeriod(1);
     std::filesystem::remove_all(*root);
     return 0;

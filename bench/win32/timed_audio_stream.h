@@ -25,6 +25,7 @@ struct Timings {
     std::mutex mutex;
     std::vector<double> gaps;   // ms between buffer events
     std::vector<double> fills;  // ms from an event to the release
+    std::vector<double> queued;  // ms of sound still queued at each event
     std::uint32_t bufferFrames = 0;
     std::uint32_t rate = 0;
     Clock::time_point requestedAt{};
@@ -51,7 +52,15 @@ public:
     std::uint32_t periodFrames() const override { return stream_->periodFrames(); }
     std::uint32_t sampleRate() const override { return stream_->sampleRate(); }
     StreamSampleFormat sampleFormat() const override { return stream_->sampleFormat(); }
-    std::optional<std::uint32_t> padding() override { return stream_->padding(); }
+    std::optional<std::uint32_t> padding() override {
+        const std::optional<std::uint32_t> frames = stream_->padding();
+        if (frames && afterEvent_) {
+            std::lock_guard lock(timings_.mutex);
+            timings_.queued.push_back(1000.0 * *frames / stream_->sampleRate());
+        }
+        afterEvent_ = false;
+        return frames;
+    }
     void* getBuffer(std::uint32_t frames) override { return buffer_ = stream_->getBuffer(frames); }
     bool releaseBuffer(std::uint32_t frames, bool silent) override {
         const bool sound = !silent && carriesSound(buffer_, frames, stream_->sampleFormat());
@@ -76,6 +85,7 @@ public:
                 timings_.gaps.push_back(std::chrono::duration<double, std::milli>(now - eventAt_).count());
             }
             eventAt_ = now;
+            afterEvent_ = true;
         } else {
             eventAt_ = {};
         }
@@ -87,6 +97,7 @@ private:
     Timings& timings_;
     void* buffer_ = nullptr;
     Clock::time_point eventAt_{};
+    bool afterEvent_ = false;  // the next padding read is the one at the event
 };
 
 class TimedDevice final : public AudioDevice {

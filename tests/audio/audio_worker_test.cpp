@@ -111,6 +111,22 @@ TEST(AudioEvents, ManualEventsStaySetAutoEventsWakeOneWait) {
     EXPECT_TRUE(automatic->wait(0));
     EXPECT_FALSE(automatic->wait(0));
 
+    // A test of several without waiting names the first set one in order,
+    // skips null entries and clears only the automatic event it takes.
+    auto other = createAudioEvent(false);
+    AudioEvent* const none[] = {manual.get(), nullptr, other.get()};
+    EXPECT_EQ(waitForAnyEvent(none, 0), -1);
+    other->set();
+    automatic->set();
+    AudioEvent* const several[] = {manual.get(), nullptr, automatic.get(), other.get()};
+    EXPECT_EQ(waitForAnyEvent(several, 0), 2);
+    EXPECT_EQ(waitForAnyEvent(several, 0), 3);
+    EXPECT_EQ(waitForAnyEvent(several, 0), -1);
+    manual->set();
+    EXPECT_EQ(waitForAnyEvent(several, 0), 0);
+    EXPECT_EQ(waitForAnyEvent(several, 0), 0) << "a manual event stays set";
+    manual->reset();
+
     // A set from another thread wakes a waiting one.
     std::thread setter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -90,9 +90,9 @@ TEST_F(MusicGainTest, TheLastOplBufferIsSilentAfterTheSong) {
 }
 
 TEST_F(MusicGainTest, SoundFontSamplesAreScaledWithoutClamping) {
-    testing::Sf2Spec spec = testing::singleZoneFont(testing::constantSample(32767, 100),
+    testing::TestSoundFont testFont = testing::singleZoneFont(testing::constantSample(32767, 100),
                                                     {{sf2::sampleModes, 1}, {sf2::attackVolEnv, -12000}});
-    auto loaded = SoundFont::loadMemory(testing::writeSoundFont(spec));
+    auto loaded = SoundFont::loadMemory(testing::writeSoundFont(testFont));
     ASSERT_TRUE(loaded.ok());
     SoundFont font = std::move(loaded).value();
     setupSoundFontChannels(font, 44100);

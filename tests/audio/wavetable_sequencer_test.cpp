@@ -25,9 +25,9 @@ constexpr int rate = 44100;
 constexpr double framesPerTick = 22.96875;  // 44100 Hz, 960 a quarter, 500000 µs a quarter
 
 SoundFont constantFont() {
-    testing::Sf2Spec spec = testing::singleZoneFont(
+    testing::TestSoundFont testFont = testing::singleZoneFont(
         testing::constantSample(16384, 100), {{sf2::sampleModes, 1}, {sf2::attackVolEnv, -12000}, {sf2::releaseVolEnv, -12000}});
-    auto font = SoundFont::loadMemory(testing::writeSoundFont(spec));
+    auto font = SoundFont::loadMemory(testing::writeSoundFont(testFont));
     EXPECT_TRUE(font.ok());
     SoundFont result = std::move(font).value();
     setupSoundFontChannels(result, rate);

@@ -16,7 +16,7 @@ std::vector<std::vector<std::uint8_t>> soundfontSeeds() {
                                                    {sf2::initialFilterQ, 200}, {sf2::modLfoToPitch, 100},
                                                    {sf2::vibLfoToPitch, 50}, {sf2::modEnvToFilterFc, 2000},
                                                    {sf2::startAddrsOffset, 4}, {sf2::endloopAddrsOffset, -2}})));
-    Sf2Spec layered;
+    TestSoundFont layered;
     layered.samples = {sineSample(40, 3), constantSample(-4000, 30)};
     layered.samples[1].loopStart = 5;
     layered.samples[1].loopEnd = 25;
@@ -28,7 +28,7 @@ std::vector<std::vector<std::uint8_t>> soundfontSeeds() {
     layered.presets = {Sf2Preset{"layered", 0, 0, {Sf2Zone{-1, {{sf2::coarseTune, 2}}, {}}, Sf2Zone{0, {}, {}}}},
                        Sf2Preset{"kit", 128, 0, {Sf2Zone{0, {{sf2::velRange, rangeAmount(0, 100)}}, {}}}}};
     seeds.push_back(writeSoundFont(layered));
-    Sf2Spec deep = singleZoneFont(sineSample(20, 2), {{sf2::sampleModes, 1}});
+    TestSoundFont deep = singleZoneFont(sineSample(20, 2), {{sf2::sampleModes, 1}});
     deep.sm24.assign(40 + 46, 0x55);
     seeds.push_back(writeSoundFont(deep));
     return seeds;

@@ -95,6 +95,7 @@ public:
 
     StreamWait waitForBufferOrEvents(std::span<AudioEvent* const> events, std::uint32_t milliseconds,
                                      int* which) override {
+        if (settings_.onWait) settings_.onWait();
         const auto signalled = [&](int index) {
             if (which != nullptr) *which = index;
             return StreamWait::stop;
@@ -232,6 +233,15 @@ std::unique_ptr<RenderStream> FakeAudioDevice::openStream(const StreamRequest& r
     auto record = std::make_shared<FakeStreamRecord>();
     record->request = request;
     record->rate = settings.rate != 0 ? settings.rate : request.sampleRate;
+    // Written once here and emptied, so that the pages are the process's
+    // before the first period: no period pays for their first touch.
+    if (request.format == StreamSampleFormat::float32) {
+        record->playedFloat.resize(settings.reservePlayedFrames * 2);
+        record->playedFloat.clear();
+    } else {
+        record->played.resize(settings.reservePlayedFrames * 2);
+        record->played.clear();
+    }
     {
         std::lock_guard lock(mutex_);
         streams_.push_back(record);

@@ -81,6 +81,13 @@ struct FakeDeviceSettings {
     // Runs on the worker at each buffer event, with its number (0 the first),
     // before the wait returns.
     std::function<void(int)> onBufferEvent;
+    // Runs on the worker as each wait begins: what the worker did since the
+    // last event ends there, and the device's own work begins (benches).
+    std::function<void()> onWait;
+    // Frames the played record holds room for from the stream's opening
+    // (its pages written once), so that a long run's record never grows
+    // (and copies itself) or touches new pages inside a period a bench times.
+    std::size_t reservePlayedFrames = 0;
 };
 
 class FakeAudioDevice final : public AudioDevice {

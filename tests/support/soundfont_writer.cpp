@@ -89,16 +89,16 @@ void writeZones(const std::vector<std::vector<Sf2Zone>>& owners, std::uint16_t t
 
 std::int16_t rangeAmount(int low, int high) { return static_cast<std::int16_t>(low | (high << 8)); }
 
-Sf2Chunks soundFontChunks(const Sf2Spec& spec) {
+Sf2Chunks soundFontChunks(const TestSoundFont& testFont) {
     Sf2Chunks chunks;
-    put16(chunks["ifil"], spec.versionMajor);
-    put16(chunks["ifil"], spec.versionMinor);
+    put16(chunks["ifil"], testFont.versionMajor);
+    put16(chunks["ifil"], testFont.versionMinor);
     putName(chunks["INAM"], "tavrin test bank", 18);
 
     std::vector<std::uint8_t>& smpl = chunks["smpl"];
     std::vector<std::uint8_t>& shdr = chunks["shdr"];
     std::uint32_t at = 0;
-    for (const Sf2Sample& sample : spec.samples) {
+    for (const Sf2Sample& sample : testFont.samples) {
         for (std::int16_t v : sample.data) put16(smpl, static_cast<std::uint16_t>(v));
         for (int i = 0; i < 46; ++i) put16(smpl, 0);
         putName(shdr, sample.name, 20);
@@ -116,29 +116,29 @@ Sf2Chunks soundFontChunks(const Sf2Spec& spec) {
     }
     putName(shdr, "EOS", 20);
     for (int i = 0; i < 26; ++i) shdr.push_back(0);
-    if (!spec.sm24.empty()) chunks["sm24"] = spec.sm24;
+    if (!testFont.sm24.empty()) chunks["sm24"] = testFont.sm24;
 
     std::vector<std::vector<Sf2Zone>> instrumentZones;
-    for (const Sf2Instrument& i : spec.instruments) instrumentZones.push_back(i.zones);
+    for (const Sf2Instrument& i : testFont.instruments) instrumentZones.push_back(i.zones);
     std::vector<std::uint16_t> instrumentBags;
     writeZones(instrumentZones, sf2::sampleID, chunks["ibag"], chunks["igen"], chunks["imod"], instrumentBags);
     std::vector<std::uint8_t>& inst = chunks["inst"];
-    for (std::size_t i = 0; i < spec.instruments.size(); ++i) {
-        putName(inst, spec.instruments[i].name, 20);
+    for (std::size_t i = 0; i < testFont.instruments.size(); ++i) {
+        putName(inst, testFont.instruments[i].name, 20);
         put16(inst, instrumentBags[i]);
     }
     putName(inst, "EOI", 20);
     put16(inst, instrumentBags.back());
 
     std::vector<std::vector<Sf2Zone>> presetZones;
-    for (const Sf2Preset& p : spec.presets) presetZones.push_back(p.zones);
+    for (const Sf2Preset& p : testFont.presets) presetZones.push_back(p.zones);
     std::vector<std::uint16_t> presetBags;
     writeZones(presetZones, sf2::instrument, chunks["pbag"], chunks["pgen"], chunks["pmod"], presetBags);
     std::vector<std::uint8_t>& phdr = chunks["phdr"];
-    for (std::size_t i = 0; i < spec.presets.size(); ++i) {
-        putName(phdr, spec.presets[i].name, 20);
-        put16(phdr, spec.presets[i].number);
-        put16(phdr, spec.presets[i].bank);
+    for (std::size_t i = 0; i < testFont.presets.size(); ++i) {
+        putName(phdr, testFont.presets[i].name, 20);
+        put16(phdr, testFont.presets[i].number);
+        put16(phdr, testFont.presets[i].bank);
         put16(phdr, presetBags[i]);
         put32(phdr, 0);
         put32(phdr, 0);
@@ -163,7 +163,7 @@ std::vector<std::uint8_t> assembleSoundFont(const Sf2Chunks& chunks) {
     return file;
 }
 
-std::vector<std::uint8_t> writeSoundFont(const Sf2Spec& spec) { return assembleSoundFont(soundFontChunks(spec)); }
+std::vector<std::uint8_t> writeSoundFont(const TestSoundFont& testFont) { return assembleSoundFont(soundFontChunks(testFont)); }
 
 Sf2Sample sineSample(int period, int cycles, double amplitude) {
     Sf2Sample sample;
@@ -186,16 +186,16 @@ Sf2Sample constantSample(std::int16_t value, int length) {
     return sample;
 }
 
-Sf2Spec singleZoneFont(Sf2Sample sample, std::vector<std::pair<std::uint16_t, std::int16_t>> generators) {
-    Sf2Spec spec;
-    spec.samples.push_back(std::move(sample));
+TestSoundFont singleZoneFont(Sf2Sample sample, std::vector<std::pair<std::uint16_t, std::int16_t>> generators) {
+    TestSoundFont testFont;
+    testFont.samples.push_back(std::move(sample));
     Sf2Instrument instrument;
     instrument.zones.push_back(Sf2Zone{0, std::move(generators), {}});
-    spec.instruments.push_back(instrument);
+    testFont.instruments.push_back(instrument);
     Sf2Preset preset;
     preset.zones.push_back(Sf2Zone{0, {}, {}});
-    spec.presets.push_back(preset);
-    return spec;
+    testFont.presets.push_back(preset);
+    return testFont;
 }
 
 }  // namespace tavrin::testing

@@ -40,7 +40,7 @@ struct Sf2Preset {
     std::vector<Sf2Zone> zones;
 };
 
-struct Sf2Spec {
+struct TestSoundFont {
     std::vector<Sf2Sample> samples;
     std::vector<Sf2Instrument> instruments;
     std::vector<Sf2Preset> presets;
@@ -54,9 +54,9 @@ struct Sf2Spec {
 // pdta lists "phdr" ... "shdr", terminal records included.
 using Sf2Chunks = std::map<std::string, std::vector<std::uint8_t>>;
 
-Sf2Chunks soundFontChunks(const Sf2Spec& spec);
+Sf2Chunks soundFontChunks(const TestSoundFont& testFont);
 std::vector<std::uint8_t> assembleSoundFont(const Sf2Chunks& chunks);
-std::vector<std::uint8_t> writeSoundFont(const Sf2Spec& spec);
+std::vector<std::uint8_t> writeSoundFont(const TestSoundFont& testFont);
 
 // Key range and velocity range generator amounts.
 std::int16_t rangeAmount(int low, int high);
@@ -69,6 +69,6 @@ Sf2Sample constantSample(std::int16_t value, int length);
 
 // One preset (bank 0, program 0) of one instrument of one zone playing
 // sample 0 with the given instrument generators.
-Sf2Spec singleZoneFont(Sf2Sample sample, std::vector<std::pair<std::uint16_t, std::int16_t>> generators = {});
+TestSoundFont singleZoneFont(Sf2Sample sample, std::vector<std::pair<std::uint16_t, std::int16_t>> generators = {});
 
 }  // namespace tavrin::testing

@@ -77,6 +77,14 @@ int waitForAnyEvent(std::span<AudioEvent* const> events, std::uint32_t milliseco
         }
         return false;
     };
+    // A test without waiting looks at the flags and nothing more: a timed
+    // wait of no time still goes to sleep in the kernel until its timer
+    // fires, and the wavetable sequencer tests its two events at every MIDI
+    // event it plays (a chord of 32 notes took milliseconds in these polls).
+    if (milliseconds == 0) {
+        ready();
+        return found;
+    }
     if (milliseconds == waitForever) {
         eventChanged().wait(lock, ready);
     } else {

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "audio/soundfont/soundfont_math.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #define TAVRIN_SOUNDFONT_SSE 1
 #include <xmmintrin.h>
@@ -24,13 +26,13 @@ double clampTo(double v, double low, double high) { return std::min(std::max(v, 
 
 // Timecents to frames, with the standard's range for the generator.
 std::uint32_t timecentsToFrames(double timecents, double low, double high, int sampleRate) {
-    const double seconds = std::exp2(clampTo(timecents, low, high) / 1200.0);
+    const double seconds = exp2Fast(clampTo(timecents, low, high) / 1200.0);
     return static_cast<std::uint32_t>(std::lround(seconds * sampleRate));
 }
 
-double centsToHz(double cents) { return 8.175798915643707 * std::exp2(cents / 1200.0); }
+double centsToHz(double cents) { return 8.175798915643707 * exp2Fast(cents / 1200.0); }
 
-double centibelsToAmplitude(double cb) { return std::pow(10.0, -cb / 200.0); }
+double centibelsToAmplitude(double cb) { return exp10Fast(-cb / 200.0); }
 
 // The concave and convex curves over 128 steps, read at step floor(127 x):
 // a source of value v counts as v/128 of its range (so a 7-bit controller's
@@ -251,7 +253,7 @@ double Envelope::amplitude() const {
         [[fallthrough]];
     default:
         // 1 - value of the full scale of 96 dB.
-        return value <= 0 ? 0.0 : std::pow(10.0, -4.8 * (1.0 - value));
+        return value <= 0 ? 0.0 : exp10Fast(-4.8 * (1.0 - value));
     }
 }
 
@@ -417,7 +419,7 @@ void Voice::updateFilter(double cents, double q, int sampleRate) {
     if (filterOn && std::fabs(cents - filterFc) < 1 && std::fabs(q - filterQ) < 1) return;
     const double hz = std::min(centsToHz(cents), 0.45 * sampleRate);
     // The resonance: Q in centibels above a flat (Butterworth) response.
-    const double resonance = std::pow(10.0, (q / 10.0 - 3.01) / 20.0);
+    const double resonance = exp10Fast((q / 10.0 - 3.01) / 20.0);
     const double w = 2 * std::numbers::pi * hz / sampleRate;
     const double cs = std::cos(w);
     const double alpha = std::sin(w) / (2 * resonance);
@@ -542,7 +544,7 @@ bool Voice::prepareBlock(const SoundFontData& data, const ChannelState& channelS
                                  -14400, 14400);
     if (cents != pitchCentsUsed) {
         pitchCentsUsed = cents;
-        increment = static_cast<std::uint64_t>(std::exp2(cents / 1200.0) * sampleRatio * 4294967296.0);
+        increment = static_cast<std::uint64_t>(exp2Fast(cents / 1200.0) * sampleRatio * 4294967296.0);
         increment = std::clamp<std::uint64_t>(increment, 1, std::uint64_t{1} << 48);
     }
     updateFilter(value[initialFilterFc] + modEnv * value[modEnvToFilterFc] + modLfo * value[modLfoToFilterFc],

@@ -8,7 +8,7 @@ namespace tavrin {
 namespace {
 
 using namespace sftest;
-using testing::Sf2Spec;
+using testing::TestSoundFont;
 
 constexpr double sampleValue = 16384 / 32768.0;
 
@@ -33,7 +33,7 @@ std::size_t firstWhere(const std::vector<double>& db, std::size_t from, P p) {
 TEST(SoundFontEnvelope, VolumeStagesLastTheirTimesWithinAMillisecond) {
     // Delay 5 ms, attack 20 ms, hold 10 ms, decay 100 ms (full scale of 96 dB)
     // to a sustain 20 dB down, release 50 ms (full scale).
-    Sf2Spec spec = testing::singleZoneFont(testing::constantSample(16384, 100),
+    TestSoundFont testFont = testing::singleZoneFont(testing::constantSample(16384, 100),
                                            {{sf2::sampleModes, 1},
                                             {sf2::delayVolEnv, timecents(0.005)},
                                             {sf2::attackVolEnv, timecents(0.020)},
@@ -41,7 +41,7 @@ TEST(SoundFontEnvelope, VolumeStagesLastTheirTimesWithinAMillisecond) {
                                             {sf2::decayVolEnv, timecents(0.100)},
                                             {sf2::sustainVolEnv, 200},
                                             {sf2::releaseVolEnv, timecents(0.050)}});
-    SoundFont font = load(spec);
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 60, 1.0f);
     std::vector<float> out = render(font, rate / 10);  // note off at 100 ms
     font.channelNoteOff(0, 60);
@@ -124,7 +124,7 @@ TEST(SoundFontEnvelope, ReleasingVoiceEndsUnderTheNoiseFloor) {
 TEST(SoundFontEnvelope, KeyNumberScalesHoldAndDecay) {
     // Decay 96 ms at key 60 (full scale), halved every 12 keys up: 100 timecents a key.
     for (int key : {48, 60, 72}) {
-        Sf2Spec spec = testing::singleZoneFont(testing::constantSample(16384, 100),
+        TestSoundFont testFont = testing::singleZoneFont(testing::constantSample(16384, 100),
                                                {{sf2::sampleModes, 1},
                                                 {sf2::keynumToVolEnvDecay, 100},
                                                 {sf2::keynumToVolEnvHold, 100},
@@ -132,7 +132,7 @@ TEST(SoundFontEnvelope, KeyNumberScalesHoldAndDecay) {
                                                 {sf2::holdVolEnv, timecents(0.020)},
                                                 {sf2::decayVolEnv, timecents(0.096)},
                                                 {sf2::sustainVolEnv, 480}});
-        SoundFont font = load(spec);
+        SoundFont font = load(testFont);
         font.channelNoteOn(0, key, 1.0f);
         const std::vector<double> db = levels(render(font, rate / 4));
         const double scale = std::exp2((60 - key) / 12.0);
@@ -145,11 +145,11 @@ TEST(SoundFontEnvelope, KeyNumberScalesHoldAndDecay) {
 }
 
 TEST(SoundFontEnvelope, ReleaseDuringTheAttackStartsFromTheLevelReached) {
-    Sf2Spec spec = testing::singleZoneFont(testing::constantSample(16384, 100),
+    TestSoundFont testFont = testing::singleZoneFont(testing::constantSample(16384, 100),
                                            {{sf2::sampleModes, 1},
                                             {sf2::attackVolEnv, timecents(0.100)},
                                             {sf2::releaseVolEnv, timecents(0.096)}});
-    SoundFont font = load(spec);
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 60, 1.0f);
     std::vector<float> out = render(font, rate / 40);  // 25 ms: about a quarter of full amplitude
     font.channelNoteOff(0, 60);
@@ -165,7 +165,7 @@ TEST(SoundFontEnvelope, ReleaseDuringTheAttackStartsFromTheLevelReached) {
 
 TEST(SoundFontEnvelope, ModulationLfoMovesTheVolumeAtItsRate) {
     // 9.6 dB down (240 cB × 0.4), LFO of 5 Hz swinging it by ±6 dB, no delay.
-    Sf2Spec spec = testing::singleZoneFont(testing::constantSample(16384, 100),
+    TestSoundFont testFont = testing::singleZoneFont(testing::constantSample(16384, 100),
                                            {{sf2::sampleModes, 1},
                                             {sf2::attackVolEnv, -12000},
                                             {sf2::delayVolEnv, -12000},
@@ -173,7 +173,7 @@ TEST(SoundFontEnvelope, ModulationLfoMovesTheVolumeAtItsRate) {
                                             {sf2::freqModLfo, static_cast<std::int16_t>(std::lround(1200 * std::log2(5 / 8.175798915643707)))},
                                             {sf2::delayModLfo, -12000},
                                             {sf2::modLfoToVolume, 60}});
-    SoundFont font = load(spec);
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 60, 1.0f);
     const std::vector<double> db = levels(render(font, rate / 2));
     const double lfoStart = 1.0;  // ms: the shortest delay
@@ -187,13 +187,13 @@ TEST(SoundFontEnvelope, ModulationLfoMovesTheVolumeAtItsRate) {
 TEST(SoundFontEnvelope, ModulationEnvelopeAndVibratoMoveThePitch) {
     // Envelope to pitch +1200 cents: attack and hold at the top for 200 ms,
     // then in 20 ms to a sustain of half (+600 cents).
-    Sf2Spec spec = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1},
+    TestSoundFont testFont = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1},
                                                        {sf2::modEnvToPitch, 1200},
                                                        {sf2::attackModEnv, -12000},
                                                        {sf2::holdModEnv, timecents(0.2)},
                                                        {sf2::decayModEnv, timecents(0.04)},
                                                        {sf2::sustainModEnv, 500}});
-    SoundFont font = load(spec);
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 69, 1.0f);
     render(font, 1000);
     EXPECT_NEAR(cents(testing::peakFrequency(left(render(font, 6000)), rate), 880), 0, 3);
@@ -201,7 +201,7 @@ TEST(SoundFontEnvelope, ModulationEnvelopeAndVibratoMoveThePitch) {
     EXPECT_NEAR(cents(testing::peakFrequency(left(render(font, 8192)), rate), 440 * std::sqrt(2.0)), 0, 3);
 
     // Vibrato ±50 cents at 5 Hz: over whole periods the pitch centre stays.
-    Sf2Spec vibrato = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1},
+    TestSoundFont vibrato = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1},
                                                           {sf2::vibLfoToPitch, 50},
                                                           {sf2::freqVibLfo, static_cast<std::int16_t>(std::lround(1200 * std::log2(5 / 8.175798915643707)))}});
     SoundFont wobbling = load(vibrato);

@@ -6,13 +6,13 @@ namespace tavrin {
 namespace {
 
 using namespace sftest;
-using testing::Sf2Spec;
+using testing::TestSoundFont;
 
 // Level in dB of the held part of a note, relative to the same note at
 // velocity 127 with nothing else set.
 class LevelRig {
 public:
-    explicit LevelRig(Sf2Spec spec) : spec_(std::move(spec)) { reference_ = level([](SoundFont&) {}, 1.0f); }
+    explicit LevelRig(TestSoundFont testFont) : spec_(std::move(testFont)) { reference_ = level([](SoundFont&) {}, 1.0f); }
     template <class Setup>
     double relative(Setup setup, float velocity = 1.0f) {
         return testing::decibels(level(setup, velocity) / reference_);
@@ -27,16 +27,16 @@ private:
         render(font, 2000);
         return testing::rms(left(render(font, 8000)));
     }
-    Sf2Spec spec_;
+    TestSoundFont spec_;
     double reference_ = 0;
 };
 
-Sf2Spec sineFont(std::vector<std::pair<std::uint16_t, std::int16_t>> generators = {},
+TestSoundFont sineFont(std::vector<std::pair<std::uint16_t, std::int16_t>> generators = {},
                  std::vector<sf2::Modulator> modulators = {}) {
     generators.push_back({sf2::sampleModes, 1});
-    Sf2Spec spec = testing::singleZoneFont(sine440(), generators);
-    spec.instruments[0].zones[0].modulators = std::move(modulators);
-    return spec;
+    TestSoundFont testFont = testing::singleZoneFont(sine440(), generators);
+    testFont.instruments[0].zones[0].modulators = std::move(modulators);
+    return testFont;
 }
 
 TEST(SoundFontLevels, VelocityVolumeAndExpressionFollowTheSquareLaw) {
@@ -117,9 +117,9 @@ TEST(SoundFontLevels, FileModulatorsReplaceOrAddToTheDefaults) {
 }
 
 TEST(SoundFontLevels, PresetModulatorsAddToTheInstruments) {
-    Sf2Spec spec = sineFont({}, {{0x0081, sf2::initialAttenuation, 100, 0, 0}});
-    spec.presets[0].zones[0].modulators = {{0x0081, sf2::initialAttenuation, 50, 0, 0}};
-    LevelRig rig(spec);
+    TestSoundFont testFont = sineFont({}, {{0x0081, sf2::initialAttenuation, 100, 0, 0}});
+    testFont.presets[0].zones[0].modulators = {{0x0081, sf2::initialAttenuation, 50, 0, 0}};
+    LevelRig rig(testFont);
     EXPECT_NEAR(rig.relative([](SoundFont& f) { f.channelMidiControl(0, 1, 127); }), -15.0 * 127 / 128, 0.1);
 }
 
@@ -181,9 +181,9 @@ TEST(SoundFontTone, VelocityLeavesTheCutoffAlone) {
     sample.sampleRate = 44100;
     sample.originalPitch = 60;
     const std::int16_t cutoff = static_cast<std::int16_t>(std::lround(1200 * std::log2(2000 / 8.175798915643707)));
-    const Sf2Spec spec = testing::singleZoneFont(sample, {{sf2::sampleModes, 1}, {sf2::initialFilterFc, cutoff}});
+    const TestSoundFont testFont = testing::singleZoneFont(sample, {{sf2::sampleModes, 1}, {sf2::initialFilterFc, cutoff}});
     auto levelAt = [&](int velocity) {
-        SoundFont font = load(spec);
+        SoundFont font = load(testFont);
         font.channelNoteOn(0, 60, velocity / 127.0f);
         render(font, 4000);
         return testing::rms(left(render(font, 16000)));

@@ -30,14 +30,14 @@ TEST(SoundFontLoading, DefaultBankHasItsPresetsSamplesAndModulators) {
 }
 
 TEST(SoundFontLoading, ZonesBecomeRegionsWithGlobalsRangesAndAdditivePresetValues) {
-    Sf2Spec spec;
-    spec.samples = {constantSample(1000, 100), constantSample(2000, 100)};
+    TestSoundFont testFont;
+    testFont.samples = {constantSample(1000, 100), constantSample(2000, 100)};
     Sf2Instrument instrument;
     // Global zone: attack and a key range; two local zones.
     instrument.zones.push_back(Sf2Zone{-1, {{sf2::attackVolEnv, -1000}, {sf2::keyRange, rangeAmount(0, 100)}, {sf2::pan, 100}}, {}});
     instrument.zones.push_back(Sf2Zone{0, {{sf2::velRange, rangeAmount(0, 63)}}, {}});
     instrument.zones.push_back(Sf2Zone{1, {{sf2::keyRange, rangeAmount(50, 127)}, {sf2::attackVolEnv, -2000}}, {}});
-    spec.instruments.push_back(instrument);
+    testFont.instruments.push_back(instrument);
     Sf2Preset preset;
     preset.bank = 3;
     preset.number = 7;
@@ -51,8 +51,8 @@ TEST(SoundFontLoading, ZonesBecomeRegionsWithGlobalsRangesAndAdditivePresetValue
                                     {sf2::startAddrsOffset, 10},
                                     {sf2::overridingRootKey, 20}},
                                    {}});
-    spec.presets.push_back(preset);
-    auto font = SoundFont::loadMemory(writeSoundFont(spec));
+    testFont.presets.push_back(preset);
+    auto font = SoundFont::loadMemory(writeSoundFont(testFont));
     ASSERT_TRUE(font.ok()) << font.error();
     ASSERT_EQ(font->presetCount(), 1u);
     const sf2::SoundFontData& data = font->data();
@@ -82,12 +82,12 @@ TEST(SoundFontLoading, ZonesBecomeRegionsWithGlobalsRangesAndAdditivePresetValue
 TEST(SoundFontLoading, ModulatorsOfLocalZonesReplaceGlobalAndDefaultOnesAndPresetOnesAdd) {
     const sf2::Modulator velocityToAttenuation{0x0502, sf2::initialAttenuation, 0, 0, 0};  // a default's identity
     const sf2::Modulator wheelToAttenuation{0x0081, sf2::initialAttenuation, 100, 0, 0};
-    Sf2Spec spec = singleZoneFont(constantSample(1000, 100));
-    spec.instruments[0].zones.insert(spec.instruments[0].zones.begin(),
+    TestSoundFont testFont = singleZoneFont(constantSample(1000, 100));
+    testFont.instruments[0].zones.insert(testFont.instruments[0].zones.begin(),
                                      Sf2Zone{-1, {}, {{0x0081, sf2::initialAttenuation, 900, 0, 0}}});
-    spec.instruments[0].zones[1].modulators = {velocityToAttenuation, wheelToAttenuation};
-    spec.presets[0].zones[0].modulators = {{0x0081, sf2::initialAttenuation, 50, 0, 0}};
-    auto font = SoundFont::loadMemory(writeSoundFont(spec));
+    testFont.instruments[0].zones[1].modulators = {velocityToAttenuation, wheelToAttenuation};
+    testFont.presets[0].zones[0].modulators = {{0x0081, sf2::initialAttenuation, 50, 0, 0}};
+    auto font = SoundFont::loadMemory(writeSoundFont(testFont));
     ASSERT_TRUE(font.ok()) << font.error();
     const sf2::SoundFontData& data = font->data();
     const sf2::Region& region = data.regions[0];
@@ -107,16 +107,16 @@ TEST(SoundFontLoading, ModulatorsOfLocalZonesReplaceGlobalAndDefaultOnesAndPrese
 }
 
 TEST(SoundFontLoading, TwentyFourBitSamplesAreUsedWhenTheirChunkFits) {
-    Sf2Spec spec = singleZoneFont(constantSample(0x1234, 10));
-    auto plain = SoundFont::loadMemory(writeSoundFont(spec));
+    TestSoundFont testFont = singleZoneFont(constantSample(0x1234, 10));
+    auto plain = SoundFont::loadMemory(writeSoundFont(testFont));
     ASSERT_TRUE(plain.ok());
     EXPECT_FLOAT_EQ(plain->data().pcm[0], 0x1234 / 32768.0f);
-    spec.sm24.assign(10 + 46, 0x80);
-    auto deep = SoundFont::loadMemory(writeSoundFont(spec));
+    testFont.sm24.assign(10 + 46, 0x80);
+    auto deep = SoundFont::loadMemory(writeSoundFont(testFont));
     ASSERT_TRUE(deep.ok());
     EXPECT_FLOAT_EQ(deep->data().pcm[0], (0x1234 * 256 + 0x80) / 8388608.0f);
-    spec.sm24.assign(7, 0x80);  // does not fit: ignored
-    auto ignored = SoundFont::loadMemory(writeSoundFont(spec));
+    testFont.sm24.assign(7, 0x80);  // does not fit: ignored
+    auto ignored = SoundFont::loadMemory(writeSoundFont(testFont));
     ASSERT_TRUE(ignored.ok());
     EXPECT_FLOAT_EQ(ignored->data().pcm[0], 0x1234 / 32768.0f);
 }
@@ -139,16 +139,16 @@ void put32At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) 
 }
 
 // Two presets of two instruments of one sample each, so lists have entries to damage.
-Sf2Spec twoPresetFont() {
-    Sf2Spec spec;
+TestSoundFont twoPresetFont() {
+    TestSoundFont testFont;
     Sf2Sample first = constantSample(1000, 100);
     first.name = "first";
     Sf2Sample second = sineSample(50, 4);
     second.name = "second";
-    spec.samples = {first, second};
-    spec.instruments = {Sf2Instrument{"one", {Sf2Zone{0, {}, {}}}}, Sf2Instrument{"two", {Sf2Zone{1, {}, {}}}}};
-    spec.presets = {Sf2Preset{"a", 0, 0, {Sf2Zone{0, {}, {}}}}, Sf2Preset{"b", 0, 1, {Sf2Zone{1, {}, {}}}}};
-    return spec;
+    testFont.samples = {first, second};
+    testFont.instruments = {Sf2Instrument{"one", {Sf2Zone{0, {}, {}}}}, Sf2Instrument{"two", {Sf2Zone{1, {}, {}}}}};
+    testFont.presets = {Sf2Preset{"a", 0, 0, {Sf2Zone{0, {}, {}}}}, Sf2Preset{"b", 0, 1, {Sf2Zone{1, {}, {}}}}};
+    return testFont;
 }
 
 TEST(SoundFontLoading, DamagedFilesAreRefusedWithTheirError) {

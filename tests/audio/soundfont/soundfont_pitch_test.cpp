@@ -5,7 +5,7 @@ namespace tavrin {
 namespace {
 
 using namespace sftest;
-using testing::Sf2Spec;
+using testing::TestSoundFont;
 
 struct PitchCase {
     const char* what;
@@ -45,9 +45,9 @@ TEST(SoundFontPitch, VoicesPlayTheirPitchWithinThreeCents) {
     for (const PitchCase& c : cases) {
         testing::Sf2Sample sample = sine440();
         sample.pitchCorrection = c.correction;
-        Sf2Spec spec = testing::singleZoneFont(sample, c.generators);
-        spec.instruments[0].zones[0].generators.push_back({sf2::sampleModes, 1});
-        SoundFont font = load(spec);
+        TestSoundFont testFont = testing::singleZoneFont(sample, c.generators);
+        testFont.instruments[0].zones[0].generators.push_back({sf2::sampleModes, 1});
+        SoundFont font = load(testFont);
         if (c.bendRange != 2) {
             font.channelMidiControl(0, 101, 0);
             font.channelMidiControl(0, 100, 0);
@@ -63,8 +63,8 @@ TEST(SoundFontPitch, VoicesPlayTheirPitchWithinThreeCents) {
 }
 
 TEST(SoundFontPitch, WheelMovesASoundingNote) {
-    Sf2Spec spec = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1}});
-    SoundFont font = load(spec);
+    TestSoundFont testFont = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1}});
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 69, 1.0f);
     render(font, 2000);
     EXPECT_NEAR(cents(testing::peakFrequency(left(render(font, 8192)), rate), 440), 0, 3);
@@ -78,9 +78,9 @@ TEST(SoundFontPitch, WheelMovesASoundingNote) {
 }
 
 TEST(SoundFontPitch, OutputRateOtherThanTheSamplesKeepsThePitch) {
-    Sf2Spec spec = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1}});
+    TestSoundFont testFont = testing::singleZoneFont(sine440(), {{sf2::sampleModes, 1}});
     for (int outputRate : {22050, 48000}) {
-        SoundFont font = load(spec);
+        SoundFont font = load(testFont);
         font.setOutput(SoundFont::OutputMode::stereoInterleaved, outputRate, 0);
         font.channelNoteOn(0, 69, 1.0f);
         render(font, 1000);
@@ -94,9 +94,9 @@ TEST(SoundFontPitch, ModulationEnvelopeAttackIsConvex) {
     // attack it has come 1 + 40/96 log10(1/2) of the way (0.875 of an
     // octave), a tenth of the way through 0.58; a linear rise would give 0.5
     // and 0.1.
-    Sf2Spec spec = testing::singleZoneFont(
+    TestSoundFont testFont = testing::singleZoneFont(
         sine440(), {{sf2::sampleModes, 1}, {sf2::modEnvToPitch, 1200}, {sf2::attackModEnv, timecents(2.0)}});
-    SoundFont font = load(spec);
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 69, 1.0f);
     struct Point {
         double seconds, octaves;

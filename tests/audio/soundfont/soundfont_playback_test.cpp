@@ -9,7 +9,7 @@ namespace tavrin {
 namespace {
 
 using namespace sftest;
-using testing::Sf2Spec;
+using testing::TestSoundFont;
 
 // Largest change between two neighbouring frames of the left channel.
 float largestStep(const std::vector<float>& stereo) {
@@ -74,17 +74,17 @@ TEST(SoundFontLoops, LoopModesDecideWhatPlaysAfterTheLoop) {
 }
 
 TEST(SoundFontNotes, ExclusiveClassCutsTheOtherNoteOfItsClassOnly) {
-    Sf2Spec spec;
-    spec.samples = {testing::constantSample(16384, 100)};
+    TestSoundFont testFont;
+    testFont.samples = {testing::constantSample(16384, 100)};
     testing::Sf2Instrument instrument;
     auto zone = [](int low, int high, int exclusive) {
         return testing::Sf2Zone{0, {{sf2::keyRange, testing::rangeAmount(low, high)}, {sf2::sampleModes, 1},
                                     {sf2::releaseVolEnv, 2000}, {sf2::exclusiveClass, static_cast<std::int16_t>(exclusive)}}, {}};
     };
     instrument.zones = {zone(40, 42, 1), zone(43, 45, 1), zone(46, 48, 0)};
-    spec.instruments.push_back(instrument);
-    spec.presets.push_back(testing::Sf2Preset{"kit", 0, 0, {testing::Sf2Zone{0, {}, {}}}});
-    SoundFont font = load(spec);
+    testFont.instruments.push_back(instrument);
+    testFont.presets.push_back(testing::Sf2Preset{"kit", 0, 0, {testing::Sf2Zone{0, {}, {}}}});
+    SoundFont font = load(testFont);
     font.channelNoteOn(0, 46, 1.0f);
     font.channelNoteOn(0, 42, 1.0f);
     render(font, 1000);
@@ -193,15 +193,15 @@ TEST(SoundFontNotes, VoicesTogetherSoundAsEachAloneAdded) {
     // some delayed, one on a short sample that ends mid-block, rendered in
     // pieces of odd lengths: together they must give the sum of each
     // rendered alone, so no voice takes another's filter, state or points.
-    Sf2Spec spec;
+    TestSoundFont testFont;
     testing::Sf2Sample saw;
     for (int i = 0; i < 100; ++i) saw.data.push_back(static_cast<std::int16_t>((i - 50) * 300));
     saw.loopStart = 0;
     saw.loopEnd = 100;
-    spec.samples.push_back(saw);
+    testFont.samples.push_back(saw);
     testing::Sf2Sample shortSample = saw;
     shortSample.loopEnd = 0;
-    spec.samples.push_back(shortSample);
+    testFont.samples.push_back(shortSample);
     struct Layer {
         int sample;
         std::int16_t cutoff, q, delay;
@@ -221,19 +221,19 @@ TEST(SoundFontNotes, VoicesTogetherSoundAsEachAloneAdded) {
         together.zones.push_back(zone);
         testing::Sf2Instrument alone;
         alone.zones.push_back(zone);
-        spec.instruments.push_back(alone);
+        testFont.instruments.push_back(alone);
         testing::Sf2Preset preset;
         preset.number = static_cast<std::uint16_t>(i + 1);
         preset.zones.push_back(testing::Sf2Zone{static_cast<int>(i), {}, {}});
-        spec.presets.push_back(preset);
+        testFont.presets.push_back(preset);
     }
-    spec.instruments.push_back(together);
+    testFont.instruments.push_back(together);
     testing::Sf2Preset all;
     all.zones.push_back(testing::Sf2Zone{static_cast<int>(layers.size()), {}, {}});
-    spec.presets.push_back(all);
+    testFont.presets.push_back(all);
 
     const auto play = [&](int preset) {
-        SoundFont font = load(spec);
+        SoundFont font = load(testFont);
         font.channelSetPresetNumber(0, preset, false);
         font.channelNoteOn(0, 72, 1.0f);
         std::vector<float> out;
@@ -259,14 +259,14 @@ TEST(SoundFontNotes, VoicesTogetherSoundAsEachAloneAdded) {
 }
 
 TEST(SoundFontChannels, PresetChoiceFallsBackAsTheChannelSetUpExpects) {
-    Sf2Spec spec;
-    spec.samples = {testing::constantSample(1000, 100)};
-    spec.instruments = {testing::Sf2Instrument{"i", {testing::Sf2Zone{0, {}, {}}}}};
+    TestSoundFont testFont;
+    testFont.samples = {testing::constantSample(1000, 100)};
+    testFont.instruments = {testing::Sf2Instrument{"i", {testing::Sf2Zone{0, {}, {}}}}};
     auto preset = [](std::uint16_t bank, std::uint16_t number) {
         return testing::Sf2Preset{"p", bank, number, {testing::Sf2Zone{0, {}, {}}}};
     };
-    spec.presets = {preset(0, 5), preset(0, 0), preset(8, 5), preset(128, 0), preset(128, 25), preset(129, 3)};
-    SoundFont font = load(spec);
+    testFont.presets = {preset(0, 5), preset(0, 0), preset(8, 5), preset(128, 0), preset(128, 25), preset(129, 3)};
+    SoundFont font = load(testFont);
     struct Case {
         const char* what;
         int bank;
@@ -300,7 +300,7 @@ TEST(SoundFontChannels, PresetChoiceFallsBackAsTheChannelSetUpExpects) {
 }
 
 TEST(SoundFontChannels, PanPutsTheVoiceOnOneSide) {
-    Sf2Spec spec = testing::singleZoneFont(testing::constantSample(16384, 100), {{sf2::sampleModes, 1}});
+    TestSoundFont testFont = testing::singleZoneFont(testing::constantSample(16384, 100), {{sf2::sampleModes, 1}});
     struct Case {
         const char* what;
         float pan;
@@ -317,7 +317,7 @@ TEST(SoundFontChannels, PanPutsTheVoiceOnOneSide) {
         {"controller 10 centre", 0.5f, 64, centreGain(), centreGain()},
     };
     for (const Case& c : cases) {
-        SoundFont font = load(spec);
+        SoundFont font = load(testFont);
         font.channelSetPan(0, c.pan);
         if (c.controller >= 0) font.channelMidiControl(0, 10, c.controller);
         font.channelNoteOn(0, 60, 1.0f);

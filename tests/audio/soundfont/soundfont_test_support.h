@@ -14,8 +14,8 @@ namespace tavrin::sftest {
 
 constexpr int rate = 44100;
 
-inline SoundFont load(const testing::Sf2Spec& spec) {
-    auto font = SoundFont::loadMemory(testing::writeSoundFont(spec));
+inline SoundFont load(const testing::TestSoundFont& testFont) {
+    auto font = SoundFont::loadMemory(testing::writeSoundFont(testFont));
     EXPECT_TRUE(font.ok()) << font.error();
     SoundFont result = std::move(font).value();
     result.setOutput(SoundFont::OutputMode::stereoInterleaved, rate, 0);
