@@ -1,6 +1,8 @@
 #include "dungeon/thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "dungeon/thread_wake.h"
 
@@ -8,7 +10,50 @@ namespace tavrin {
 
 ThreadPool renderPool;
 
-ThreadPool::ThreadPool() = default;
+namespace {
+
+// How long a waiting thread spins before it sleeps: longer than the gap
+// between two passes of one frame, short against a frame.
+constexpr auto spinTime = std::chrono::microseconds(100);
+
+// True when `word` moved off `old` within the spin time.
+bool spinWhile(const std::atomic<std::uint32_t>& word, std::uint32_t old) {
+    const auto end = std::chrono::steady_clock::now() + spinTime;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (word.load(std::memory_order_acquire) != old) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        // Gives the core to a thread that waits for it, such as a dispatching
+        // thread just woken while every core spins.
+        std::this_thread::yield();
+    }
+}
+
+// Waits until `word` moves off `old`: spins first (when `spin`), then sleeps. `asleep` is
+// raised before the last look at the word and the waker reads it after its
+// store to the word (both sequentially consistent), so either the sleeper sees
+// the new value or the waker sees it asleep and calls the system.
+void waitWhile(const std::atomic<std::uint32_t>& word, std::uint32_t old, std::atomic<std::uint32_t>& asleep,
+               bool spin) {
+    if (spin && spinWhile(word, old)) return;
+    asleep.store(1, std::memory_order_seq_cst);
+    while (word.load(std::memory_order_seq_cst) == old) sleepWhile(word, old);
+    asleep.store(0, std::memory_order_relaxed);
+}
+
+// Stores `value` into `word` and wakes the thread waiting on it if it sleeps.
+void storeAndWake(std::atomic<std::uint32_t>& word, std::uint32_t value, const std::atomic<std::uint32_t>& asleep) {
+    word.store(value, std::memory_order_seq_cst);
+    if (asleep.load(std::memory_order_seq_cst) != 0) wakeAll(word);
+}
+
+}  // namespace
+
+ThreadPool::ThreadPool() : hardwareThreads_(std::max(1u, std::thread::hardware_concurrency())) {}
 
 ThreadPool::~ThreadPool() {
     // A failure to stop here cannot be reported to anyone: the process ends.
@@ -40,6 +85,9 @@ void ThreadPool::run(std::uint32_t woken, std::uint32_t count, bool shared, bool
                      const std::function<void(int)>& fn) {
     errors_.assign(count, nullptr);
     lastWoken_ = woken;
+    // A spinning caller would take a core from a worker when the woken
+    // workers already fill every core.
+    callerSpins_ = woken < hardwareThreads_;
     job_ = &fn;
     jobCount_ = count;
     jobShared_ = shared;
@@ -48,10 +96,7 @@ void ThreadPool::run(std::uint32_t woken, std::uint32_t count, bool shared, bool
     ++generation_;
     // The job above is written before each ticket moves on; a worker reads it
     // only after it has seen its ticket move.
-    for (std::uint32_t i = 0; i < woken; ++i) {
-        slots_[i].ticket.store(generation_, std::memory_order_release);
-        wakeAll(slots_[i].ticket);
-    }
+    for (std::uint32_t i = 0; i < woken; ++i) storeAndWake(slots_[i].ticket, generation_, slots_[i].asleep);
     if (callerTakes) takeStrips();
     waitForWorkers();
     job_ = nullptr;
@@ -81,7 +126,7 @@ void ThreadPool::waitForWorkers() {
     for (;;) {
         const std::uint32_t left = pending_.load(std::memory_order_acquire);
         if (left == 0) return;
-        sleepWhile(pending_, left);
+        waitWhile(pending_, left, callerAsleep_, callerSpins_);
     }
 }
 
@@ -89,6 +134,7 @@ void ThreadPool::resize(std::uint32_t n) {
     if (n == workerCount_) return;
     stop();
     workerCount_ = n;
+    workersSpin_ = n <= hardwareThreads_;
     stopping_ = false;
     generation_ = 0;
     slots_ = std::make_unique<Slot[]>(n);
@@ -101,10 +147,7 @@ void ThreadPool::stop() {
     if (workerCount_ == 0) return;
     stopping_ = true;
     ++generation_;
-    for (std::uint32_t i = 0; i < workerCount_; ++i) {
-        slots_[i].ticket.store(generation_, std::memory_order_release);
-        wakeAll(slots_[i].ticket);
-    }
+    for (std::uint32_t i = 0; i < workerCount_; ++i) storeAndWake(slots_[i].ticket, generation_, slots_[i].asleep);
     workers_.clear();  // each entry joins its thread
     workerCount_ = 0;
 }
@@ -113,12 +156,8 @@ void ThreadPool::workerLoop(std::uint32_t index) {
     std::atomic<std::uint32_t>& ticket = slots_[index].ticket;
     std::uint32_t seen = 0;
     for (;;) {
-        std::uint32_t now = ticket.load(std::memory_order_acquire);
-        while (now == seen) {
-            sleepWhile(ticket, seen);
-            now = ticket.load(std::memory_order_acquire);
-        }
-        seen = now;
+        waitWhile(ticket, seen, slots_[index].asleep, workersSpin_);
+        seen = ticket.load(std::memory_order_acquire);
         if (stopping_) return;
         if (jobShared_) {
             takeStrips();
@@ -126,7 +165,9 @@ void ThreadPool::workerLoop(std::uint32_t index) {
             runIndex(index);
         }
         // The last one to finish wakes the dispatching thread.
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeAll(pending_);
+        if (pending_.fetch_sub(1, std::memory_order_seq_cst) == 1 && callerAsleep_.load(std::memory_order_seq_cst) != 0) {
+            wakeAll(pending_);
+        }
     }
 }
 

@@ -9,6 +9,11 @@
 // Nothing on the way to and from the workers takes a lock: each worker sleeps
 // on a ticket of its own, which the dispatching thread moves on to wake it,
 // and the last worker to finish wakes the dispatching thread.
+//
+// A thread that waits spins on its word for a short while before it sleeps,
+// and says when it sleeps, so that a wake is a system call only for a thread
+// that is asleep: the passes of one frame follow each other within
+// microseconds, and waking a sleeping core costs tens of them.
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +62,9 @@ private:
     // does not disturb the others.
     struct alignas(64) Slot {
         std::atomic<std::uint32_t> ticket{0};
+        // 1 while the worker sleeps or is about to: a wake must then call the
+        // system.
+        std::atomic<std::uint32_t> asleep{0};
     };
 
     void run(std::uint32_t woken, std::uint32_t count, bool shared, bool callerTakes,
@@ -79,9 +87,15 @@ private:
     std::uint32_t jobCount_ = 0;
     bool jobShared_ = false;
     bool stopping_ = false;
+    // Waiting threads spin only while there are cores for every thread of the
+    // dispatch; past that a spinning thread would hold up one with work.
+    std::uint32_t hardwareThreads_ = 1;
+    bool workersSpin_ = true;
+    bool callerSpins_ = true;
     // The next strip to take, and the woken workers that have not finished.
     alignas(64) std::atomic<std::uint32_t> nextStrip_{0};
     alignas(64) std::atomic<std::uint32_t> pending_{0};
+    std::atomic<std::uint32_t> callerAsleep_{0};
 };
 
 // How `units` (pixel columns or rows) are shared out in a strip run: `strips`

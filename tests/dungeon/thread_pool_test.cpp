@@ -149,6 +149,19 @@ TEST(ThreadPool, ManyDispatchesHandEveryIndexOverOnce) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(sums[i], 2000 * (i + 1));
 }
 
+// A wake-up lost between a worker and the dispatching thread leaves both
+// asleep for good. A lost wake-up is rare (the standard library's wait lost
+// one in about a million dispatches here), so this makes many back-to-back
+// dispatches to one worker, where each side goes to sleep just as the other
+// wakes it.
+TEST(ThreadPool, BackToBackDispatchesToOneWorkerLoseNoWakeUp) {
+    ThreadPool pool;
+    long long sum = 0;
+    constexpr int rounds = 2'000'000;
+    for (int round = 0; round < rounds; ++round) pool.dispatch(1, [&](int) { ++sum; });
+    EXPECT_EQ(sum, rounds);
+}
+
 // The threads that ran each strip of a run.
 std::vector<int> stripSerials(ThreadPool& pool, std::uint32_t workers, std::uint32_t strips) {
     std::vector<int> serials(strips, 0);
