@@ -214,6 +214,16 @@ void paintBrushStroke(VdxInspection& page, BrushPoint point) {
     page.dirtyMaskFrames.insert(page.currentFrame);
 }
 
+bool finishBrushStroke(VdxInspection& page, std::optional<BrushPoint> release) {
+    if (!page.strokeActive) return false;
+    const bool paints = release && page.alphaMode && page.brushEnabled && page.strokeFrame == page.currentFrame &&
+                        (release->x != page.lastBrushPoint.x || release->y != page.lastBrushPoint.y);
+    if (paints) paintBrushStroke(page, *release);
+    page.strokeActive = false;
+    page.lastBrushPoint = BrushPoint{};
+    return paints;
+}
+
 bool resetBrushFrame(VdxInspection& page) {
     if (!page.project.ok || page.frameCount() == 0) return false;
     page.maskEdits.erase(page.currentFrame);

@@ -97,6 +97,10 @@ AutosaveOutcome autosaveMasks(VdxInspection& page);
 bool beginBrushStroke(VdxInspection& page, bool rightButton, bool shift);
 // Stamps the brush from the last point to `point` (in frame pixels).
 void paintBrushStroke(VdxInspection& page, BrushPoint point);
+// Ends the stroke where the button came up: the way from the last point to
+// the release point is stamped too, since the last move before a release can
+// be merged away. True when it painted.
+bool finishBrushStroke(VdxInspection& page, std::optional<BrushPoint> release);
 // Drops the frame's edits and marks it for saving; false when not possible.
 bool resetBrushFrame(VdxInspection& page);
 

@@ -249,6 +249,45 @@ TEST_F(Stamping, AFastMoveStampsEveryCentreOnTheWay) {
     EXPECT_EQ(page.lastBrushPoint.y, 3);
 }
 
+TEST_F(Stamping, TheReleasePointEndsTheStrokeEvenWhenItsMoveWasMergedAway) {
+    page.project.ok = true;
+    page.paintVideo.rgbFrames.push_back(nullptr);  // one frame
+    page.brushSize = 1;
+    ASSERT_TRUE(beginBrushStroke(page, false, false));
+    paintBrushStroke(page, {2, 2});
+    paintBrushStroke(page, {9, 2});
+    EXPECT_TRUE(finishBrushStroke(page, BrushPoint{12, 2}));
+    std::set<std::pair<int, int>> line;
+    for (int x = 2; x <= 12; ++x) line.insert({x, 2});
+    EXPECT_EQ(painted(), line);
+    EXPECT_FALSE(page.strokeActive);
+    EXPECT_LT(page.lastBrushPoint.x, 0);  // the next stroke starts afresh
+
+    // A release where the last move already was, outside the frame, on
+    // another frame or with no stroke going adds nothing.
+    const struct {
+        const char* what;
+        std::optional<BrushPoint> release;
+        bool otherFrame;
+    } cases[] = {
+        {"same point", BrushPoint{5, 7}, false},
+        {"outside", std::nullopt, false},
+        {"other frame", BrushPoint{20, 7}, true},
+    };
+    for (const auto& c : cases) {
+        page.maskEdits.clear();
+        ASSERT_TRUE(beginBrushStroke(page, false, false));
+        paintBrushStroke(page, {5, 7});
+        if (c.otherFrame) page.currentFrame = 1;
+        EXPECT_FALSE(finishBrushStroke(page, c.release)) << c.what;
+        page.currentFrame = 0;
+        EXPECT_EQ(painted(), (std::set<std::pair<int, int>>{{5, 7}})) << c.what;
+        EXPECT_FALSE(page.strokeActive) << c.what;
+    }
+    EXPECT_FALSE(finishBrushStroke(page, BrushPoint{1, 1}));
+    EXPECT_EQ(page.maskEdits.at(0)[41], 0);
+}
+
 TEST_F(Stamping, ButtonsChooseTheValue) {
     page.project.ok = true;
     page.paintVideo.rgbFrames.push_back(nullptr);  // one frame
