@@ -46,15 +46,39 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Runs a program under Wine: out.txt, err.txt and the exit code land in DIR.
+# Runs a program under Wine in the current folder: out.txt, err.txt and the
+# exit code land in DIR.
 #   run_in DIR PROGRAM [ARGS...]; then $run_code, "$DIR/out.txt", "$DIR/err.txt"
+# The driver starts it and reads the exit code it ended with from Wine (the
+# low 8 bits, as a shell sees them): the status of the process wine runs is
+# not always that code, since the Wine server kills (SIGKILL, status 137) a
+# process that is slow to go after its threads have ended, and a busy
+# machine makes it slow. What Wine's own libraries print on the process's
+# Unix standard error (ALSA's complaints) goes to DIR/wine-err.txt. A
+# program whose Windows path is too long for CreateProcess (260 characters
+# or more) is run by wine itself, which takes any path.
 run_in() {
-    local dir="$1"
-    shift
+    local dir="$1" program="$2"
+    shift 2
+    run_err="$dir/err.txt"
     set +e
-    wine "$@" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null
-    run_code=$?
+    if (($(winpath "$program" | wc -m) > 260)); then
+        wine "$program" "$@" >"$dir/out.txt" 2>"$dir/err.txt" </dev/null
+        run_code=$?
+        set -e
+        return
+    fi
+    : "${TAVRIN_DRIVER:?}"
+    # Files, not a pipe: the program (and what it starts) inherits the
+    # driver's Unix streams, and a pipe would be waited on until they end.
+    wine "$TAVRIN_DRIVER" run "$(winpath "$PWD")" to "$(winpath "$dir/out.txt")" "$(winpath "$dir/err.txt")" \
+        3600000 "$(winpath "$program")" "$@" >"$dir/run.txt" 2>"$dir/wine-err.txt" </dev/null
     set -e
+    if [[ "$(tail -n 1 "$dir/run.txt" | tr -d '\r')" =~ ^exit\ ([0-9]+)$ ]]; then
+        run_code=$((BASH_REMATCH[1] & 255))
+    else
+        run_code="none (the driver: $(tr '\r\n' '  ' <"$dir/wine-err.txt" | head -c 300))"
+    fi
 }
 
 # Writes the forged games under DIR/games (with their frame colours in
@@ -201,7 +225,8 @@ start_program() {
 
 expect_code() {
     local want="$1" what="$2"
-    [[ "$run_code" == "$want" ]] || fail "$what: exit code $run_code, expected $want"
+    [[ "$run_code" == "$want" ]] ||
+        fail "$what: exit code $run_code, expected $want (standard error: $(head -c 300 "${run_err:-/dev/null}" 2>/dev/null | tr '\r\n' '  '))"
 }
 
 # Compares FILE byte for byte with the text printf '%b' makes of EXPECTED

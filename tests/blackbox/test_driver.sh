@@ -2,8 +2,8 @@
 # The black-box driver itself, on a small window of known contents: start,
 # wait for the window, capture its pixels, send keys, text and a click, hold
 # and press keys, move the mouse, turn the wheel, act from a watch (saving
-# what it sees), capture a series, close, and read the exit code of a
-# program that has ended.
+# what it sees), capture a series, count the pictures shown, close, and read
+# the exit code of a program that has ended.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -105,6 +105,12 @@ for n in 00 01 02; do
     [[ "$(pixel "$dir/series-$n.bmp" 5 5)" == "#FF0000" && "$(pixel "$dir/series-$n.bmp" 314 194)" == "#0000FF" ]] ||
         fail "captures: series-$n.bmp"
 done
+
+# Counting pictures: a window that does not change shows no change over many
+# captures.
+line="$(driver pictures "$hwnd" 500 | tr -d '\r')" || fail "pictures"
+[[ "$line" =~ ^captures\ ([0-9]+)\ changes\ ([0-9]+)\ seconds\ ([0-9.]+)$ ]] || fail "pictures: '$line'"
+((BASH_REMATCH[1] >= 2 && BASH_REMATCH[2] == 0)) || fail "pictures of a still window: '$line'"
 
 code="$(driver close "$hwnd" 60000 | tr -d '\r')" || fail "close"
 [[ "$code" == 42 ]] || fail "exit code after close '$code', expected 42"

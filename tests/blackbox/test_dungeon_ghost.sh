@@ -37,14 +37,17 @@ wait_for_pose() {
     return 1
 }
 
-# The strongest of 330, 660 and 990 Hz in the last 0.2 s of the sink, and
-# the level there in dB; "silent" when nothing sounds.
-sink_tone() {
-    python3 - "$TAVRIN_SOUND_FILE" <<'PY'
+# The strongest of 330, 660 and 990 Hz in the last 0.2 s of what the sink
+# file FILE (the bench's sink by default) holds from byte FROM on, and the
+# level there in dB; "silent" when nothing sounds.
+sink_tone() {  # [FILE [FROM]]
+    python3 - "${1:-$TAVRIN_SOUND_FILE}" "${2:-0}" <<'PY'
 import math, os, struct, sys
 rate = 48000
 try:
-    data = open(sys.argv[1], 'rb').read()
+    with open(sys.argv[1], 'rb') as f:
+        f.seek(int(sys.argv[2]) // 8 * 8)
+        data = f.read()
 except OSError:
     data = b''
 n = len(data) // 8
@@ -113,14 +116,24 @@ for i in $(seq -w 0 59); do
 done
 empty_sink
 (
-    # The sink is emptied when the maze starts again and listened to for the
-    # ghost's tone.
+    # When the maze starts again the sink is listened to for the ghost's
+    # tone: only what is written from then on counts. The sink file is moved
+    # aside, not removed: the ghost may already have opened its stream when
+    # this sees the restart (a busy machine), and a stream open then goes on
+    # writing into the file moved aside, while one opened later starts a new
+    # sink. The first ghost's stream ended with the death clip, so nothing of
+    # it is written after the restart.
     wait_until 300 grep -q "action DOWN:W" "$dir/walk.watch" || exit 0
-    empty_sink
+    aside="$TAVRIN_SOUND_FILE.before-restart"
+    rm -f "$aside"
+    mv -f "$TAVRIN_SOUND_FILE" "$aside" 2>/dev/null || true
+    from="$(stat -c %s "$aside" 2>/dev/null || echo 0)"
     deadline=$((SECONDS + 60))
     tone=silent
     while ((SECONDS < deadline)); do
         tone="$(sink_tone)"
+        [[ "$tone" == silent ]] || break
+        tone="$(sink_tone "$aside" "$from")"
         [[ "$tone" == silent ]] || break
         sleep 0.2
     done

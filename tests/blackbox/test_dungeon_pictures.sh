@@ -9,10 +9,14 @@
 # processor's picture in every channel. The turn, the map and the zoom each
 # change the picture: at least 500 more pixels of a capture are within that
 # bound of the picture after its input than of the picture before it, and a
-# turn of one count more or less is out of the bound. The program keeps its own title (the processor renderer
-# would have set the dungeon's line). The game runs with the Vulkan
-# validation layer, which stays silent, and closes with exit code 0.
+# turn of one count more or less is out of the bound. Mesa's device is a
+# software one, where the program would draw the dungeon on the processor:
+# raycastForceGpu keeps the raycast program, and the program
+# keeps its own title (the processor renderer would have set the dungeon's
+# line). The game runs with the Vulkan validation layer, which stays silent,
+# and closes with exit code 0.
 . "$(dirname "$0")/game_lib.sh"
+game_config='{"width": 640, "raycastForceGpu": true}'
 comparer="$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_raycast_compare.exe"
 config="$(winpath "$dir/app/config.json")"
 

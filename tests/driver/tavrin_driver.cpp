@@ -14,15 +14,19 @@
 //       A keeper process (the driver with "keep HANDLE") holds a handle on
 //       the program until the Wine session ends, so that wait-exit still
 //       finds it, and its exit code, once it has ended.
-//   run DIR files|console TIMEOUT_MS PROGRAM [ARGS...]
+//   run DIR files|console|to OUT ERR TIMEOUT_MS PROGRAM [ARGS...]
 //       Starts PROGRAM with ARGS in the working folder DIR, prints its process
 //       id at once, then waits up to TIMEOUT_MS for it to end and prints
 //       "exit CODE" (its exit code stays readable however early it ends).
 //       files: its standard output and error go to DIR\stdout.txt and
-//       DIR\stderr.txt, as with start; console: it gets a new console of its
-//       own (CREATE_NEW_CONSOLE) with its standard streams on it, as Explorer
+//       DIR\stderr.txt, as with start; to OUT ERR: to the files OUT and ERR
+//       (made anew); console: it gets a new console of its own
+//       (CREATE_NEW_CONSOLE) with its standard streams on it, as Explorer
 //       starts a console program. Run it in the background and read the
-//       process id from its first line.
+//       process id from its first line. The exit code is the one the program
+//       ended with, which the status of a program run by wine itself is not
+//       always: the Wine server kills (SIGKILL) a process that is slow to go
+//       after its threads have ended, as a busy machine makes it.
 //   file-version FILE
 //       Prints the version resource of FILE as the system reads it
 //       (GetFileVersionInfoW): "fixed A.B.C.D" (the file version's fixed
@@ -45,6 +49,14 @@
 //       COUNT captures of the client area (as capture does; from the screen
 //       by default), INTERVAL_MS apart, into PREFIX-00.bmp, PREFIX-01.bmp...
 //       (at most 100), in one run.
+//   pictures WINDOW MILLISECONDS [TURN_COUNTS]
+//       Captures the client area from the screen as often as it can for
+//       MILLISECONDS and prints "captures N changes C seconds S": C counts the
+//       captures that differ from the one before, so C / S is the rate of
+//       distinct pictures the window showed, as long as it stays below the
+//       rate of captures N / S. With TURN_COUNTS, a relative mouse move of
+//       that many counts (SendInput, at most 6) precedes every capture, so a
+//       view that turns with the mouse changes all the time.
 //   key WINDOW KEY...       Posts WM_KEYDOWN/WM_KEYUP for each KEY: a letter or
 //                           digit, a name (RETURN ESCAPE SPACE TAB BACK LEFT UP
 //                           RIGHT DOWN F1..F12 HOME END PRIOR NEXT DELETE
@@ -188,10 +200,10 @@ const char* const usageText =
     "\n"
     "  start DIR PROGRAM [ARGS...]           start PROGRAM in DIR, print its process id\n"
     "                                        (its output goes to DIR\\stdout.txt, DIR\\stderr.txt)\n"
-    "  run DIR files|console TIMEOUT_MS PROGRAM [ARGS...]\n"
-    "                                        start PROGRAM in DIR (files: output as with start; console:\n"
-    "                                        a new console of its own), print its process id, wait for\n"
-    "                                        it to end and print \"exit CODE\"\n"
+    "  run DIR files|console|to OUT ERR TIMEOUT_MS PROGRAM [ARGS...]\n"
+    "                                        start PROGRAM in DIR (files: output as with start; to: output\n"
+    "                                        to the files OUT and ERR; console: a new console of its own),\n"
+    "                                        print its process id, wait for it to end and print \"exit CODE\"\n"
     "  file-version FILE                     print FILE's version resource (fixed numbers and strings)\n"
     "  wait-window CLASS [TIMEOUT_MS] [PID]  wait for a visible top-level window of CLASS,\n"
     "                                        print \"HWND WIDTH HEIGHT\" (client size)\n"
@@ -199,6 +211,7 @@ const char* const usageText =
     "  client-size WINDOW                    print \"WIDTH HEIGHT\" of the client area\n"
     "  capture WINDOW FILE [window|screen]   write the client pixels to FILE (.bmp or .png)\n"
     "  captures WINDOW PREFIX COUNT MS [window|screen]  COUNT captures MS apart into PREFIX-NN.bmp\n"
+    "  pictures WINDOW MS [TURN_COUNTS]     count the changes of the client area seen on the screen\n"
     "  key WINDOW KEY...                     post key presses, down and up (letters, digits, RETURN ESCAPE SPACE\n"
     "                                        TAB BACK LEFT UP RIGHT DOWN F1..F12 HOME END PRIOR NEXT\n"
     "                                        DELETE INSERT OEM_3, or a code such as 0x41)\n"
@@ -373,10 +386,11 @@ void keepProcess(HANDLE process) {
 
 // Starts PROGRAM with ARGUMENTS in the folder DIR; the caller owns the
 // returned handles. With console, the program gets a new console of its own
-// and no redirected streams; otherwise its output goes to DIR's stdout.txt
-// and stderr.txt.
+// and no redirected streams; otherwise its output goes to the files OUT and
+// ERR, or when they are not given to DIR's stdout.txt and stderr.txt.
 PROCESS_INFORMATION startProcess(const std::string& dirText, const std::string& program,
-                                 const std::vector<std::string>& arguments, bool console) {
+                                 const std::vector<std::string>& arguments, bool console,
+                                 const std::string& outPath = {}, const std::string& errPath = {}) {
     wchar_t fullDir[MAX_PATH * 4];
     if (GetFullPathNameW(widen(dirText).c_str(), MAX_PATH * 4, fullDir, nullptr) == 0) {
         throw std::runtime_error(lastErrorText("GetFullPathNameW"));
@@ -395,8 +409,8 @@ PROCESS_INFORMATION startProcess(const std::string& dirText, const std::string& 
         }
         return process;
     }
-    Handle out(inheritableFile(dir + L"\\stdout.txt"));
-    Handle err(inheritableFile(dir + L"\\stderr.txt"));
+    Handle out(inheritableFile(outPath.empty() ? dir + L"\\stdout.txt" : widen(outPath)));
+    Handle err(inheritableFile(errPath.empty() ? dir + L"\\stderr.txt" : widen(errPath)));
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out.get();
@@ -420,12 +434,15 @@ int commandStart(const std::vector<std::string>& args) {
 }
 
 int commandRun(const std::vector<std::string>& args) {
-    if (args.size() < 4 || (args[1] != "files" && args[1] != "console")) {
-        throw std::runtime_error("run needs DIR files|console TIMEOUT_MS PROGRAM");
+    const bool to = args.size() > 1 && args[1] == "to";
+    const std::size_t at = to ? 4 : 2;  // TIMEOUT_MS, then PROGRAM
+    if (args.size() < at + 2 || (!to && args[1] != "files" && args[1] != "console")) {
+        throw std::runtime_error("run needs DIR files|console|to OUT ERR TIMEOUT_MS PROGRAM");
     }
-    const DWORD timeout = parseNumber(args[2], "timeout");
+    const DWORD timeout = parseNumber(args[at], "timeout");
     const PROCESS_INFORMATION started =
-        startProcess(args[0], args[3], std::vector<std::string>(args.begin() + 4, args.end()), args[1] == "console");
+        startProcess(args[0], args[at + 1], std::vector<std::string>(args.begin() + at + 2, args.end()),
+                     args[1] == "console", to ? args[2] : std::string{}, to ? args[3] : std::string{});
     CloseHandle(started.hThread);
     Handle process(started.hProcess);
     std::printf("%lu\n", static_cast<unsigned long>(started.dwProcessId));
@@ -667,6 +684,36 @@ int commandCaptures(const std::vector<std::string>& args) {
     return 0;
 }
 
+void sendMouseMove(HWND window, long dx, long dy, bool wait);
+void bringToFront(HWND window);
+
+// pictures WINDOW MILLISECONDS [TURN_COUNTS]: counts the changes the screen
+// shows of the client area.
+int commandPictures(const std::vector<std::string>& args) {
+    if (args.size() != 2 && args.size() != 3) throw std::runtime_error("pictures needs WINDOW MILLISECONDS [TURN_COUNTS]");
+    HWND window = resolveWindow(args[0]);
+    const auto duration = std::chrono::milliseconds(parseNumber(args[1], "duration"));
+    const long turn = args.size() > 2 ? std::clamp<long>(std::atol(args[2].c_str()), -6, 6) : 0;
+    if (turn != 0) bringToFront(window);
+    unsigned long captures = 0;
+    unsigned long changes = 0;
+    std::vector<std::uint8_t> previous;
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
+    while (now - start < duration) {
+        if (turn != 0) sendMouseMove(window, turn, 0, false);
+        SIZE size{};
+        std::vector<std::uint8_t> picture = captureClient(window, true, size);
+        if (captures > 0 && picture != previous) ++changes;
+        ++captures;
+        previous.swap(picture);
+        now = std::chrono::steady_clock::now();
+    }
+    std::printf("captures %lu changes %lu seconds %.3f\n", captures, changes,
+                std::chrono::duration<double>(now - start).count());
+    return 0;
+}
+
 // The one colour of the whole picture (sampled on a 9 x 5 grid), or "mixed".
 std::string pictureColour(const std::vector<std::uint8_t>& rgb, SIZE size) {
     if (rgb.empty()) return "mixed";
@@ -755,8 +802,6 @@ WatchRequest watchRequest(const std::vector<std::string>& args) {
 }
 
 void postClick(HWND window, int x, int y);
-void sendMouseMove(HWND window, long dx, long dy, bool wait);
-void bringToFront(HWND window);
 
 int commandWatch(const std::vector<std::string>& args) {
     const WatchRequest request = watchRequest(args);
@@ -1573,6 +1618,7 @@ int main() {
         else if (command == "client-size") code = commandClientSize(rest);
         else if (command == "capture") code = commandCapture(rest);
         else if (command == "captures") code = commandCaptures(rest);
+        else if (command == "pictures") code = commandPictures(rest);
         else if (command == "watch") code = commandWatch(rest);
         else if (command == "key") code = commandKey(rest);
         else if (command == "hold") code = commandHold(rest);
