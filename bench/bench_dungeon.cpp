@@ -12,6 +12,7 @@
 
 #include "dungeon/basement_map.h"
 #include "dungeon/cast_ray.h"
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/explored_map.h"
 #include "dungeon/ghost_asset.h"
 #include "dungeon/ghost_billboard.h"
@@ -24,6 +25,9 @@
 #include "ghost_clip_bench.h"
 
 namespace {
+
+// The dungeon view's own state between frames.
+tavrin::DungeonRuntime dungeonRun;
 
 using namespace tavrin;
 
@@ -117,7 +121,7 @@ BENCHMARK(ghostExtraction)->Unit(benchmark::kMillisecond);
 
 // The ghost chasing ten cells ahead of the start pose.
 void startChase() {
-    enterRaycastMode();
+    enterRaycastMode(engineState, dungeonRun);
     GhostAsset asset = buildGhostAsset(benchGhostClip(120));
     ghostChase.asset = std::move(asset);
     ghostChase.active = true;
@@ -142,7 +146,7 @@ void ghostBillboardDrawnIntoAPicture(benchmark::State& state) {
     ghostChase.elapsed = 5.0;
     std::vector<std::uint8_t> pixels(640 * 320 * 4, 0);
     for (auto _ : state) {
-        drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+        drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
         benchmark::DoNotOptimize(pixels.data());
     }
 }

@@ -30,6 +30,8 @@
 #include "bench_percentile.h"
 #include "core/config.h"
 #include "dungeon/basement_map.h"
+#include "dungeon/dungeon_connection.h"
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/ghost_asset.h"
 #include "dungeon/ghost_chase.h"
 #include "dungeon/map_overlay.h"
@@ -42,6 +44,9 @@
 #include "ghost_clip_bench.h"
 
 namespace {
+
+// The dungeon view's own state between frames.
+tavrin::DungeonRuntime dungeonRun;
 
 using namespace tavrin;
 using Clock = std::chrono::steady_clock;
@@ -106,7 +111,7 @@ void runSize(int width, int height, int frames) {
             ghostChase.elapsed = 5.0;
             const Timing t = timeFrames(pose.turning ? 360 : frames, [&](int i) {
                 placePose(pose, i);
-                renderRaycastView(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height);
+                renderDungeonFrame(engineState, dungeonRun, basementMap, pixels.data(), pitch, width, height);
             });
             std::printf("%-26s %-14s %10.3f %10.3f %10.1f %10.1f\n", pose.name, extras[extra], t.median, t.p95,
                         1000.0 / t.median, t.median / memcpyTime.median);
@@ -121,7 +126,7 @@ void runSize(int width, int height, int frames) {
         engineState.raycast.mapOverlayVisible = true;
         const Timing t = timeFrames(pose.turning ? 360 : frames, [&](int i) {
             placePose(pose, i);
-            drawMapOverlay(pixels.data(), static_cast<std::size_t>(pitch), width, height);
+            drawMapOverlay(raycastViewOf(engineState), pixels.data(), static_cast<std::size_t>(pitch), width, height);
         });
         std::printf("  %s %.3f ms (p95 %.3f)", pose.name, t.median, t.p95);
     }
@@ -171,7 +176,7 @@ int profileFrames(int width, int height, int frames, bool map) {
         placePose(poses[3], i * 360 / std::max(frames, 1));
         const int samples = supersampleForResolution(4, width, height);
         renderColumns(basementMap, engineState.raycast.player, pixels.data(), pitch, width, height, samples, 0, width);
-        if (map) drawMapOverlay(pixels.data(), static_cast<std::size_t>(pitch), width, height);
+        if (map) drawMapOverlay(raycastViewOf(engineState), pixels.data(), static_cast<std::size_t>(pitch), width, height);
         for (const std::uint8_t byte : pixels) checksum = checksum * 31 + byte;
     }
     std::printf("%d frames of %d x %d%s: checksum %08x\n", frames, width, height, map ? " with the map" : "", checksum);
@@ -187,7 +192,7 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     appConfig = nlohmann::json::object();
     appConfig["raycastSupersample"] = 4;
-    enterRaycastMode();
+    enterRaycastMode(engineState, dungeonRun);
     GhostAsset asset = buildGhostAsset(benchGhostClip(30));
     ghostChase.asset = std::move(asset);
     engineState.measuredFps = 240.0;

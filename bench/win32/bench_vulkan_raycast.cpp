@@ -1,8 +1,11 @@
-// The dungeon view through Vulkan under Wine: frames per second of the GPU
-// path while the view turns (every frame drawn anew), and the processor time
-// of a present in which nothing changed (the dungeon's frame with its settings
-// and fog of war, recording, submission and presentation), with the number of
-// uploads such presents recorded. Run under Wine:
+// The dungeon view through Vulkan under Wine, on each of its two paths side by
+// side (the one the device gets by itself, which on a software device is the
+// processor renderer, and the raycast program kept by raycastForceGpu):
+// frames per second while the view turns (every frame drawn anew), and the
+// processor time of a present in which nothing changed (the dungeon's frame
+// with its settings and fog of war, drawing, recording, submission and
+// presentation), with the number of uploads such presents recorded. Run under
+// Wine:
 //   bench_vulkan_raycast.exe [presents] [width height] [samples]
 
 #include <windows.h>
@@ -15,9 +18,11 @@
 
 #include "core/config.h"
 #include "dungeon/dungeon_connection.h"
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/raycast_mode.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_state.h"
+#include "render/dungeon_path.h"
 #include "render/vulkan/vulkan_context.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_entry.h"
@@ -28,6 +33,9 @@
 using namespace tavrin;
 
 namespace {
+
+// The dungeon view's own state between frames.
+tavrin::DungeonRuntime dungeonRun;
 
 int uploadsRecorded = 0;
 PFN_vkCmdCopyBuffer realCopyBuffer = nullptr;
@@ -83,7 +91,7 @@ Figures run(const PresentTarget& host, int presents, float turnPerFrame) {
     for (int n = 0; n < presents; ++n) {
         engineState.raycast.player.angle += turnPerFrame;
         const double cpuStart = bench::threadCpuSeconds();
-        renderVulkanRaycast(host, dungeonRaycastView());
+        renderVulkanRaycast(host, dungeonRaycastView(engineState, dungeonRun));
         cpu += bench::threadCpuSeconds() - cpuStart;
         bench::pumpMessages();  // the window's messages are not part of the present
     }
@@ -109,7 +117,7 @@ int main(int argc, char** argv) {
         appConfig["raycastSupersample"] = samples;
         engineState.clientWidth = client.right;
         engineState.clientHeight = client.bottom;
-        enterRaycastMode();
+        enterRaycastMode(engineState, dungeonRun);
         initVulkanRenderer(host);
         realCopyBuffer = vkCmdCopyBuffer;
         hookDriverCalls();
@@ -120,22 +128,28 @@ int main(int argc, char** argv) {
         };
         std::printf("window %ldx%ld, swap chain %ux%u, %u samples per pixel\n", client.right, client.bottom,
                     vkCtx.swapchain.extent.width, vkCtx.swapchain.extent.height,
-                    dungeonRaycastView().constants.supersample);
-        run(host, 10, 0.0f);  // warm up: buffers made, both frame slots used
-        const Figures turning = run(host, presents, 0.01f);
-        std::printf("turning view: %7.1f frames/s, CPU %8.1f us per present (%.1f us in the driver's calls)\n",
-                    turning.presentsPerSecond, turning.cpuMicroseconds, turning.driverMicroseconds);
-        run(host, 4, 0.0f);  // the fog of war settles on the last view
-        uploadsRecorded = 0;
-        const Figures still = run(host, presents, 0.0f);
-        std::printf(
-            "nothing changed: %7.1f frames/s, CPU %8.1f us per present (%.1f us in the driver's calls), "
-            "%d uploads recorded\n",
-            still.presentsPerSecond, still.cpuMicroseconds, still.driverMicroseconds, uploadsRecorded);
+                    dungeonRaycastView(engineState, dungeonRun).constants.supersample);
+        for (const bool forceGpu : {false, true}) {
+            appConfig["raycastForceGpu"] = forceGpu;
+            const DungeonPathChoice path = chooseDungeonDrawPath(vkCtx.dungeonDevice,
+                                                                 vkCtx.raycast.pipeline != VK_NULL_HANDLE, forceGpu);
+            std::printf("raycastForceGpu %s: %s\n", forceGpu ? "true" : "false", path.logLine.c_str());
+            run(host, 10, 0.0f);  // warm up: buffers made, both frame slots used
+            const Figures turning = run(host, presents, 0.01f);
+            std::printf("  turning view: %7.1f frames/s, CPU %8.1f us per present (%.1f us in the driver's calls)\n",
+                        turning.presentsPerSecond, turning.cpuMicroseconds, turning.driverMicroseconds);
+            run(host, 4, 0.0f);  // the fog of war settles on the last view
+            uploadsRecorded = 0;
+            const Figures still = run(host, presents, 0.0f);
+            std::printf(
+                "  nothing changed: %7.1f frames/s, CPU %8.1f us per present (%.1f us in the driver's calls), "
+                "%d uploads recorded\n",
+                still.presentsPerSecond, still.cpuMicroseconds, still.driverMicroseconds, uploadsRecorded);
+        }
         vkCmdCopyBuffer = realCopyBuffer;
         // The dungeon's own share of an unchanged present.
         const double viewStart = bench::threadCpuSeconds();
-        for (int n = 0; n < 100000; ++n) dungeonRaycastView();
+        for (int n = 0; n < 100000; ++n) dungeonRaycastView(engineState, dungeonRun);
         std::printf("the dungeon's frame alone: CPU %8.2f us\n",
                     (bench::threadCpuSeconds() - viewStart) / 100000 * 1e6);
         shutdownVulkanRenderer();

@@ -15,12 +15,15 @@ struct DungeonPlatform {
     void (*showError)(const char* text) = nullptr;
     // The cursor's screen position.
     bool (*cursorPosition)(int& x, int& y) = nullptr;
-    // The centre of the main window's client area in screen coordinates.
-    bool (*clientCentre)(int& x, int& y) = nullptr;
+    // The centre of the window's client area in screen coordinates; the
+    // window is the main window's native handle (the engine state's
+    // window.rendererWindow), null while there is none.
+    bool (*clientCentre)(void* window, int& x, int& y) = nullptr;
     void (*setCursorPosition)(int x, int y) = nullptr;
-    // The engine's window-size handling for the current client size, so the
-    // back end rebuilds its targets at the size the dungeon view renders.
-    void (*reapplyWindowSize)() = nullptr;
+    // The engine's window-size handling for the window's current client
+    // size, so the back end rebuilds its targets at the size the dungeon view
+    // renders.
+    void (*reapplyWindowSize)(void* window) = nullptr;
     // The main window's title (SetWindowTextA): the processor renderer's line
     // of figures, and the program's own title again when the view is left.
     void (*setWindowTitle)(const char* text) = nullptr;

@@ -5,12 +5,9 @@
 
 #include "dungeon/basement_map.h"
 #include "dungeon/raycast_settings.h"
-#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
-
-ExploredViewCache exploredViewCache;
 
 namespace {
 
@@ -97,7 +94,5 @@ void updateExploredMap(RaycastState& state, int clientWidth, ExploredViewCache& 
     }
     if (changed) ++state.exploredRevision;
 }
-
-void updateExploredMap() { updateExploredMap(engineState.raycast, engineState.clientWidth, exploredViewCache); }
 
 }  // namespace tavrin

@@ -20,8 +20,6 @@ struct ExploredViewCache {
     float fovMul = 0.0f;
 };
 
-extern ExploredViewCache exploredViewCache;
-
 // Number of fog-of-war rays for a client width: a quarter of it, 128..384.
 int exploredRayCount(int clientWidth);
 
@@ -31,8 +29,5 @@ int exploredRayCount(int clientWidth);
 // increments exploredRevision when anything changed. Uses the settings record
 // as last loaded (the renderers reload it first).
 void updateExploredMap(RaycastState& state, int clientWidth, ExploredViewCache& cache);
-
-// The same on engineState.raycast with the engine's client width.
-void updateExploredMap();
 
 }  // namespace tavrin

@@ -8,7 +8,6 @@
 #include "dungeon/cast_ray.h"
 #include "dungeon/ghost_chase.h"
 #include "dungeon/raycast_settings.h"
-#include "engine/engine_instance.h"
 
 namespace tavrin {
 
@@ -164,15 +163,14 @@ const GhostBillboard& buildGhostBillboard() {
     return billboard.block;
 }
 
-void drawGhostBillboard(std::uint8_t* pixels, std::size_t pitch, int width, int height) {
-    const BasementGrid* grid = engineState.raycast.map;
+void drawGhostBillboard(const BasementGrid* grid, const RaycastPlayer& player, std::uint8_t* pixels, std::size_t pitch,
+                        int width, int height) {
     if (pixels == nullptr || width <= 0 || height <= 0 || grid == nullptr) return;
     GhostFramePair pair;
     const GhostFrame* a = nullptr;
     const GhostFrame* b = nullptr;
     if (!currentFrames(pair, a, b)) return;
 
-    const RaycastPlayer& player = engineState.raycast.player;
     const float rx = ghostChase.ghostX - player.x;
     const float ry = ghostChase.ghostY - player.y;
     const float cosA = std::cos(player.angle);

@@ -34,6 +34,7 @@ const GhostBillboard& buildGhostBillboard();
 
 // Draws the ghost into a picture of 32-bit pixels in byte order B, G, R, A
 // (the alpha byte is left alone), with one occlusion ray per column.
-void drawGhostBillboard(std::uint8_t* pixels, std::size_t pitch, int width, int height);
+void drawGhostBillboard(const BasementGrid* grid, const RaycastPlayer& player, std::uint8_t* pixels, std::size_t pitch,
+                        int width, int height);
 
 }  // namespace tavrin

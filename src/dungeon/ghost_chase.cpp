@@ -7,9 +7,9 @@
 #include "audio/pcm_player.h"
 #include "core/log.h"
 #include "dungeon/cast_ray.h"
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
-#include "engine/engine_instance.h"
 #include "engine/engine_platform.h"
 #include "engine/frame_pacing.h"
 #include "engine/video_command.h"
@@ -35,10 +35,7 @@ void stopClip() {
     if (ghostChaseServices.stopPcm != nullptr) ghostChaseServices.stopPcm();
 }
 
-GhostPoint playerPosition() {
-    const RaycastPlayer& player = engineState.raycast.player;
-    return {player.x, player.y};
-}
+GhostPoint playerPosition(const RaycastState& state) { return {state.player.x, state.player.y}; }
 
 // Takes the loader's result once it is ready; an error disarms the chase.
 void collectLoader() {
@@ -52,10 +49,10 @@ void collectLoader() {
     }
 }
 
-void playVideoSound(const QsxVideoCommand& command) {
+void playVideoSound(const EngineState& state, const QsxVideoCommand& command) {
     if (ghostChaseServices.resolveResource == nullptr || ghostChaseServices.loadVideo == nullptr) return;
     try {
-        const std::optional<ResourceName> name = ghostChaseServices.resolveResource(command.reference);
+        const std::optional<ResourceName> name = ghostChaseServices.resolveResource(state, command.reference);
         if (!name) return;
         Result<VdxVideo> loaded = ghostChaseServices.loadVideo(name->archive, resourceEntryStem(*name));
         if (!loaded) {
@@ -80,12 +77,14 @@ void startLoader() {
     ghostChase.loader = std::async(std::launch::async, load);
 }
 
-std::optional<ResourceName> resolveWithRuntime(std::uint16_t reference) {
-    if (!engineState.session.qsxRuntime) return std::nullopt;
-    return engineState.session.qsxRuntime->resolveResource(reference);
+std::optional<ResourceName> resolveWithRuntime(const EngineState& state, std::uint16_t reference) {
+    if (!state.session.qsxRuntime) return std::nullopt;
+    return state.session.qsxRuntime->resolveResource(reference);
 }
 
-bool playModally(const QsxVideoCommand& command) { return playQsxVideo(engineState, command, false, nullptr); }
+bool playModally(EngineState& state, const QsxVideoCommand& command) {
+    return playQsxVideo(state, command, false, nullptr);
+}
 
 void playEffect(GhostClip clip) { playPcmEffect(std::move(clip)); }
 void playEffectAt(GhostClip clip) { playPcmEffectAt(std::move(clip)); }
@@ -112,7 +111,7 @@ GhostChaseServices ghostChaseServices = defaultGhostChaseServices();
 
 float ghostSpeed(float walkSpeed) { return std::clamp(60.0f * walkSpeed * 0.65f, 1.5f, 6.0f); }
 
-void handleRaycastVideoRef(const QsxVideoCommand& command) {
+void handleRaycastVideoRef(const EngineState& state, const QsxVideoCommand& command) {
     try {
         if (command.reference == ghostResetReference) {
             ghostChase.active = false;
@@ -122,7 +121,7 @@ void handleRaycastVideoRef(const QsxVideoCommand& command) {
             ghostChase.armTime.reset();
             startLoader();
         } else if (command.reference == ghostSoundReference) {
-            playVideoSound(command);
+            playVideoSound(state, command);
         }
     } catch (const std::exception& error) {
         // A thread that cannot be started leaves the chase without a loader.
@@ -132,10 +131,10 @@ void handleRaycastVideoRef(const QsxVideoCommand& command) {
 
 bool isGhostVisible() { return ghostChase.active; }
 
-void updateGhostSound() {
-    const BasementGrid* grid = engineState.raycast.map;
+void updateGhostSound(const RaycastState& state) {
+    const BasementGrid* grid = state.map;
     if (grid == nullptr || ghostChaseServices.setPcmPosition == nullptr) return;
-    const RaycastPlayer& player = engineState.raycast.player;
+    const RaycastPlayer& player = state.player;
     const float rx = ghostChase.ghostX - player.x;
     const float ry = ghostChase.ghostY - player.y;
     const float distance = std::sqrt(rx * rx + ry * ry);
@@ -147,13 +146,13 @@ void updateGhostSound() {
     ghostChaseServices.setPcmPosition(lateral, forward, occluded);
 }
 
-void updateGhostChase() {
+void updateGhostChase(EngineState& state) {
     const EngineTime now = engineNow();
-    RaycastState& raycast = engineState.raycast;
+    RaycastState& raycast = state.raycast;
     if (consoleOpen()) {
         ghostChase.lastTick = now;
-        ghostChase.lastPlayerPosition = playerPosition();
-        clearRaycastKeys();
+        ghostChase.lastPlayerPosition = playerPosition(raycast);
+        clearRaycastKeys(dungeonRuntime(state).raycastKeys);
         return;
     }
     if (ghostChase.armed && !pcmIsPlaying() && !ghostChase.armTime) ghostChase.armTime = now;
@@ -164,16 +163,16 @@ void updateGhostChase() {
     if (ghostChase.armed && ghostChase.asset && ghostChase.armTime && now - *ghostChase.armTime >= spawnDelay &&
         !pcmIsPlaying()) {
         const std::optional<GhostPoint> spawn =
-            chooseGhostSpawn(ghostChase.distanceField, *grid, playerPosition(), raycast.player.angle);
+            chooseGhostSpawn(ghostChase.distanceField, *grid, playerPosition(raycast), raycast.player.angle);
         if (spawn) {
             ghostChase.ghostX = spawn->x;
             ghostChase.ghostY = spawn->y;
-            ghostChase.lastPlayerPosition = playerPosition();
+            ghostChase.lastPlayerPosition = playerPosition(raycast);
             ghostChase.armed = false;
             ghostChase.active = true;
             ghostChase.elapsed = 0.0;
             ghostChase.lastTick = now;
-            updateGhostSound();
+            updateGhostSound(raycast);
             if (ghostChaseServices.playPcmEffectAt != nullptr && ghostChase.asset->audio &&
                 !ghostChase.asset->audio->empty()) {
                 ghostChaseServices.playPcmEffectAt(ghostChase.asset->audio);
@@ -187,7 +186,7 @@ void updateGhostChase() {
     ghostChase.elapsed += dt;
     const float fade = ghostFade(ghostChase.elapsed, ghostChase.asset->actorStartTime);
 
-    const GhostPoint player = playerPosition();
+    const GhostPoint player = playerPosition(raycast);
     const GhostPoint ghost{ghostChase.ghostX, ghostChase.ghostY};
     const bool swept = fade > 0.0f && ghostSweptContact(*grid, ghost, ghostChase.lastPlayerPosition, player);
     ghostChase.lastPlayerPosition = player;
@@ -196,54 +195,54 @@ void updateGhostChase() {
     const GhostPoint moved = stepGhost(ghostChase.distanceField, *grid, ghost, player, length);
     ghostChase.ghostX = moved.x;
     ghostChase.ghostY = moved.y;
-    updateGhostSound();
+    updateGhostSound(raycast);
 
     if (swept || (fade > 0.0f && ghostTouchesPlayer(*grid, moved, player))) {
         ghostChase.active = false;
-        handleGhostContact();
+        handleGhostContact(state);
     } else {
-        engineState.redraw = true;
+        state.redraw = true;
     }
 }
 
-void handleGhostContact() {
-    EngineState& state = engineState;
+void handleGhostContact(EngineState& state) {
     ghostChase.armed = false;
-    engineState.dungeon.savedBasementPosition.reset();
-    engineState.dungeon.deathClipActive = true;
+    state.dungeon.savedBasementPosition.reset();
+    state.dungeon.deathClipActive = true;
     appendLog("ENGINE", "Ghost contact: death clip, then restart dungeon chase");
-    clearRaycastKeys();
+    clearRaycastKeys(dungeonRuntime(state).raycastKeys);
     stopClip();
 
     state.raycast.active = false;
-    engineState.dungeon.raycasterParked = false;
-    engineState.session.gameMenuOpen = false;
+    state.dungeon.raycasterParked = false;
+    state.session.gameMenuOpen = false;
     resetAnimation(state.viewAnimation);
-    engineState.screen.blackScreen = false;
-    engineReapplyWindowSize(engineState);
+    state.screen.blackScreen = false;
+    engineReapplyWindowSize(state);
 
     if (ghostChaseServices.playQsxVideo != nullptr) {
-        ghostChaseServices.playQsxVideo(QsxVideoCommand{ghostDeathClipReference, 0, 0});
+        ghostChaseServices.playQsxVideo(state, QsxVideoCommand{ghostDeathClipReference, 0, 0});
     }
     stopClip();
 
-    if (!engineState.window.quitRequested) {
+    if (!state.window.quitRequested) {
         const BasementGrid* grid = state.raycast.map;
         // The player returns to the start cell of the maze the chase ran in.
+        DungeonRuntime& runtime = dungeonRuntime(state);
         if (grid != nullptr) {
-            enterRaycastMode(*grid);
+            enterRaycastMode(state, runtime, *grid);
         } else {
-            enterRaycastMode();
+            enterRaycastMode(state, runtime);
         }
         resetDistanceField(ghostChase.distanceField);
         ghostChase.elapsed = 0.0;
         ghostChase.armed = true;
         ghostChase.armTime = engineNow();
-        engineState.screen.blackScreen = false;
+        state.screen.blackScreen = false;
         state.redraw = true;
-        engineRefreshHoverCursor(engineState);
+        engineRefreshHoverCursor(state);
     }
-    engineState.dungeon.deathClipActive = false;
+    state.dungeon.deathClipActive = false;
 }
 
 void resetGhostChase() {

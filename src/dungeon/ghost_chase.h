@@ -54,8 +54,8 @@ struct GhostChaseServices {
     void (*stopPcm)();
     void (*setPcmPosition)(double lateral, double forward, bool occluded);
     // Plays a video modally and returns when it has played.
-    bool (*playQsxVideo)(const QsxVideoCommand& command);
-    std::optional<ResourceName> (*resolveResource)(std::uint16_t reference);
+    bool (*playQsxVideo)(EngineState& state, const QsxVideoCommand& command);
+    std::optional<ResourceName> (*resolveResource)(const EngineState& state, std::uint16_t reference);
     Result<VdxVideo> (*loadVideo)(std::string_view archive, std::string_view name);
     // The loader task's body; runs on a worker thread.
     GhostAsset (*loadGhostAsset)();
@@ -65,15 +65,15 @@ extern GhostChaseServices ghostChaseServices;
 
 // The two references the dungeon takes over; others are not for it. Errors
 // are logged, never thrown.
-void handleRaycastVideoRef(const QsxVideoCommand& command);
+void handleRaycastVideoRef(const EngineState& state, const QsxVideoCommand& command);
 // One tick of the chase, after the player's movement.
-void updateGhostChase();
+void updateGhostChase(EngineState& state);
 // A ghost is in the maze.
 bool isGhostVisible();
 // The death clip and the restart.
-void handleGhostContact();
+void handleGhostContact(EngineState& state);
 // Places the ghost's sound around the listener (gains, pan, occlusion).
-void updateGhostSound();
+void updateGhostSound(const RaycastState& state);
 
 // Entering the dungeon from the grate: no ghost, not armed, no countdown.
 void resetGhostChase();

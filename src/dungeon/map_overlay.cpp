@@ -11,17 +11,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/config.h"
 #include "dungeon/basement_map.h"
 #include "dungeon/cast_ray.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
-#include "engine/engine_instance.h"
-#include "engine/engine_state.h"
 
 namespace tavrin {
 
-bool mapOverlayToggled = false;
 MapOverlayPath mapOverlayPath = MapOverlayPath::markedPixels;
 
 namespace {
@@ -42,6 +38,7 @@ float smoothstep01(float t) {
 // Everything a pass needs, fixed for the whole frame.
 struct OverlayPass {
     const BasementGrid* grid = nullptr;
+    std::span<const std::uint8_t> explored;
     float px = 0.0f;
     float py = 0.0f;
     float angle = 0.0f;
@@ -99,7 +96,7 @@ bool onWallStroke(const OverlayPass& pass, int cx, int cy, float pxl, float pyl)
     const bool south = cy < basementMapHeight - 1 && isSolidCell(grid, cx, cy + 1);
     const bool west = cx > 0 && isSolidCell(grid, cx - 1, cy);
     const bool east = cx < basementMapWidth - 1 && isSolidCell(grid, cx + 1, cy);
-    const auto eo = isExploredOpen;
+    const auto eo = [&pass](int x, int y) { return isExploredOpen(pass.grid, pass.explored, x, y); };
     const bool seeNorth = eo(cx - 1, cy) || eo(cx - 1, cy - 1) || eo(cx + 1, cy) || eo(cx + 1, cy - 1);
     const bool seeSouth = eo(cx - 1, cy) || eo(cx - 1, cy + 1) || eo(cx + 1, cy) || eo(cx + 1, cy + 1);
     const bool seeWest = eo(cx, cy - 1) || eo(cx - 1, cy - 1) || eo(cx, cy + 1) || eo(cx - 1, cy + 1);
@@ -171,11 +168,11 @@ void overlayPixel(const OverlayPass& pass, std::uint8_t* p, int j, int i, const 
         }
     } else if (insideGrid(cx, cy)) {
         const bool solid = isSolidCell(*pass.grid, cx, cy);
-        bool shown = isExplored(cx, cy);
+        bool shown = isExplored(pass.explored, cx, cy);
         if (!shown && solid) {
             for (int dy = -1; dy <= 1 && !shown; ++dy) {
                 for (int dx = -1; dx <= 1 && !shown; ++dx) {
-                    if ((dx != 0 || dy != 0) && isExploredOpen(cx + dx, cy + dy)) shown = true;
+                    if ((dx != 0 || dy != 0) && isExploredOpen(pass.grid, pass.explored, cx + dx, cy + dy)) shown = true;
                 }
             }
         }
@@ -194,27 +191,31 @@ constexpr std::array<std::uint8_t, 256> darkened = [] {
     return table;
 }();
 
+// (int)(value * 0.7) is also the high half of value * 45876 for every byte
+// value, which sixteen-bit lanes multiply without going through floats.
+constexpr std::uint32_t darkenFactor = 45876;
+static_assert([] {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        if ((v * darkenFactor) >> 16 != darkened[v]) return false;
+    }
+    return true;
+}());
+
 // Darkens `count` pixels: blue, green and red to (int)(value * 0.7), alpha
-// kept. Sixteen bytes at a time where the processor has SSE2, with the same
-// float multiply and truncation.
+// kept. Sixteen bytes at a time where the processor has SSE2.
 void darkenPixels(std::uint8_t* p, int count) {
     int k = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128 factor = _mm_set1_ps(0.7f);
-    const auto scaled = [&](__m128i words) {
-        return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(words), factor));
-    };
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(darkenFactor));
     for (; k + 4 <= count; k += 4) {
         std::uint8_t* at = p + static_cast<std::size_t>(k) * 4;
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-        const __m128i lowWords = _mm_packs_epi32(scaled(_mm_unpacklo_epi16(low, zero)), scaled(_mm_unpackhi_epi16(low, zero)));
-        const __m128i highWords =
-            _mm_packs_epi32(scaled(_mm_unpacklo_epi16(high, zero)), scaled(_mm_unpackhi_epi16(high, zero)));
-        const __m128i dark = _mm_packus_epi16(lowWords, highWords);
+        // Blue and red in the low byte of each lane, green and alpha in the high one.
+        const __m128i even = _mm_mulhi_epu16(_mm_and_si128(bytes, lowBytes), factor);
+        const __m128i odd = _mm_mulhi_epu16(_mm_srli_epi16(bytes, 8), factor);
+        const __m128i dark = _mm_or_si128(even, _mm_slli_epi16(odd, 8));
         const __m128i kept = _mm_or_si128(_mm_andnot_si128(alpha, dark), _mm_and_si128(alpha, bytes));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), kept);
     }
@@ -231,12 +232,13 @@ void darkenPixels(std::uint8_t* p, int count) {
 // of onWallStroke.
 enum Strokes : std::uint8_t { strokeNorth = 1, strokeSouth = 2, strokeWest = 4, strokeEast = 8, strokeDot = 16 };
 
-std::uint8_t strokesOf(const BasementGrid& grid, int cx, int cy) {
+std::uint8_t strokesOf(const BasementGrid& grid, std::span<const std::uint8_t> explored, int cx, int cy) {
     if (!insideGrid(cx, cy) || !isSolidCell(grid, cx, cy)) return 0;
-    bool shown = isExplored(cx, cy);
+    const auto eo = [&](int x, int y) { return isExploredOpen(&grid, explored, x, y); };
+    bool shown = isExplored(explored, cx, cy);
     for (int dy = -1; dy <= 1 && !shown; ++dy) {
         for (int dx = -1; dx <= 1 && !shown; ++dx) {
-            if ((dx != 0 || dy != 0) && isExploredOpen(cx + dx, cy + dy)) shown = true;
+            if ((dx != 0 || dy != 0) && eo(cx + dx, cy + dy)) shown = true;
         }
     }
     if (!shown) return 0;
@@ -244,7 +246,6 @@ std::uint8_t strokesOf(const BasementGrid& grid, int cx, int cy) {
     const bool south = cy < basementMapHeight - 1 && isSolidCell(grid, cx, cy + 1);
     const bool west = cx > 0 && isSolidCell(grid, cx - 1, cy);
     const bool east = cx < basementMapWidth - 1 && isSolidCell(grid, cx + 1, cy);
-    const auto eo = isExploredOpen;
     if (!north && !south && !west && !east) {
         return eo(cx, cy - 1) || eo(cx, cy + 1) || eo(cx - 1, cy) || eo(cx + 1, cy) ? strokeDot : 0;
     }
@@ -289,10 +290,13 @@ struct CellRow {
     int cy = -1;
     std::array<std::uint8_t, basementMapWidth> strokes{};
 
-    const std::array<std::uint8_t, basementMapWidth>& of(const BasementGrid& grid, int row) {
+    const std::array<std::uint8_t, basementMapWidth>& of(const BasementGrid& grid, std::span<const std::uint8_t> explored,
+                                                         int row) {
         if (row != cy) {
             cy = row;
-            for (int cx = 0; cx < basementMapWidth; ++cx) strokes[static_cast<std::size_t>(cx)] = strokesOf(grid, cx, row);
+            for (int cx = 0; cx < basementMapWidth; ++cx) {
+                strokes[static_cast<std::size_t>(cx)] = strokesOf(grid, explored, cx, row);
+            }
         }
         return strokes;
     }
@@ -372,7 +376,7 @@ void markRow(const OverlayPass& pass, int i, int width, std::uint8_t* marks, Cel
     const bool alongCentre = std::fabs(y - centreY) <= reach;
     const bool upper = y >= centreY - half - reach && y <= centreY + reach;
     const bool lower = y >= centreY - reach && y <= centreY + half + reach;
-    const auto& rowStrokes = cells.of(*pass.grid, cy);
+    const auto& rowStrokes = cells.of(*pass.grid, pass.explored, cy);
     for (int cx = firstCell; cx <= lastCell; ++cx) {
         const std::uint8_t strokes = rowStrokes[static_cast<std::size_t>(cx)];
         if (strokes == 0) continue;
@@ -391,28 +395,18 @@ void markRow(const OverlayPass& pass, int i, int width, std::uint8_t* marks, Cel
 
 }  // namespace
 
-void showMapOverlay() {
-    mapOverlayToggled = true;
-    engineState.raycast.mapOverlayVisible = true;
-    engineState.redraw = true;
-}
+void showMapOverlay(RaycastState& state) { state.mapOverlayVisible = true; }
 
-void hideMapOverlay() {
-    mapOverlayToggled = false;
-    engineState.raycast.mapOverlayVisible = false;
-    engineState.redraw = true;
-}
+void hideMapOverlay(RaycastState& state) { state.mapOverlayVisible = false; }
 
-bool isExplored(int cx, int cy) {
+bool isExplored(std::span<const std::uint8_t> explored, int cx, int cy) {
     if (!insideGrid(cx, cy)) return false;
     const std::size_t index = static_cast<std::size_t>(cy) * basementMapWidth + static_cast<std::size_t>(cx);
-    const std::vector<std::uint8_t>& explored = engineState.raycast.exploredMap;
     return index < explored.size() && explored[index] != 0;
 }
 
-bool isExploredOpen(int cx, int cy) {
-    const BasementGrid* grid = engineState.raycast.map;
-    return grid != nullptr && isExplored(cx, cy) && !isSolidCell(*grid, cx, cy);
+bool isExploredOpen(const BasementGrid* grid, std::span<const std::uint8_t> explored, int cx, int cy) {
+    return grid != nullptr && isExplored(explored, cx, cy) && !isSolidCell(*grid, cx, cy);
 }
 
 float angleDiff(float a, float b) {
@@ -440,23 +434,25 @@ float mapOverlayCellSize(int width, int height, float zoom) {
     return std::max(0.7f * shorter / static_cast<float>(basementMapHeight) * zoom, 2.0f);
 }
 
-void drawMapOverlay(std::uint8_t* pixels, std::size_t pitch, int width, int height) {
-    const RaycastState& state = engineState.raycast;
-    if (!state.mapOverlayVisible || pixels == nullptr || state.map == nullptr || width <= 0 || height <= 0) return;
+void drawMapOverlay(const RaycastView& view, std::uint8_t* pixels, std::size_t pitch, int width, int height) {
+    const float zoom = view.constants.mapOverlayZoom;
+    const BasementGrid* grid = basementGridOf(view.maze);
+    if (!(zoom > 0.0f) || pixels == nullptr || grid == nullptr || width <= 0 || height <= 0) return;
 
     OverlayPass pass;
-    pass.grid = state.map;
-    pass.px = state.player.x;
-    pass.py = state.player.y;
-    pass.angle = state.player.angle;
-    const float fovMul = static_cast<float>(configNumber("raycastFovMul", 1.0));
-    pass.cell = mapOverlayCellSize(width, height, state.mapOverlayZoom);
+    pass.grid = grid;
+    pass.explored = view.exploredMap;
+    pass.px = view.player.x;
+    pass.py = view.player.y;
+    pass.angle = view.player.angle;
+    pass.cell = mapOverlayCellSize(width, height, zoom);
     pass.sx = 0.5f * static_cast<float>(width);
     pass.sy = 0.5f * static_cast<float>(height);
     pass.ox = pass.sx - pass.px * pass.cell;
     pass.oy = pass.sy - pass.py * pass.cell;
     pass.markerRadius = 0.35f * pass.cell;
-    pass.halfFov = std::atan(std::tan(0.5f * effectiveFov(state.player.fov, fovMul)));
+    // The block carries the field of view already bounded with its multiplier.
+    pass.halfFov = std::atan(std::tan(0.5f * effectiveFov(view.constants.playerFOV, view.constants.fovMul)));
     const double margin = 1e-3;
     if (std::fabs(pass.angle) <= 64.0f && pass.halfFov >= 0.0f && pass.halfFov + margin < pi / 2.0) {
         pass.wedge = true;

@@ -6,23 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "dungeon/raycast_types.h"
+#include "engine/engine_state.h"
 
 namespace tavrin {
 
-// Set and cleared together with mapOverlayVisible; the window procedure reads
-// it to decide whether 'M' shows or hides the map.
-extern bool mapOverlayToggled;
+// 'M' in the dungeon view shows the map while it is hidden, else hides it.
+void showMapOverlay(RaycastState& state);
+void hideMapOverlay(RaycastState& state);
 
-// Both request a redraw.
-void showMapOverlay();
-void hideMapOverlay();
-
-// Inside the grid and marked seen in the engine state's fog of war.
-bool isExplored(int cx, int cy);
+// Inside the grid and marked seen in the fog of war (basementCellCount
+// entries in the grid's row order).
+bool isExplored(std::span<const std::uint8_t> explored, int cx, int cy);
 // Seen and not a wall.
-bool isExploredOpen(int cx, int cy);
+bool isExploredOpen(const BasementGrid* grid, std::span<const std::uint8_t> explored, int cx, int cy);
 
 // a - b brought into -pi..pi.
 float angleDiff(float a, float b);
@@ -41,9 +40,10 @@ enum class MapOverlayPath { everyPixel, markedPixels };
 extern MapOverlayPath mapOverlayPath;
 
 // Draws the map over a frame of 32-bit pixels in byte order B, G, R, A (the
-// alpha byte is left alone) from the engine state's grid, fog of war, pose and
-// zoom. Nothing while the overlay is hidden, without pixels or without a grid.
-// Rows are shared out in strips on renderPool; main thread only.
-void drawMapOverlay(std::uint8_t* pixels, std::size_t pitch, int width, int height);
+// alpha byte is left alone) from the frame's grid, fog of war, pose, field of
+// view and zoom (the constant block's mapOverlayZoom, 0 while the overlay is
+// hidden). Nothing while the overlay is hidden, without pixels or without a
+// grid. Rows are shared out in strips on renderPool; main thread only.
+void drawMapOverlay(const RaycastView& view, std::uint8_t* pixels, std::size_t pitch, int width, int height);
 
 }  // namespace tavrin

@@ -5,7 +5,6 @@
 
 #include "core/config.h"
 #include "dungeon/dungeon_platform.h"
-#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
@@ -25,27 +24,27 @@ float mouseLookRadiansPerCount() {
     return sensitivity / 50.0f * 0.0025f;
 }
 
-void applyMouseLook(int dx, int) {
-    RaycastState& state = engineState.raycast;
-    if (!state.active || dx == 0) return;
+bool applyMouseLook(RaycastState& state, int dx, int) {
+    if (!state.active || dx == 0) return false;
     state.player.angle = wrapAngle(state.player.angle + static_cast<float>(dx) * mouseLookRadiansPerCount());
-    engineState.redraw = true;
+    return true;
 }
 
-void recenterMouseLook() {
-    if (!engineState.raycast.active) return;
-    if (dungeonPlatform.cursorPosition == nullptr || dungeonPlatform.clientCentre == nullptr) return;
+bool recenterMouseLook(RaycastState& state, void* window) {
+    if (!state.active) return false;
+    if (dungeonPlatform.cursorPosition == nullptr || dungeonPlatform.clientCentre == nullptr) return false;
     int cursorX = 0;
     int cursorY = 0;
     int centreX = 0;
     int centreY = 0;
-    if (!dungeonPlatform.cursorPosition(cursorX, cursorY)) return;
-    if (!dungeonPlatform.clientCentre(centreX, centreY)) return;
+    if (!dungeonPlatform.cursorPosition(cursorX, cursorY)) return false;
+    if (!dungeonPlatform.clientCentre(window, centreX, centreY)) return false;
     const int dx = cursorX - centreX;
     const int dy = cursorY - centreY;
-    if (dx == 0 && dy == 0) return;
-    applyMouseLook(dx, dy);
+    if (dx == 0 && dy == 0) return false;
+    const bool turned = applyMouseLook(state, dx, dy);
     if (dungeonPlatform.setCursorPosition != nullptr) dungeonPlatform.setCursorPosition(centreX, centreY);
+    return turned;
 }
 
 }  // namespace tavrin

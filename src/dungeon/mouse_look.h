@@ -1,6 +1,8 @@
 #pragma once
 // Turning the dungeon view with the mouse. Main thread only.
 
+#include "engine/engine_state.h"
+
 namespace tavrin {
 
 // 2 pi in single precision, the period every dungeon angle is kept within.
@@ -14,11 +16,13 @@ float wrapAngle(float angle);
 float mouseLookRadiansPerCount();
 
 // Turns the view by dx mouse counts (positive turns right) while the dungeon
-// is shown and requests a redraw; there is no vertical look, dy is unused.
-void applyMouseLook(int dx, int dy);
+// is shown; there is no vertical look, dy is unused. True when the view
+// turned (the caller asks for a redraw).
+bool applyMouseLook(RaycastState& state, int dx, int dy);
 
 // Mouse look without raw input: the cursor's offset from the client centre
-// turns the view, and the cursor goes back to the centre.
-void recenterMouseLook();
+// of the window (the main window's native handle) turns the view, and the
+// cursor goes back to the centre. True when the view turned.
+bool recenterMouseLook(RaycastState& state, void* window);
 
 }  // namespace tavrin

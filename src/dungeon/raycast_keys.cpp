@@ -2,16 +2,14 @@
 
 namespace tavrin {
 
-RaycastKeys raycastKeys{};
-
-void raycastKeyDown(std::uint64_t virtualKey) {
-    if (virtualKey < raycastKeys.size()) raycastKeys[virtualKey] = true;
+void raycastKeyDown(RaycastKeys& keys, std::uint64_t virtualKey) {
+    if (virtualKey < keys.size()) keys[virtualKey] = true;
 }
 
-void raycastKeyUp(std::uint64_t virtualKey) {
-    if (virtualKey < raycastKeys.size()) raycastKeys[virtualKey] = false;
+void raycastKeyUp(RaycastKeys& keys, std::uint64_t virtualKey) {
+    if (virtualKey < keys.size()) keys[virtualKey] = false;
 }
 
-void clearRaycastKeys() { raycastKeys.fill(false); }
+void clearRaycastKeys(RaycastKeys& keys) { keys.fill(false); }
 
 }  // namespace tavrin

@@ -9,13 +9,10 @@ namespace tavrin {
 
 using RaycastKeys = std::array<bool, 256>;
 
-// True while the key is held in the dungeon view.
-extern RaycastKeys raycastKeys;
-
 // The window procedure's virtual-key value; values of 256 and above are not
-// keys of the array and change nothing.
-void raycastKeyDown(std::uint64_t virtualKey);
-void raycastKeyUp(std::uint64_t virtualKey);
-void clearRaycastKeys();
+// keys of the array and change nothing. An entry is true while its key is held.
+void raycastKeyDown(RaycastKeys& keys, std::uint64_t virtualKey);
+void raycastKeyUp(RaycastKeys& keys, std::uint64_t virtualKey);
+void clearRaycastKeys(RaycastKeys& keys);
 
 }  // namespace tavrin

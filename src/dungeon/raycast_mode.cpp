@@ -8,55 +8,46 @@
 #include "dungeon/dungeon_platform.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/raycast_keys.h"
-#include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/engine_platform.h"
 
 namespace tavrin {
 
-namespace {
-
-bool cursorHiddenByDungeon = false;
-
-int displayRefreshRate() { return engineRefreshRate(engineState); }
-
-}  // namespace
-
-void hideDungeonCursor() {
-    if (cursorHiddenByDungeon) return;
-    cursorHiddenByDungeon = true;
+void hideDungeonCursor(DungeonRuntime& runtime) {
+    if (runtime.cursorHiddenByDungeon) return;
+    runtime.cursorHiddenByDungeon = true;
     if (dungeonPlatform.showCursor != nullptr) dungeonPlatform.showCursor(false);
 }
 
-void showDungeonCursor() {
-    if (!cursorHiddenByDungeon) return;
-    cursorHiddenByDungeon = false;
+void showDungeonCursor(DungeonRuntime& runtime) {
+    if (!runtime.cursorHiddenByDungeon) return;
+    runtime.cursorHiddenByDungeon = false;
     if (dungeonPlatform.showCursor != nullptr) dungeonPlatform.showCursor(true);
 }
 
-bool dungeonCursorHidden() { return cursorHiddenByDungeon; }
+bool dungeonCursorHidden(const DungeonRuntime& runtime) { return runtime.cursorHiddenByDungeon; }
 
-void enterRaycastMode() { enterRaycastMode(basementMap); }
+void enterRaycastMode(EngineState& engine, DungeonRuntime& runtime) { enterRaycastMode(engine, runtime, basementMap); }
 
-void enterRaycastMode(const BasementGrid& grid) {
-    RaycastState& state = engineState.raycast;
+void enterRaycastMode(EngineState& engine, DungeonRuntime& runtime, const BasementGrid& grid) {
+    RaycastState& state = engine.raycast;
     state.active = true;
     state.map = &grid;
     ++state.mapRevision;
 
-    engineState.animationRate = static_cast<double>(std::max(1, displayRefreshRate()));
+    engine.animationRate = static_cast<double>(std::max(1, engineRefreshRate(engine)));
     state.player.fov = degreesToRadians(static_cast<float>(configNumber("raycastFov", 90.0)));
-    hideDungeonCursor();
+    hideDungeonCursor(runtime);
     if (mapEdges.empty()) analyzeMapEdges(grid);
     if (!findPlayerStart(*state.map, state.player) && dungeonPlatform.showError != nullptr) {
         dungeonPlatform.showError(noPlayerStartMessage);
     }
     state.exploredMap.assign(basementCellCount, 0);
     ++state.exploredRevision;
-    resetAnimation(engineState.viewAnimation);
+    resetAnimation(engine.viewAnimation);
     // The transient clip's animation joins here when the engine keeps one.
-    clearRaycastKeys();
-    if (dungeonPlatform.reapplyWindowSize != nullptr) dungeonPlatform.reapplyWindowSize();
+    clearRaycastKeys(runtime.raycastKeys);
+    if (dungeonPlatform.reapplyWindowSize != nullptr) dungeonPlatform.reapplyWindowSize(engine.window.rendererWindow);
 }
 
 }  // namespace tavrin

@@ -1,8 +1,10 @@
 #pragma once
-// Entering the dungeon view, and the one record of whether the dungeon has
-// hidden the system cursor. Main thread only.
+// Entering the dungeon view, and whether the dungeon has hidden the system
+// cursor. Main thread only.
 
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/raycast_types.h"
+#include "engine/engine_state.h"
 
 namespace tavrin {
 
@@ -14,11 +16,12 @@ inline constexpr const char* noPlayerStartMessage = "No player start position fo
 // first entry, the pose at the start marker (a box when there is none; the
 // previous pose stays), a fresh fog of war, the view animations stopped, the
 // held keys released, and the back end's targets rebuilt for the window size.
-// The walking speeds and the map overlay's state carry over.
-void enterRaycastMode();
+// The walking speeds and the map overlay's state carry over. The cursor and
+// the keys are the runtime's.
+void enterRaycastMode(EngineState& state, DungeonRuntime& runtime);
 // The same with another maze in place of the game's (the grid must outlive
 // the dungeon view).
-void enterRaycastMode(const BasementGrid& grid);
+void enterRaycastMode(EngineState& state, DungeonRuntime& runtime, const BasementGrid& grid);
 
 // The system cursor keeps a display counter: every hide needs exactly one
 // show. The dungeon hides it on entry and on resuming from the game menu, and
@@ -26,8 +29,8 @@ void enterRaycastMode(const BasementGrid& grid);
 // repeated calls of either do nothing, so re-entering the dungeon (after a
 // ghost death, say) never leaves the cursor hidden in the menus and the 2-D
 // game.
-void hideDungeonCursor();
-void showDungeonCursor();
-bool dungeonCursorHidden();
+void hideDungeonCursor(DungeonRuntime& runtime);
+void showDungeonCursor(DungeonRuntime& runtime);
+bool dungeonCursorHidden(const DungeonRuntime& runtime);
 
 }  // namespace tavrin

@@ -4,12 +4,9 @@
 #include <cmath>
 
 #include "dungeon/basement_map.h"
-#include "engine/engine_instance.h"
 #include "engine/frame_pacing.h"
 
 namespace tavrin {
-
-RaycastMovementClock raycastMovementClock;
 
 namespace {
 
@@ -98,20 +95,19 @@ bool stepRaycastPlayer(RaycastState& state, const RaycastKeys& keys, float dt) {
     return true;
 }
 
-void moveRaycastPlayer() {
-    RaycastState& state = engineState.raycast;
-    if (!state.active) return;
+bool moveRaycastPlayer(RaycastState& state, const RaycastKeys& keys, RaycastMovementClock& clock) {
+    if (!state.active) return false;
     const EngineTime now = engineNow();
-    if (!raycastMovementClock.started) {
-        raycastMovementClock.started = true;
-        raycastMovementClock.lastTick = now;
+    if (!clock.started) {
+        clock.started = true;
+        clock.lastTick = now;
     }
-    float dt = std::chrono::duration<float>(now - raycastMovementClock.lastTick).count();
-    raycastMovementClock.lastTick = now;
+    float dt = std::chrono::duration<float>(now - clock.lastTick).count();
+    clock.lastTick = now;
     dt = std::clamp(dt, 0.0f, longestMovementTick);
-    if (!(dt > 0.0f)) return;
-    if (state.map == nullptr) return;
-    if (stepRaycastPlayer(state, raycastKeys, dt)) engineState.redraw = true;
+    if (!(dt > 0.0f)) return false;
+    if (state.map == nullptr) return false;
+    return stepRaycastPlayer(state, keys, dt);
 }
 
 }  // namespace tavrin

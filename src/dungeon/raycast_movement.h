@@ -37,11 +37,11 @@ struct RaycastMovementClock {
     bool started = false;
     EngineTime lastTick{};
 };
-extern RaycastMovementClock raycastMovementClock;
 
 // The per-pass movement of the engine's frame update while the dungeon is
-// shown: the time since the last tick (engineNow, at most 0.1 s) walks the
-// pose of engineState.raycast and requests a redraw when the keys moved it.
-void moveRaycastPlayer();
+// shown: the time since the clock's last tick (engineNow, at most 0.1 s) walks
+// the pose with the held keys. True when the keys moved it (the caller asks
+// for a redraw).
+bool moveRaycastPlayer(RaycastState& state, const RaycastKeys& keys, RaycastMovementClock& clock);
 
 }  // namespace tavrin

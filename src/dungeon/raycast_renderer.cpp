@@ -15,7 +15,6 @@
 #include "dungeon/basement_map.h"
 #include "dungeon/cast_ray.h"
 #include "dungeon/dungeon_platform.h"
-#include "dungeon/explored_map.h"
 #include "dungeon/ghost_billboard.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/map_overlay.h"
@@ -23,8 +22,6 @@
 #include "dungeon/megatexture_cache.h"
 #include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
-#include "engine/engine_instance.h"
-#include "engine/engine_state.h"
 
 namespace tavrin {
 
@@ -346,8 +343,7 @@ void storeColumn(const ColumnSums& sums, float inverseSamples, std::uint8_t* out
     }
 }
 
-std::uint32_t displayedFps() {
-    const double fps = engineState.measuredFps;
+std::uint32_t displayedFps(double fps) {
     if (!(fps > 0.0)) return 0;
     if (fps >= 999.0) return 999;
     return static_cast<std::uint32_t>(std::lround(fps));
@@ -418,15 +414,12 @@ StripPlan raycastStripPlan(int width, unsigned hardwareThreads) {
     return stripPlan(width, hardwareThreads, raycastStripsPerThread, raycastMinimumStrip);
 }
 
-void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
-                       std::uint64_t pitch, int width, int height) {
-    renderRaycastView(grid, player, pixels, pitch, width, height, renderColumns);
-}
-
-void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
-                       std::uint64_t pitch, int width, int height, ColumnRenderer columns) {
-    reloadRaycastSettings();
-    updateExploredMap();
+void renderRaycastView(const RaycastView& view, std::uint8_t* pixels, std::uint64_t pitch, int width, int height,
+                       ColumnRenderer columns) {
+    const BasementGrid* maze = basementGridOf(view.maze);
+    if (maze == nullptr) return;
+    const BasementGrid& grid = *maze;
+    const RaycastPlayer& player = view.player;
     const int samples = supersampleForResolution(raycastSettings.supersample, width, height);
     const StripPlan plan = raycastStripPlan(width, std::thread::hardware_concurrency());
     renderPool.runStrips(plan.workers, plan.strips, [&](int strip) {
@@ -434,10 +427,10 @@ void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, st
         if (range.first < range.end) columns(grid, player, pixels, pitch, width, height, samples, range.first, range.end);
     });
 
-    drawGhostBillboard(pixels, static_cast<std::size_t>(pitch), width, height);
+    drawGhostBillboard(&grid, player, pixels, static_cast<std::size_t>(pitch), width, height);
     drawCentreDot(pixels, pitch, width, height);
-    drawMapOverlay(pixels, static_cast<std::size_t>(pitch), width, height);
-    drawFpsOverlay(pixels, pitch, width, height);
+    drawMapOverlay(view, pixels, static_cast<std::size_t>(pitch), width, height);
+    drawFpsOverlay(view.constants.measuredFPS, pixels, pitch, width, height);
 
     const float ratio = raycastWallRatio(grid, player, width, height);
     const std::string title = raycastTitleText(static_cast<int>(mapEdges.size()), megatextureCache.tileCount,
@@ -461,9 +454,9 @@ void drawCentreDot(std::uint8_t* pixels, std::uint64_t pitch, int width, int hei
     }
 }
 
-void drawFpsOverlay(std::uint8_t* pixels, std::uint64_t pitch, int width, int height) {
+void drawFpsOverlay(double measuredFps, std::uint8_t* pixels, std::uint64_t pitch, int width, int height) {
     if (pixels == nullptr || width <= 0 || height <= 0) return;
-    const std::uint32_t fps = displayedFps();
+    const std::uint32_t fps = displayedFps(measuredFps);
     constexpr int blank = -1;
     const int cells[7] = {10,
                           11,

@@ -22,16 +22,14 @@ void renderColumns(const BasementGrid& grid, const RaycastPlayer& player, std::u
 using ColumnRenderer = void (*)(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
                                 std::uint64_t pitch, int width, int height, int samples, int x0, int x1);
 
-// A whole frame, overlays included, and the window title set. The settings are
-// reloaded and the fog of war updated first. The columns are shared out in
-// strips on renderPool (raycastStripPlan); when a strip throws, the first
-// strip's exception reaches the caller once every strip is done, and the
-// overlays and the title are skipped. Main thread only.
-void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
-                       std::uint64_t pitch, int width, int height);
-// The same with another column renderer in place of renderColumns.
-void renderRaycastView(const BasementGrid& grid, const RaycastPlayer& player, std::uint8_t* pixels,
-                       std::uint64_t pitch, int width, int height, ColumnRenderer columns);
+// A whole frame of the view as the dungeon built it (settings read, fog of war
+// updated), overlays included, and the window title set; nothing without a
+// maze of the game's shape. The columns are shared out in strips on
+// renderPool (raycastStripPlan); when a strip throws, the first strip's
+// exception reaches the caller once every strip is done, and the overlays and
+// the title are skipped. Main thread only.
+void renderRaycastView(const RaycastView& view, std::uint8_t* pixels, std::uint64_t pitch, int width, int height,
+                       ColumnRenderer columns = renderColumns);
 
 // How the columns of a frame `width` columns wide are shared out on
 // renderPool (see stripPlan).
@@ -40,9 +38,9 @@ StripPlan raycastStripPlan(int width, unsigned hardwareThreads);
 // The 2 x 2 white dot (alpha 128) at the centre.
 void drawCentreDot(std::uint8_t* pixels, std::uint64_t pitch, int width, int height);
 
-// "FPS" and the engine's measured rate (0..999) at the top right over a
+// "FPS" and the measured rate (rounded, 0..999) at the top right over a
 // darkened box; scale 3 from 1200 pixels wide, else 2.
-void drawFpsOverlay(std::uint8_t* pixels, std::uint64_t pitch, int width, int height);
+void drawFpsOverlay(double measuredFps, std::uint8_t* pixels, std::uint64_t pitch, int width, int height);
 
 // The wall's height against a cell's width straight ahead, in pixels, for a
 // width x height view of the pose; 1 when no column is drawn.

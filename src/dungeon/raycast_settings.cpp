@@ -5,8 +5,6 @@
 
 #include "core/angles.h"
 #include "core/config.h"
-#include "engine/engine_instance.h"
-#include "engine/engine_state.h"
 
 namespace tavrin {
 
@@ -36,6 +34,7 @@ void reloadRaycastSettings() {
     raycastSettings.fovMul = configFloat("raycastFovMul", 1.0f);
     raycastSettings.supersample = configSamples();
     raycastSettings.torchRange = lightRange;
+    raycastSettings.forceGpu = configBool("raycastForceGpu", false);
 }
 
 int supersampleForResolution(int samples, int width, int height) {
@@ -52,8 +51,9 @@ float effectiveFov(float fov, float fovMul) {
     return std::min(fovTimesMul, widestFov);
 }
 
-RaycastConstants fillRaycastConstants(const BasementGrid& grid, std::uint32_t width, std::uint32_t height) {
-    const RaycastState& state = engineState.raycast;
+RaycastConstants fillRaycastConstants(const EngineState& engine, const BasementGrid& grid, std::uint32_t width,
+                                      std::uint32_t height) {
+    const RaycastState& state = engine.raycast;
     RaycastConstants block;
     block.playerX = state.player.x;
     block.playerY = state.player.y;
@@ -63,19 +63,19 @@ RaycastConstants fillRaycastConstants(const BasementGrid& grid, std::uint32_t wi
     block.screenHeight = height;
     block.mapWidth = static_cast<std::uint32_t>(grid[0].size());
     block.mapHeight = static_cast<std::uint32_t>(grid.size());
-    block.visualScale = configFloat("raycastScale", 3.0f);
-    block.torchRange = lightRange;
-    block.falloffMul = configFloat("raycastFalloffMul", 0.85f);
-    block.fovMul = configFloat("raycastFovMul", 1.0f);
+    block.visualScale = raycastSettings.visualScale;
+    block.torchRange = raycastSettings.torchRange;
+    block.falloffMul = raycastSettings.falloffMul;
+    block.fovMul = raycastSettings.fovMul;
     const float bounded = effectiveFov(block.playerFOV, block.fovMul);
     if (bounded != block.playerFOV * block.fovMul) {
         block.playerFOV = bounded;
         block.fovMul = 1.0f;
     }
     block.supersample = static_cast<std::uint32_t>(
-        supersampleForResolution(configSamples(), engineState.clientWidth, engineState.clientHeight));
+        supersampleForResolution(raycastSettings.supersample, engine.clientWidth, engine.clientHeight));
     block.wallHeightUnits = 1.0f;
-    block.measuredFPS = roundedFps(engineState.measuredFps);
+    block.measuredFPS = roundedFps(engine.measuredFps);
     block.mapOverlayZoom = state.mapOverlayVisible ? state.mapOverlayZoom : 0.0f;
     return block;
 }

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "audio/audio_players.h"
 #include "core/asset_root.h"
 #include "core/log.h"
-#include "engine/engine_audio.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -32,7 +32,7 @@ std::filesystem::path dataFilePath(const std::string& name) {
 void playPrelude(EngineState& state) {
     state.session.cdPreludePlayed = true;
     state.screen.blackScreen = true;
-    audioStopMusicTrack();
+    audioPlayers().stopMusicTrack();
     const std::filesystem::path path = dataFilePath(preludeFileName);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -59,9 +59,9 @@ void waitForTrack(EngineState& state) {
         logFormatted("REDBOOK", "PLAYCD 62 stopping active selection 03 immediately");
     } else {
         logFormatted("REDBOOK", "PLAYCD 62 waiting for selection {:02X} to finish naturally", state.session.activeCdSelection);
-        while (audioCdTrackPlaying() && !state.window.quitRequested && enginePumpMessages(state)) presentFrame(state, false);
+        while (audioPlayers().cdTrackPlaying() && !state.window.quitRequested && enginePumpMessages(state)) presentFrame(state, false);
     }
-    audioStopCdTrack();
+    audioPlayers().stopCdTrack();
     state.session.activeCdSelection = 0;
 }
 
@@ -77,19 +77,19 @@ void playCdCommand(EngineState& state, std::uint8_t selection) {
         playPrelude(state);
         if (state.window.quitRequested) return;
     }
-    audioStopMusicTrack();
+    audioPlayers().stopMusicTrack();
     if (selection == waitSelection) {
         waitForTrack(state);
         return;
     }
     const std::uint32_t track = cdTrackForSelection(selection);
     if (track == 0) {
-        audioStopCdTrack();
+        audioPlayers().stopCdTrack();
         state.session.activeCdSelection = 0;
         return;
     }
     const std::filesystem::path path = dataFilePath(fmt::format("track{}.ogg", track));
-    if (audioPlayCdTrack(path)) {
+    if (audioPlayers().playCdTrack(path)) {
         state.session.activeCdSelection = selection;
         return;
     }

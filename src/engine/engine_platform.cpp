@@ -31,7 +31,7 @@ void engineWaitForInput(const EngineState& state, std::uint32_t milliseconds) {
 }
 
 int engineRefreshRate(const EngineState& state) {
-    return state.platform.refreshRate != nullptr ? state.platform.refreshRate() : 60;
+    return state.platform.refreshRate != nullptr ? state.platform.refreshRate(state) : 60;
 }
 
 void engineErrorBox(const EngineState& state, const std::string& text) {

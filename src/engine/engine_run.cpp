@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
+#include "audio/audio_players.h"
 #include "audio/music_mix.h"
 #include "audio/music_state.h"
 #include "core/log.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_audio.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
@@ -47,7 +47,7 @@ void startAndRun(EngineState& state, EngineHost& host, bool& timerRaised) {
     if (!state.raycast.active && !state.window.quitRequested) {
         if (!host.bootScript()) {
             // No script: the fixed intro view with its song.
-            audioPlayXmi("gu61", false, false);
+            audioPlayers().playXmi("gu61", false, false);
             state.mainMenu = true;
             state.requestedView = "INTRO:davedi";
         }
@@ -89,8 +89,8 @@ void runEngineWith(EngineState& state, EngineHost& host) {
     // A ghost loader still running is waited for while the archive caches it
     // reads exist; static destruction would be too late.
     runShutdownStep(
-        [] {
-            if (dungeonHooks.shutdownGhostChase != nullptr) dungeonHooks.shutdownGhostChase();
+        [&] {
+            if (state.dungeon.module != nullptr) state.dungeon.module->shutdown();
         },
         shutdownFailure);
     runShutdownStep([] { shutdownMusic(); }, shutdownFailure);

@@ -63,6 +63,7 @@ struct RaycastState {
 };
 
 struct EngineState;
+class DungeonModule;
 
 // What the engine asks of the operating system: the message pump, the quit
 // message, sleeping and waiting, the error box, the cursor and the window
@@ -78,7 +79,7 @@ struct EnginePlatform {
     // The present's wait: until the time is up or input arrives.
     void (*waitForInput)(std::uint32_t milliseconds) = nullptr;
     // The refresh rate of the monitor the window is on, in hertz.
-    int (*refreshRate)() = nullptr;
+    int (*refreshRate)(const EngineState& state) = nullptr;
     // A message box titled "Error" with the error icon.
     void (*showErrorBox)(const std::string& text) = nullptr;
     // SetCursor with the pointer the client area shows now (the game cursor,
@@ -174,6 +175,9 @@ struct DungeonSession {
     bool deathClipActive = false;
     // A pose restored from a save's companion, taken by the next entry.
     std::optional<BasementPosition> savedBasementPosition;
+    // The dungeon view as registered at start-up (engine/dungeon_module.h);
+    // null when the program or a test has none.
+    DungeonModule* module = nullptr;
 };
 
 struct EngineState {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_platform.h"
 #include "engine/renderer_selection.h"
 
@@ -91,7 +91,7 @@ void recordPresent(EngineState& state, EngineTime t0, EngineTime t1) {
 
 void presentFrame(EngineState& state, bool force) {
     const int refresh = engineRefreshRate(state);
-    const bool ghostVisible = dungeonHooks.isGhostVisible != nullptr && dungeonHooks.isGhostVisible();
+    const bool ghostVisible = state.dungeon.module != nullptr && state.dungeon.module->ghostVisible();
     const EngineTime now = engineNow();
     const PresentDecision decision =
         decidePresent(state, force, state.window.quitRequested, ghostVisible, now, displayPeriod(refresh));

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "audio/audio_players.h"
 #include "core/log.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_audio.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -30,13 +30,6 @@ void applyTransition(EngineState& state, const QsxTransition& transition) {
     applyQsxTransition(state, transition, false, nullptr);
 }
 
-void showCursorForMenu() {
-    if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();
-}
-
-void hideCursorForDungeon() {
-    if (dungeonHooks.hideDungeonCursor != nullptr) dungeonHooks.hideDungeonCursor();
-}
 
 bool escapeInGameMenu(EngineState& state) {
     const bool inMenu = state.session.qsxRuntime && state.session.qsxRuntime->activeLoop() == gameMenuLoop;
@@ -54,7 +47,7 @@ bool escapeInGameMenu(EngineState& state) {
             resumeParkedRaycaster(state);
             return true;
         }
-        audioSetSceneMix(true);
+        audioPlayers().setSceneMix(true);
     }
     applyTransition(state, *followed);
     return true;
@@ -71,12 +64,13 @@ bool escapeInDungeon(EngineState& state) {
         return true;
     }
     appendLog("INPUT", "Escape parking raycaster and opening QSX game menu");
-    if (dungeonHooks.clearRaycastKeys != nullptr) dungeonHooks.clearRaycastKeys();
+    DungeonModule* dungeon = state.dungeon.module;
+    if (dungeon != nullptr) dungeon->input(state, DungeonInput{});
     state.raycast.active = false;
     state.dungeon.raycasterParked = true;
     state.session.gameMenuOpen = true;
-    audioSetSceneMix(false);
-    showCursorForMenu();
+    audioPlayers().setSceneMix(false);
+    if (dungeon != nullptr) dungeon->park(state);
     engineReapplyWindowSize(state);
     const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(*target);
     if (followed) {
@@ -86,8 +80,8 @@ bool escapeInDungeon(EngineState& state) {
     state.session.gameMenuOpen = false;
     state.dungeon.raycasterParked = false;
     state.raycast.active = true;
-    audioSetSceneMix(true);
-    hideCursorForDungeon();
+    audioPlayers().setSceneMix(true);
+    if (dungeon != nullptr) dungeon->showCursor(false);
     engineReapplyWindowSize(state);
     std::fprintf(stderr, "WARNING: QSX raycaster menu target 0x%04X: %s\n", *target, followed.error().c_str());
     return true;
@@ -131,7 +125,7 @@ bool handleLeftClick(EngineState& state, int x, int y) {
     const bool childInMenu = state.session.gameMenuOpen && state.session.qsxRuntime->inChildScript();
     if (resume || childInMenu) {
         state.session.gameMenuOpen = false;
-        audioSetSceneMix(true);
+        audioPlayers().setSceneMix(true);
     }
     if (state.dungeon.raycasterParked && resume) {
         resumeParkedRaycaster(state);
@@ -153,13 +147,13 @@ bool handleEscape(EngineState& state) {
         const std::optional<std::uint16_t> target = state.session.qsxRuntime->topBarTarget();
         if (!target) return false;
         state.session.gameMenuOpen = true;
-        audioSetSceneMix(false);
+        audioPlayers().setSceneMix(false);
         const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(*target);
         if (followed) {
             applyTransition(state, *followed);
         } else {
             state.session.gameMenuOpen = false;
-            audioSetSceneMix(true);
+            audioPlayers().setSceneMix(true);
             std::fprintf(stderr, "WARNING: QSX top-bar target 0x%04X: %s\n", *target, followed.error().c_str());
         }
         return true;
@@ -189,20 +183,19 @@ void handleKeyChar(EngineState& state, char character) {
 
 void resumeParkedRaycaster(EngineState& state) {
     appendLog("INPUT", "QSX menu Resume returning to parked raycaster");
-    audioStopMusicTrack();
-    audioStopCdTrack();
-    audioStopPcm();
+    audioPlayers().stopMusicTrack();
+    audioPlayers().stopCdTrack();
+    audioPlayers().stopPcm();
     state.session.desiredBackgroundSong.clear();
     state.session.currentBackgroundSong.clear();
     state.session.activeCdSelection = 0;
     state.session.gameMenuOpen = false;
     state.dungeon.raycasterParked = false;
     state.raycast.active = true;
-    if (dungeonHooks.resumeGhostClock != nullptr) dungeonHooks.resumeGhostClock();
     state.mainMenu = false;
     resetAnimation(state.viewAnimation);
-    audioSetSceneMix(true);
-    hideCursorForDungeon();
+    audioPlayers().setSceneMix(true);
+    if (state.dungeon.module != nullptr) state.dungeon.module->resume(state);
     engineReapplyWindowSize(state);
     state.redraw = true;
     presentFrame(state, true);

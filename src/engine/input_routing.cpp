@@ -11,7 +11,7 @@ void InputRouter::keyDown(std::uint64_t virtualKey, bool autoRepeat) {
         consoleKeyFlag_ = true;
         if (!autoRepeat) {
             targets_.toggleConsole();
-            targets_.clearRaycastKeys();
+            toDungeon(DungeonInput{});
         }
         return;
     }
@@ -24,16 +24,10 @@ void InputRouter::keyDown(std::uint64_t virtualKey, bool autoRepeat) {
     if (virtualKey == spaceVirtualKey && !autoRepeat) state_.window.spaceKeyLatched = true;
     if (virtualKey == escapeVirtualKey && targets_.handleEscape()) return;
     if (!state_.raycast.active) return;  // 2-D view: typed keys arrive as characters
-    if (virtualKey == mapVirtualKey) {
-        if (autoRepeat) return;
-        if (targets_.mapOverlayToggled()) {
-            targets_.hideMapOverlay();
-        } else {
-            targets_.showMapOverlay();
-        }
-        return;
-    }
-    targets_.raycastKeyDown(virtualKey);
+    DungeonInput event{DungeonInput::Kind::keyDown};
+    event.key = virtualKey;
+    event.repeat = autoRepeat;
+    toDungeon(event);
 }
 
 void InputRouter::keyUp(std::uint64_t virtualKey) {
@@ -41,8 +35,13 @@ void InputRouter::keyUp(std::uint64_t virtualKey) {
         consoleKeyFlag_ = false;
         return;
     }
-    if (!targets_.consoleOpen() && state_.raycast.active) targets_.raycastKeyUp(virtualKey);
+    if (targets_.consoleOpen() || !state_.raycast.active) return;
+    DungeonInput event{DungeonInput::Kind::keyUp};
+    event.key = virtualKey;
+    toDungeon(event);
 }
+
+void InputRouter::focusLost() { toDungeon(DungeonInput{}); }
 
 void InputRouter::character(std::uint32_t character) {
     if (consoleKeyFlag_) {
@@ -60,7 +59,10 @@ void InputRouter::mouseMove(int x, int y, bool rawMouse) {
     if (!state_.raycast.active) {
         targets_.updateHoverCursor(x, y);
     } else if (!rawMouse) {
-        targets_.recenterMouseLook();
+        DungeonInput event{DungeonInput::Kind::pointerMoved};
+        event.x = x;
+        event.y = y;
+        toDungeon(event);
     }
 }
 
@@ -87,8 +89,15 @@ bool InputRouter::wantsRawMouse(bool rawMouse) const { return rawMouse && state_
 
 bool InputRouter::rawMouseMotion(int dx, int dy, bool rawMouse) {
     if (!wantsRawMouse(rawMouse)) return false;
-    targets_.applyMouseLook(dx, dy);
+    DungeonInput event{DungeonInput::Kind::mouseMotion};
+    event.dx = dx;
+    event.dy = dy;
+    toDungeon(event);
     return true;
+}
+
+void InputRouter::toDungeon(const DungeonInput& event) {
+    if (state_.dungeon.module != nullptr) state_.dungeon.module->input(state_, event);
 }
 
 }  // namespace tavrin

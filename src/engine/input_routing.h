@@ -2,21 +2,22 @@
 // Who gets each key, character and pointer event of the main window: the
 // debug console while it is open, the script's active input loop, or the
 // dungeon view. The decisions live here; the window procedure hands over the
-// message's values and the targets are reached through InputTargets.
+// message's values, the console and the script are reached through
+// InputTargets and the dungeon through its module as one event.
 
 #include <cstdint>
 
+#include "engine/dungeon_module.h"
 #include "engine/engine_state.h"
 
 namespace tavrin {
 
 inline constexpr std::uint64_t consoleVirtualKey = 0xC0;  // VK_OEM_3: grave accent and tilde
 inline constexpr std::uint64_t escapeVirtualKey = 0x1B;
-inline constexpr std::uint64_t mapVirtualKey = 0x4D;  // 'M'
 inline constexpr std::uint64_t spaceVirtualKey = 0x20;
 
-// What the window's input can reach. The window layer implements it over the
-// subsystems of the build.
+// What the window's input can reach besides the dungeon. The window layer
+// implements it over the subsystems of the build.
 class InputTargets {
 public:
     virtual ~InputTargets() = default;
@@ -33,20 +34,11 @@ public:
     virtual void handleKeyChar(std::uint32_t character) = 0;
     virtual void handleLeftClick(int x, int y) = 0;
     virtual void updateHoverCursor(int x, int y) = 0;
-
-    virtual void clearRaycastKeys() = 0;
-    virtual void raycastKeyDown(std::uint64_t virtualKey) = 0;
-    virtual void raycastKeyUp(std::uint64_t virtualKey) = 0;
-    virtual bool mapOverlayToggled() = 0;
-    virtual void showMapOverlay() = 0;
-    virtual void hideMapOverlay() = 0;
-    virtual void applyMouseLook(int dx, int dy) = 0;
-    virtual void recenterMouseLook() = 0;
 };
 
 // The routing rules. The dungeon view's flags, the map overlay's zoom, the
 // view animation and the redraw request are read from and written to the
-// engine state.
+// engine state; the dungeon's events go to the module registered there.
 class InputRouter {
 public:
     InputRouter(EngineState& state, InputTargets& targets) : state_(state), targets_(targets) {}
@@ -55,6 +47,8 @@ public:
     void keyDown(std::uint64_t virtualKey, bool autoRepeat);
     // WM_KEYUP.
     void keyUp(std::uint64_t virtualKey);
+    // WM_KILLFOCUS: no key-up will follow for the keys held now.
+    void focusLost();
     // WM_CHAR.
     void character(std::uint32_t character);
     // WM_MOUSEMOVE; rawMouse says raw mouse input is registered.
@@ -75,6 +69,8 @@ private:
     EngineState& state_;
     InputTargets& targets_;
     bool consoleKeyFlag_ = false;
+
+    void toDungeon(const DungeonInput& event);
 };
 
 }  // namespace tavrin

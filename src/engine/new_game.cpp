@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "audio/audio_players.h"
 #include "core/asset_root.h"
 #include "core/log.h"
-#include "engine/engine_audio.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -256,7 +256,7 @@ void endBusyCursor(EngineState& state) {
 void startNewGame(EngineState& state) {
     state.dungeon.savedBasementPosition.reset();
     state.mainMenu = false;
-    audioSetSceneMix(true);
+    audioPlayers().setSceneMix(true);
     BusyCursor busy(state);
     if (state.session.qsxRuntime) {
         const Result<QsxTransition> followed = state.session.qsxRuntime->followTarget(newGameTarget);
@@ -315,7 +315,7 @@ void playLogos(EngineState& state) {
 
 void enterFirstRoomView(EngineState& state) {
     state.mainMenu = false;
-    audioSetSceneMix(true);
+    audioPlayers().setSceneMix(true);
     state.requestedView = firstRoomView;
     state.viewQueue.clear();
     updateFrame(state);

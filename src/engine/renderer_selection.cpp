@@ -7,7 +7,7 @@
 #include "core/ascii.h"
 #include "core/config.h"
 #include "core/log.h"
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine/view_picture.h"
 
 namespace tavrin {
@@ -120,7 +120,7 @@ void renderActiveView(EngineState& state) {
     if (state.raycast.active) {
         if (operations.presentRaycast != nullptr) operations.presentRaycast(enginePresentTarget(state), currentRaycastView(state));
     } else if (operations.presentFrame != nullptr) {
-        if (dungeonHooks.restoreWindowTitle != nullptr) dungeonHooks.restoreWindowTitle();
+        if (state.dungeon.module != nullptr) state.dungeon.module->leaveView();
         operations.presentFrame(enginePresentTarget(state), currentViewPicture(state));
     }
 }

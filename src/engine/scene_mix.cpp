@@ -1,6 +1,6 @@
 #include "engine/scene_mix.h"
 
-#include "engine/engine_audio.h"
+#include "audio/audio_players.h"
 #include "engine/engine_state.h"
 #include "engine/script_addresses.h"
 
@@ -10,7 +10,7 @@ void updateSceneMix(EngineState& state) {
     if (state.session.qsxRuntime && (state.session.qsxRuntime->inChildScript() || state.session.qsxRuntime->topBarTarget() == showGameMenuTarget)) {
         state.mainMenu = false;
     }
-    audioSetSceneMix(!state.session.gameMenuOpen && !state.mainMenu);
+    audioPlayers().setSceneMix(!state.session.gameMenuOpen && !state.mainMenu);
 }
 
 }  // namespace tavrin

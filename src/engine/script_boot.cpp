@@ -7,7 +7,6 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "engine/basement_companion.h"
-#include "engine/engine_audio.h"
 #include "engine/engine_state.h"
 #include "engine/script_transitions.h"
 

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "audio/audio_players.h"
 #include "core/log.h"
 #include "engine/cd_track_command.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_audio.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -79,9 +79,9 @@ void playSongCommand(EngineState& state, const ApplyContext& context, const Play
     if (!song) return;
     state.session.currentBackgroundSong.clear();
     if (context.startPreparedMusic) {
-        audioPrepareXmi(*song, false, false, true);
+        audioPlayers().prepareXmi(*song, false, false, true);
     } else {
-        audioPlayXmi(*song, false, false);
+        audioPlayers().playXmi(*song, false, false);
     }
 }
 
@@ -107,8 +107,8 @@ void applyCommand(EngineState& state, ApplyContext& context, const QsxCommand& c
         const auto* video = std::get_if<QsxVideoCommand>(&command);
         if (context.enteredDungeon && video != nullptr &&
             (video->reference == dungeonSoundReference || video->reference == ghostLoaderReference) &&
-            dungeonHooks.handleRaycastVideoRef != nullptr) {
-            dungeonHooks.handleRaycastVideoRef(*video);
+            state.dungeon.module != nullptr) {
+            state.dungeon.module->scriptVideo(state, *video);
         }
         return;
     }
@@ -168,7 +168,7 @@ void applyQsxTransition(EngineState& state, const QsxTransition& transition, boo
     } else {
         for (const QsxVideoCommand& video : transition.videos) applyCommand(state, context, QsxCommand(video));
     }
-    if (startPreparedMusic && !context.preparedMusicStarted) audioStartPreparedMusic();
+    if (startPreparedMusic && !context.preparedMusicStarted) audioPlayers().startPreparedMusic();
     if (transition.ended) {
         enginePostQuitMessage(state, 0);
         return;

@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "audio/audio_players.h"
 #include "audio/pcm_format.h"
 #include "core/log.h"
 #include "core/utf8_path.h"
 #include "engine/current_video.h"
-#include "engine/engine_audio.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -27,7 +27,7 @@ double vdxPlaybackRate(const VdxVideo& video, std::uint64_t frames) {
     if (video.rateOverride != 0) return video.rateOverride;
     if (video.pcm.empty()) {
         if ((video.decodeFlags & vdxFlagSilent) != 0) return headerRate;
-        return audioCdTrackPlaying() ? 10.0 : 26.0;
+        return audioPlayers().cdTrackPlaying() ? 10.0 : 26.0;
     }
     const double audioSeconds = pcmBytesToSeconds(video.pcm.size());
     const std::uint64_t n = frames != 0 ? frames : video.rgbFrames.size();
@@ -45,7 +45,7 @@ double vdxPlaybackRate(const VdxVideo& video, std::uint64_t frames) {
 
 void startVdxAudio(EngineState& state, const VdxVideo& video) {
     if (state.window.quitRequested || video.pcm.empty()) return;
-    audioPlayPcm(std::make_shared<const std::vector<std::uint8_t>>(video.pcm));
+    audioPlayers().playPcm(std::make_shared<const std::vector<std::uint8_t>>(video.pcm));
 }
 
 void restoreCurrentVdx(EngineState& state, const VdxVideo* saved) { state.screen.playingVideo = saved; }
@@ -78,7 +78,7 @@ public:
 
     ~PlaybackEnd() {
         try {
-            audioStopPcm();
+            audioPlayers().stopPcm();
         } catch (...) {
         }
         EngineState& state = state_;
@@ -177,7 +177,7 @@ bool playVdx(EngineState& state, const std::string& name, VdxVideo* video, bool 
     engineSetCursor(state);
 
     if (startPreparedMusic) {
-        audioStartPreparedMusic();
+        audioPlayers().startPreparedMusic();
         state.viewAnimation.start = engineNow();
     }
     if (fadeFirst) {
@@ -229,7 +229,7 @@ bool playVdx(EngineState& state, const std::string& name, VdxVideo* video, bool 
     }
 
     if (!end.skipped) {
-        while (audioPcmPlaying() && !state.window.quitRequested) {
+        while (audioPlayers().pcmPlaying() && !state.window.quitRequested) {
             if (!enginePumpMessages(state)) break;
             presentFrame(state, false);
         }

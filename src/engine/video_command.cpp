@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_players.h"
 #include "core/log.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_audio.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_platform.h"
 #include "engine/frame_pacing.h"
 #include "engine/screen_fades.h"
@@ -43,15 +43,15 @@ const char* preparationScreen(const std::string& mode) {
 
 void playWithPreparationScreen(EngineState& state, VdxVideo& video, const std::string& entry, const char* screenName) {
     Result<VdxVideo> screen = loadVdxFromArchive("INTRO", screenName);
-    audioReleaseMusicStartGate();
+    audioPlayers().releaseMusicStartGate();
     if (screen) {
         logFormatted("MUSIC", "native MIDI preparation screen INTRO/{}.vdx (SCRIPT.QSX 02F1)", screenName);
         playVdxUntil(state, std::string("INTRO/") + screenName + ".vdx", &screen.value(),
-                     [] { return audioIsPreparedMusicStarted(); });
+                     [] { return audioPlayers().isPreparedMusicStarted(); });
     } else {
         logFormatted("MUSIC", "cannot load native preparation screen: {}", screen.error());
     }
-    audioWaitForPreparedMusic();
+    audioPlayers().waitForPreparedMusic();
     state.screen.blackScreen = false;
     playVdxSkippable(state, entry, &video, false);
 }
@@ -212,7 +212,7 @@ bool playQsxVideo(EngineState& state, const QsxVideoCommand& command, bool start
             explicit Playing(ScreenState& shown) : screen(shown) { screen.videoPlaying = true; }
             ~Playing() { screen.videoPlaying = false; }
         } playing(state.screen);
-        const char* screen = startPreparedMusic ? preparationScreen(audioMidiMode()) : nullptr;
+        const char* screen = startPreparedMusic ? preparationScreen(audioPlayers().midiMode()) : nullptr;
         if (screen != nullptr) {
             playWithPreparationScreen(state, *video, entry, screen);
         } else {
@@ -242,7 +242,6 @@ bool basementPoseOpen(const BasementGrid* map, const BasementPosition& pose) {
 }
 
 void enterBasementFromGrate(EngineState& state) {
-    if (dungeonHooks.resetGhostChase != nullptr) dungeonHooks.resetGhostChase();
     logFormatted("ENGINE", "GRATE solved: mg_thru.vdx complete; fading into raycaster basement");
     fadeToBasement(state);
     if (state.window.quitRequested) return;
@@ -250,7 +249,7 @@ void enterBasementFromGrate(EngineState& state) {
     state.busyCursor = false;
     state.dungeon.raycasterParked = false;
     state.session.gameMenuOpen = false;
-    if (dungeonHooks.enterRaycastMode != nullptr) dungeonHooks.enterRaycastMode();
+    if (state.dungeon.module != nullptr) state.dungeon.module->enter(state);
     if (state.dungeon.savedBasementPosition) {
         const BasementPosition pose = *state.dungeon.savedBasementPosition;
         state.dungeon.savedBasementPosition.reset();

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "audio/audio_players.h"
 #include "core/log.h"
 #include "engine/current_video.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_audio.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_platform.h"
 #include "engine/frame_pacing.h"
 #include "engine/vdx_playback.h"
@@ -129,8 +129,7 @@ void completeAnimation(EngineState& state) {
 void updateFrame(EngineState& state) {
     ensureBackgroundSong(state);
     if (state.raycast.active) {
-        if (dungeonHooks.moveRaycastPlayer != nullptr) dungeonHooks.moveRaycastPlayer();
-        if (dungeonHooks.updateGhostChase != nullptr) dungeonHooks.updateGhostChase();
+        if (state.dungeon.module != nullptr) state.dungeon.module->step(state);
         return;
     }
     const EngineTime now = engineNow();
@@ -153,8 +152,8 @@ void ensureBackgroundSong(EngineState& state) {
     SessionState& session = state.session;
     if (session.desiredBackgroundSong.empty()) return;
     // A PLAYCD track: every song request stops the track.
-    if (audioCdTrackPlaying()) return;
-    if (audioMusicPlaying()) {
+    if (audioPlayers().cdTrackPlaying()) return;
+    if (audioPlayers().musicPlaying()) {
         if (session.currentBackgroundSong == session.desiredBackgroundSong) {
             session.backgroundSongHeard = true;
             return;
@@ -165,13 +164,13 @@ void ensureBackgroundSong(EngineState& state) {
         // Asked for and silent: music off, a missing song or one still
         // starting. Only a song that was heard and stopped is asked for again.
         if (!session.backgroundSongHeard) return;
-    } else if (session.currentBackgroundSong.empty() && !audioIsPreparedMusicStarted()) {
+    } else if (session.currentBackgroundSong.empty() && !audioPlayers().isPreparedMusicStarted()) {
         // PLAYSONG's song is still starting.
         return;
     }
     session.currentBackgroundSong = session.desiredBackgroundSong;
     session.backgroundSongHeard = false;
-    audioPlayXmi(session.desiredBackgroundSong, false, true);
+    audioPlayers().playXmi(session.desiredBackgroundSong, false, true);
 }
 
 }  // namespace tavrin

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine/presentation_frame.h"
 #include "video/vdx.h"
 
@@ -18,10 +18,10 @@ PresentedFrame currentViewPicture(EngineState& state) {
 }
 
 RaycastView currentRaycastView(EngineState& state) {
-    if (dungeonHooks.raycastView != nullptr) return dungeonHooks.raycastView();
+    if (state.dungeon.module != nullptr) return state.dungeon.module->view(state);
     const RaycastState& raycast = state.raycast;
     RaycastView view;
-    view.map = raycast.map;
+    if (raycast.map != nullptr) view.maze = raycastMaze(*raycast.map);
     view.player = raycast.player;
     view.exploredMap = raycast.exploredMap;
     view.mapRevision = raycast.mapRevision;

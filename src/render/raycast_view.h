@@ -23,6 +23,24 @@ inline constexpr std::size_t basementCellCount = std::size_t{59} * 109;  // 6,43
 // 0xF0..0xF3 mark the player's start (walkable), anything else is wall.
 using BasementGrid = std::array<std::array<std::uint8_t, basementMapWidth>, basementMapHeight>;
 
+// A maze as the back ends receive it: width x height cells row by row, cell
+// (x, y) at y * width + x, with the values of BasementGrid. The back ends
+// size what they upload and what the program walks by it.
+struct RaycastMaze {
+    std::span<const std::uint8_t> cells;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    // Cells that cover width x height: a maze the back ends can draw.
+    bool usable() const {
+        return width > 0 && height > 0 && cells.size() == std::size_t{width} * height;
+    }
+};
+
+inline RaycastMaze raycastMaze(const BasementGrid& grid) {
+    return {{grid.front().data(), basementCellCount}, basementMapWidth, basementMapHeight};
+}
+
 // The dungeon pose. Positions in cells, angles in radians; angle 0 looks
 // along +x, a growing angle turns clockwise on the map.
 struct RaycastPlayer {
@@ -98,9 +116,10 @@ static_assert(ghostBillboardWordCount == 131080);
 // constant block and the ghost block, valid for the call only. The dungeon
 // fills it (the explored layer already updated for this frame).
 struct RaycastView {
-    const BasementGrid* map = nullptr;
+    // No cells: there is no maze to draw.
+    RaycastMaze maze;
     RaycastPlayer player;
-    // Fog of war: basementCellCount entries in the grid's row order, 1 = seen.
+    // Fog of war: one entry a cell in the maze's row order, 1 = seen.
     std::span<const std::uint8_t> exploredMap;
     // Both only grow; a back end uploads the grid or the explored layer again
     // when the matching counter changed.
@@ -108,18 +127,22 @@ struct RaycastView {
     std::uint64_t exploredRevision = 0;
     // The raycast programs' block for a picture of the client's size; a back
     // end that draws at another size writes that size into screenWidth and
-    // screenHeight.
+    // screenHeight, and every back end writes the size of the maze it
+    // uploads into mapWidth and mapHeight.
     RaycastConstants constants;
     // The ghost block (GhostBillboard words); a block whose word 0 is 0 draws
     // no ghost. A back end uploads it again while ghostVisible is set and on
     // the first frame after.
     std::span<const std::uint32_t> ghostBlock;
     bool ghostVisible = false;
-    // Draws this frame on the processor for a back end without its raycast
-    // program: width x height pixels in byte order B, G, R, A, rows pitch
-    // bytes apart, overlays included. Null when no dungeon renderer is in
-    // the program.
-    void (*drawOnProcessor)(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width,
+    // The player's `raycastForceGpu`: the raycast program draws the view even
+    // on a software graphics device (render/dungeon_path.h).
+    bool forceGpu = false;
+    // Draws this frame (the view it is called with) on the processor for a
+    // back end without its raycast program: width x height pixels in byte
+    // order B, G, R, A, rows pitch bytes apart, overlays included. Null when
+    // no dungeon renderer is in the program.
+    void (*drawOnProcessor)(const RaycastView& view, std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width,
                             std::int32_t height) = nullptr;
 };
 

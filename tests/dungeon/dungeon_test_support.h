@@ -11,7 +11,9 @@
 
 #include "core/config.h"
 #include "dungeon/basement_map.h"
+#include "dungeon/dungeon_connection.h"
 #include "dungeon/dungeon_platform.h"
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/explored_map.h"
 #include "dungeon/map_edges.h"
 #include "dungeon/megatexture_cache.h"
@@ -49,7 +51,7 @@ struct DungeonPlatformRecorder {
             y = cursorY;
             return positionsReadable;
         };
-        dungeonPlatform.clientCentre = [](int& x, int& y) {
+        dungeonPlatform.clientCentre = [](void*, int& x, int& y) {
             x = centreX;
             y = centreY;
             return positionsReadable;
@@ -59,7 +61,7 @@ struct DungeonPlatformRecorder {
             cursorY = y;
             calls.push_back("SetCursorPos(" + std::to_string(x) + ", " + std::to_string(y) + ")");
         };
-        dungeonPlatform.reapplyWindowSize = [] { calls.push_back("reapplyWindowSize"); };
+        dungeonPlatform.reapplyWindowSize = [](void*) { calls.push_back("reapplyWindowSize"); };
     }
 };
 
@@ -82,18 +84,18 @@ protected:
     }
 
     static void reset() {
-        // Release a cursor hidden by an earlier test without recording it.
         dungeonPlatform = DungeonPlatform{};
-        showDungeonCursor();
-        DungeonPlatformRecorder::install();
         engineState = EngineState{};
-        engineState.platform.refreshRate = [] { return DungeonPlatformRecorder::refreshRate; };
+        connectDungeon(engineState);
+        // Release a cursor hidden by an earlier test without recording it,
+        // then start the dungeon's runtime afresh.
+        showDungeonCursor(runtime());
+        runtime() = DungeonRuntime{};
+        DungeonPlatformRecorder::install();
+        engineState.platform.refreshRate = [](const EngineState&) { return DungeonPlatformRecorder::refreshRate; };
         engineState.clientWidth = 640;
         engineState.clientHeight = 320;
         appConfig = nlohmann::json::object();
-        clearRaycastKeys();
-        raycastMovementClock = RaycastMovementClock{};
-        exploredViewCache = ExploredViewCache{};
         raycastSettings = RaycastSettings{};
         mapEdges.clear();
         mapEdgeIndex.clear();
@@ -102,12 +104,38 @@ protected:
         engineClockSource = &DungeonClock::read;
     }
 
+    // The runtime of the dungeon registered in the engine state.
+    static DungeonRuntime& runtime() { return dungeonRuntime(engineState); }
+
     // The dungeon entered on the game's maze, with the calls of the entry
     // forgotten.
     static void enterDungeon() {
-        enterRaycastMode();
+        enterRaycastMode(engineState, runtime());
         DungeonPlatformRecorder::calls.clear();
     }
+
+    // What the window's input hands the dungeon, through its module.
+    static void send(const DungeonInput& event) { engineState.dungeon.module->input(engineState, event); }
+    static void pressKey(std::uint64_t key, bool repeat = false) {
+        DungeonInput event{DungeonInput::Kind::keyDown};
+        event.key = key;
+        event.repeat = repeat;
+        send(event);
+    }
+    static void look(int dx, int dy) {
+        DungeonInput event{DungeonInput::Kind::mouseMotion};
+        event.dx = dx;
+        event.dy = dy;
+        send(event);
+    }
+    static void pointerMoved() { send(DungeonInput{DungeonInput::Kind::pointerMoved}); }
+    // The frame of the engine state as it stands, with the settings read.
+    static RaycastView currentFrame() {
+        reloadRaycastSettings();
+        return raycastViewOf(engineState);
+    }
+    // One pass of the engine's frame update in the dungeon view.
+    static void step() { engineState.dungeon.module->step(engineState); }
 };
 
 // A maze of the grid's size with walls only where the rows say so: rows are

@@ -28,7 +28,7 @@ TEST(ExploredRayCount, AQuarterOfTheClientWidthWithinBounds) {
 TEST_F(ExploredMap, FirstPassAfterEntryMarksTheVisibleFloorWithinTwelveCells) {
     enterDungeon();
     const std::uint64_t revision = engineState.raycast.exploredRevision;
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_EQ(engineState.raycast.exploredRevision, revision + 1);
     EXPECT_TRUE(seen(29, 107)) << "the player's cell";
     EXPECT_TRUE(seen(29, 96)) << "eleven cells up the corridor";
@@ -49,53 +49,53 @@ TEST_F(ExploredMap, FirstPassAfterEntryMarksTheVisibleFloorWithinTwelveCells) {
 
 TEST_F(ExploredMap, TheSameViewCastsNoRays) {
     enterDungeon();
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     const std::uint64_t revision = engineState.raycast.exploredRevision;
     // Forget the marks behind the cache's back: a pass that casts rays would set them again.
     std::fill(engineState.raycast.exploredMap.begin(), engineState.raycast.exploredMap.end(), 0);
     engineState.raycast.player.angle += 5e-5f;
     engineState.raycast.player.x += 5e-5f;
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_EQ(seenCount(), 0u);
     EXPECT_EQ(engineState.raycast.exploredRevision, revision);
 
     engineState.raycast.player.angle += 2e-4f;
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_GT(seenCount(), 20u);
     EXPECT_EQ(engineState.raycast.exploredRevision, revision + 1);
 }
 
 TEST_F(ExploredMap, ANewMazeRevisionOrMultiplierCastsAgain) {
     enterDungeon();
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     auto& explored = engineState.raycast.exploredMap;
     std::fill(explored.begin(), explored.end(), 0);
     ++engineState.raycast.mapRevision;
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_GT(seenCount(), 20u);
 
     std::fill(explored.begin(), explored.end(), 0);
     raycastSettings.fovMul = 0.1f;
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_TRUE(seen(29, 100));
     EXPECT_FALSE(seen(28, 107)) << "a narrow view sees nothing beside the player";
 }
 
 TEST_F(ExploredMap, ANothingNewPassLeavesTheRevision) {
     enterDungeon();
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     const std::uint64_t revision = engineState.raycast.exploredRevision;
     engineState.raycast.player.x += 0.001f;  // a new view that sees the same cells
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_EQ(engineState.raycast.exploredRevision, revision);
 }
 
 TEST_F(ExploredMap, AWronglySizedLayerIsReplacedAndCounts) {
     enterDungeon();
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     const std::uint64_t revision = engineState.raycast.exploredRevision;
     engineState.raycast.exploredMap.assign(10, 1);
-    updateExploredMap();  // same view, but the layer changed
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);  // same view, but the layer changed
     ASSERT_EQ(engineState.raycast.exploredMap.size(), 6431u);
     EXPECT_TRUE(seen(29, 107));
     EXPECT_EQ(engineState.raycast.exploredRevision, revision + 1);
@@ -103,7 +103,7 @@ TEST_F(ExploredMap, AWronglySizedLayerIsReplacedAndCounts) {
 
 TEST_F(ExploredMap, NothingWithoutAMaze) {
     engineState.raycast.exploredMap.assign(3, 7);
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_EQ(engineState.raycast.exploredMap.size(), 3u);
     EXPECT_EQ(engineState.raycast.exploredRevision, 0u);
 }
@@ -111,10 +111,10 @@ TEST_F(ExploredMap, NothingWithoutAMaze) {
 TEST_F(ExploredMap, APoseOutsideTheGridMarksNothingInside) {
     enterDungeon();
     engineState.raycast.player = {-5.0f, 50.0f, 0.0f, 1.5f};  // looking at the outer wall from outside
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_EQ(seenCount(), 0u);
     engineState.raycast.player = {1e30f, 50.0f, 0.0f, 1.5f};
-    updateExploredMap();
+    updateExploredMap(engineState.raycast, engineState.clientWidth, runtime().exploredViewCache);
     EXPECT_EQ(seenCount(), 0u);
 }
 

@@ -171,7 +171,7 @@ TEST_F(GhostBillboardTest, AGhostTenUnitsAheadIsDrawnAtFiveSixthsOfItsOpacityOnT
     const RaycastPlayer& player = engineState.raycast.player;
     chase(colouredAsset(3, 0, 240, 6), player.x, player.y - 10.0f, 5.0);
     std::vector<std::uint8_t> pixels = blackPicture();
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     const std::uint8_t* centre = &pixels[(160 * 640 + 320) * 4];
     EXPECT_NEAR(centre[2], 240.0 / 1.2, 1.0) << "red";
     EXPECT_NEAR(centre[0], 30.0 / 1.2, 1.0) << "blue";
@@ -193,14 +193,14 @@ TEST_F(GhostBillboardTest, AGhostAtDepthOneTenthOrBehindIsNotDrawn) {
     const RaycastPlayer& player = engineState.raycast.player;
     std::vector<std::uint8_t> pixels = blackPicture();
     chase(colouredAsset(3, 0, 240, 7), player.x, player.y - 0.1f, 5.0);
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_TRUE(untouched(pixels));
     chase(colouredAsset(3, 0, 240, 8), player.x, player.y - 0.11f, 5.0);
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_FALSE(untouched(pixels)) << "just beyond a tenth it shows";
     pixels = blackPicture();
     chase(colouredAsset(3, 0, 240, 9), player.x, player.y + 3.0f, 5.0);
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_TRUE(untouched(pixels));
 }
 
@@ -212,11 +212,11 @@ TEST_F(GhostBillboardTest, AWallBetweenPlayerAndGhostHidesItsColumns) {
     ASSERT_FALSE(isSolidCell(basementMap, 32, 103));
     chase(colouredAsset(3, 0, 240, 10), player.x + 3.0f, player.y - 4.0f, 5.0);
     std::vector<std::uint8_t> pixels = blackPicture();
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_TRUE(untouched(pixels));
     // The same ghost in the corridor shows.
     chase(colouredAsset(3, 0, 240, 11), player.x, player.y - 4.0f, 5.0);
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_FALSE(untouched(pixels));
 }
 
@@ -225,7 +225,7 @@ TEST_F(GhostBillboardTest, FadeScalesTheDrawing) {
     // Half way into the fade: t = 0.5 gives 0.5.
     chase(colouredAsset(3, 0, 240, 12), player.x, player.y - 10.0f, 0.175);
     std::vector<std::uint8_t> pixels = blackPicture();
-    drawGhostBillboard(pixels.data(), 640 * 4, 640, 320);
+    drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_NEAR(pixels[(160 * 640 + 320) * 4 + 2], 240.0 * 0.5 / 1.2, 1.0);
 }
 

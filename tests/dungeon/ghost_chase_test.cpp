@@ -84,7 +84,7 @@ struct ChaseFakes {
             occluded = hidden;
             ++positions;
         };
-        services.playQsxVideo = [](const QsxVideoCommand& command) {
+        services.playQsxVideo = [](EngineState&, const QsxVideoCommand& command) {
             calls.push_back("playQsxVideo " + std::to_string(command.reference) + " " + std::to_string(command.flags) +
                             " " + std::to_string(command.rateOverride));
             deathFlagDuringClip = engineState.dungeon.deathClipActive;
@@ -93,7 +93,7 @@ struct ChaseFakes {
             if (quitDuringClip) engineState.window.quitRequested = true;
             return true;
         };
-        services.resolveResource = [](std::uint16_t reference) -> std::optional<ResourceName> {
+        services.resolveResource = [](const EngineState&, std::uint16_t reference) -> std::optional<ResourceName> {
             if (!soundResolves || reference != ghostSoundReference) return std::nullopt;
             ResourceName name;
             name.archive = "MC";
@@ -161,7 +161,7 @@ protected:
         engineState.dungeon.deathClipActive = false;
         engineState.dungeon.savedBasementPosition.reset();
         clearLog();
-        enterRaycastMode(openFloor());
+        enterRaycastMode(engineState, runtime(), openFloor());
         DungeonPlatformRecorder::calls.clear();
     }
     void TearDown() override {
@@ -174,20 +174,20 @@ protected:
 
     // Reference 0x3C57, its loader finished.
     static void arm() {
-        handleRaycastVideoRef(QsxVideoCommand{ghostResetReference, 0, 0});
+        handleRaycastVideoRef(engineState, QsxVideoCommand{ghostResetReference, 0, 0});
         ASSERT_TRUE(ghostChase.loader.valid());
         ghostChase.loader.wait();
     }
 
     static void tick(double seconds) {
         DungeonClock::advance(seconds);
-        updateGhostChase();
+        updateGhostChase(engineState);
     }
 
     // Armed, loaded and spawned.
     static void spawn() {
         arm();
-        updateGhostChase();  // arms the clock and collects the asset
+        updateGhostChase(engineState);  // arms the clock and collects the asset
         tick(1.0);
         ASSERT_TRUE(ghostChase.active);
     }
@@ -201,13 +201,13 @@ protected:
 TEST_F(GhostChase, IdleArmedChasingDeathArmed) {
     EXPECT_FALSE(ghostChase.armed);
     EXPECT_FALSE(isGhostVisible());
-    updateGhostChase();
+    updateGhostChase(engineState);
     EXPECT_FALSE(ghostChase.armTime) << "idle: nothing counts down";
 
     arm();
     EXPECT_TRUE(ghostChase.armed);
     EXPECT_EQ(ChaseFakes::loads, 1);
-    updateGhostChase();
+    updateGhostChase(engineState);
     ASSERT_TRUE(ghostChase.armTime);
     EXPECT_EQ(*ghostChase.armTime, DungeonClock::now);
     ASSERT_TRUE(ghostChase.asset);
@@ -286,17 +286,17 @@ TEST_F(GhostChase, AfterTwoDeathsParkingShowsTheCursor) {
         tick(0.5);
         ASSERT_TRUE(engineState.raycast.active);
     }
-    ASSERT_TRUE(dungeonCursorHidden());
+    ASSERT_TRUE(dungeonCursorHidden(runtime()));
     DungeonPlatformRecorder::calls.clear();
-    showDungeonCursor();  // parked behind the game menu
+    showDungeonCursor(runtime());  // parked behind the game menu
     EXPECT_EQ(DungeonPlatformRecorder::calls, std::vector<std::string>{"ShowCursor(TRUE)"});
-    EXPECT_FALSE(dungeonCursorHidden());
+    EXPECT_FALSE(dungeonCursorHidden(runtime()));
 }
 
 TEST_F(GhostChase, TheCountdownStartsOnlyOnceNoClipPlays) {
     ChaseFakes::pcmPlaying = true;
     arm();
-    updateGhostChase();
+    updateGhostChase(engineState);
     EXPECT_FALSE(ghostChase.armTime);
     tick(3.0);
     EXPECT_FALSE(isGhostVisible());
@@ -312,7 +312,7 @@ TEST_F(GhostChase, TheCountdownStartsOnlyOnceNoClipPlays) {
 TEST_F(GhostChase, ALoaderErrorIsLoggedAndDisarms) {
     ChaseFakes::loaderError = "VDX not found in RL: m_ghostb";
     arm();
-    updateGhostChase();
+    updateGhostChase(engineState);
     EXPECT_FALSE(ghostChase.armed);
     EXPECT_FALSE(ghostChase.asset);
     EXPECT_TRUE(logHas("[  ENGINE] Ghost preparation: VDX not found in RL: m_ghostb"));
@@ -329,9 +329,9 @@ TEST_F(GhostChase, NoSpawnPointKeepsTheChaseArmed) {
         made[60][30] = 0xF0;
         return made;
     }();
-    enterRaycastMode(deadEnd);
+    enterRaycastMode(engineState, runtime(), deadEnd);
     arm();
-    updateGhostChase();
+    updateGhostChase(engineState);
     tick(1.5);
     EXPECT_FALSE(isGhostVisible());
     EXPECT_TRUE(ghostChase.armed);
@@ -343,12 +343,12 @@ TEST_F(GhostChase, TheConsoleFreezesTheChase) {
     const double elapsed = ghostChase.elapsed;
     const float x = ghostChase.ghostX, y = ghostChase.ghostY;
     ChaseFakes::consoleOpen = true;
-    raycastKeyDown('W');
+    raycastKeyDown(runtime().raycastKeys, 'W');
     tick(5.0);
     EXPECT_DOUBLE_EQ(ghostChase.elapsed, elapsed);
     EXPECT_FLOAT_EQ(ghostChase.ghostX, x);
     EXPECT_FLOAT_EQ(ghostChase.ghostY, y);
-    EXPECT_FALSE(raycastKeys['W']) << "held keys are released";
+    EXPECT_FALSE(runtime().raycastKeys['W']) << "held keys are released";
     ChaseFakes::consoleOpen = false;
     tick(0.05);
     EXPECT_NEAR(ghostChase.elapsed, elapsed + 0.05, 1e-9) << "the time with the console open does not count";
@@ -356,7 +356,7 @@ TEST_F(GhostChase, TheConsoleFreezesTheChase) {
 
 TEST_F(GhostChase, TheConsoleHoldsBackTheSpawn) {
     arm();
-    updateGhostChase();
+    updateGhostChase(engineState);
     ChaseFakes::consoleOpen = true;
     tick(2.0);
     EXPECT_FALSE(isGhostVisible());
@@ -372,7 +372,7 @@ float moveInOneTick(double seconds) {
     ghostChase.elapsed = 1.0;
     const float before = ghostChase.ghostY;
     DungeonClock::advance(seconds);
-    updateGhostChase();
+    updateGhostChase(engineState);
     return before - ghostChase.ghostY;
 }
 
@@ -414,20 +414,20 @@ TEST_F(GhostChase, APlayerWhoRunsThroughTheGhostInOneTickIsCaught) {
     RaycastPlayer& player = engineState.raycast.player;
     ghostChase.ghostX = player.x;
     ghostChase.ghostY = player.y - 1.0f;
-    updateGhostChase();  // the player's position at this tick
+    updateGhostChase(engineState);  // the player's position at this tick
     // The ghost is frozen in place by a zero-length tick; the player jumps
     // across it.
     ghostChase.ghostX = player.x;
     ghostChase.ghostY = player.y - 1.0f;
     player.y -= 2.0f;
-    updateGhostChase();
+    updateGhostChase(engineState);
     EXPECT_FALSE(isGhostVisible());
     EXPECT_EQ(std::count(ChaseFakes::calls.begin(), ChaseFakes::calls.end(), "playQsxVideo 15443 0 0"), 1);
 }
 
 TEST_F(GhostChase, Reference3C57DuringAChaseRemovesTheGhostAndLoadsAgain) {
     spawn();
-    handleRaycastVideoRef(QsxVideoCommand{ghostResetReference, 0, 0});
+    handleRaycastVideoRef(engineState, QsxVideoCommand{ghostResetReference, 0, 0});
     EXPECT_FALSE(isGhostVisible());
     EXPECT_TRUE(ghostChase.armed);
     EXPECT_FALSE(ghostChase.asset);
@@ -443,7 +443,7 @@ TEST_F(GhostChase, TheGhostsSoundIsPlacedAroundTheListenerAndMutedBehindWalls) {
     player.angle = 0.0f;  // facing east
     ghostChase.ghostX = player.x;
     ghostChase.ghostY = player.y + 3.0f;  // to the right
-    updateGhostSound();
+    updateGhostSound(engineState.raycast);
     EXPECT_NEAR(ChaseFakes::lateral, 3.0, 1e-5);
     EXPECT_NEAR(ChaseFakes::forward, 0.0, 1e-5);
     EXPECT_FALSE(ChaseFakes::occluded);
@@ -452,11 +452,11 @@ TEST_F(GhostChase, TheGhostsSoundIsPlacedAroundTheListenerAndMutedBehindWalls) {
     static BasementGrid walled = openFloor();
     walled[62][30] = 1;
     engineState.raycast.map = &walled;
-    updateGhostSound();
+    updateGhostSound(engineState.raycast);
     EXPECT_TRUE(ChaseFakes::occluded);
     // Just beyond the wall's face by 0.1 is still heard in the clear.
     ghostChase.ghostY = 62.0f + 0.1f - 0.001f;
-    updateGhostSound();
+    updateGhostSound(engineState.raycast);
     EXPECT_FALSE(ChaseFakes::occluded);
 
     const PositionalGains clear = positionalGains(3.0, 0.0, false);
@@ -466,7 +466,7 @@ TEST_F(GhostChase, TheGhostsSoundIsPlacedAroundTheListenerAndMutedBehindWalls) {
 }
 
 TEST_F(GhostChase, Reference5037PlaysItsVideosSoundCentred) {
-    handleRaycastVideoRef(QsxVideoCommand{ghostSoundReference, 0, 0});
+    handleRaycastVideoRef(engineState, QsxVideoCommand{ghostSoundReference, 0, 0});
     EXPECT_EQ(ChaseFakes::calls, (std::vector<std::string>{"loadVideo MC m_sound", "playPcmEffect"}));
     ASSERT_NE(ChaseFakes::lastClip, nullptr);
     EXPECT_EQ(*ChaseFakes::lastClip, ChaseFakes::soundVideoPcm);
@@ -474,17 +474,17 @@ TEST_F(GhostChase, Reference5037PlaysItsVideosSoundCentred) {
 
     ChaseFakes::calls.clear();
     ChaseFakes::soundVideoPcm.clear();
-    handleRaycastVideoRef(QsxVideoCommand{ghostSoundReference, 0, 0});
+    handleRaycastVideoRef(engineState, QsxVideoCommand{ghostSoundReference, 0, 0});
     EXPECT_EQ(ChaseFakes::calls, std::vector<std::string>{"loadVideo MC m_sound"}) << "a silent video plays nothing";
 
     ChaseFakes::calls.clear();
     ChaseFakes::soundLoads = false;
-    handleRaycastVideoRef(QsxVideoCommand{ghostSoundReference, 0, 0});
+    handleRaycastVideoRef(engineState, QsxVideoCommand{ghostSoundReference, 0, 0});
     EXPECT_TRUE(logHas("[  ENGINE] VDX not found in RL: m_sound"));
 
     ChaseFakes::calls.clear();
     ChaseFakes::soundResolves = false;
-    handleRaycastVideoRef(QsxVideoCommand{ghostSoundReference, 0, 0});
+    handleRaycastVideoRef(engineState, QsxVideoCommand{ghostSoundReference, 0, 0});
     EXPECT_TRUE(ChaseFakes::calls.empty()) << "an unresolved reference does nothing";
 }
 
@@ -512,7 +512,7 @@ TEST_F(GhostChase, ShutdownWaitsForARunningLoader) {
         finished = true;
         return ChaseFakes::asset;
     };
-    handleRaycastVideoRef(QsxVideoCommand{ghostResetReference, 0, 0});
+    handleRaycastVideoRef(engineState, QsxVideoCommand{ghostResetReference, 0, 0});
     shutdownGhostChase();
     EXPECT_TRUE(finished);
     EXPECT_FALSE(ghostChase.loader.valid());

@@ -46,7 +46,6 @@ class MapOverlay : public testing::DungeonTest {
 protected:
     void SetUp() override {
         DungeonTest::SetUp();
-        mapOverlayToggled = false;
         // An open field with a wall along x 10 and another along x 30, rows 5..15.
         std::vector<std::string> rows(17, std::string(31, '.'));
         for (int y = 5; y <= 15; ++y) {
@@ -62,11 +61,6 @@ protected:
         state.mapOverlayVisible = true;
         state.mapOverlayZoom = 4.0f;
     }
-    void TearDown() override {
-        mapOverlayToggled = false;
-        DungeonTest::TearDown();
-    }
-
     static void explore(int x, int y) {
         engineState.raycast.exploredMap[static_cast<std::size_t>(y) * basementMapWidth + static_cast<std::size_t>(x)] = 1;
     }
@@ -83,19 +77,14 @@ protected:
     BasementGrid grid_{};
 };
 
-TEST_F(MapOverlay, ShowAndHideSetBothFlagsAndAskForARedraw) {
-    engineState.raycast.mapOverlayVisible = false;
-    engineState.redraw = false;
-    showMapOverlay();
-    EXPECT_TRUE(mapOverlayToggled);
-    EXPECT_TRUE(engineState.raycast.mapOverlayVisible);
-    EXPECT_TRUE(engineState.redraw);
-    engineState.redraw = false;
-    hideMapOverlay();
-    EXPECT_FALSE(mapOverlayToggled);
-    EXPECT_FALSE(engineState.raycast.mapOverlayVisible);
-    EXPECT_TRUE(engineState.redraw);
-    EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 4.0f);  // the zoom is kept
+TEST_F(MapOverlay, ShowAndHideKeepTheZoom) {
+    RaycastState& state = engineState.raycast;
+    state.mapOverlayVisible = false;
+    showMapOverlay(state);
+    EXPECT_TRUE(state.mapOverlayVisible);
+    hideMapOverlay(state);
+    EXPECT_FALSE(state.mapOverlayVisible);
+    EXPECT_FLOAT_EQ(state.mapOverlayZoom, 4.0f);
 }
 
 TEST(MapOverlayGeometry, AngleDiffWrapsIntoPlusMinusPi) {
@@ -141,14 +130,14 @@ TEST_F(MapOverlay, DrawsNothingWhileHiddenOrWithoutAMazeOrPixels) {
     const std::vector<std::uint8_t> original = uniformFrame(200);
     std::vector<std::uint8_t> pixels = original;
     engineState.raycast.mapOverlayVisible = false;
-    drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
     EXPECT_EQ(pixels, original);
     engineState.raycast.mapOverlayVisible = true;
     engineState.raycast.map = nullptr;
-    drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
     EXPECT_EQ(pixels, original);
     engineState.raycast.map = &grid_;
-    drawMapOverlay(nullptr, framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), nullptr, framePitch, frameWidth, frameHeight);
 }
 
 TEST_F(MapOverlay, DarkensEveryChannelToSeventyPercentAndKeepsAlpha) {
@@ -159,7 +148,7 @@ TEST_F(MapOverlay, DarkensEveryChannelToSeventyPercentAndKeepsAlpha) {
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {100, 70}, {255, 178}};
     for (const auto& test : cases) {
         std::vector<std::uint8_t> pixels = uniformFrame(test.value, 77);
-        drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+        drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
         int x = 0;
         int y = 0;
         screenPixel(2.5f, 12.5f, x, y);
@@ -170,7 +159,7 @@ TEST_F(MapOverlay, DarkensEveryChannelToSeventyPercentAndKeepsAlpha) {
 
 TEST_F(MapOverlay, TheMarkerCoversExactlyThePixelsWithinAThirdOfACellOfTheCentre) {
     std::vector<std::uint8_t> pixels = uniformFrame(100);
-    drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
     const float radius = 0.35f * mapOverlayCellSize(frameWidth, frameHeight, 4.0f);
     int marked = 0;
     for (int y = 150; y <= 170; ++y) {
@@ -196,7 +185,7 @@ TEST_F(MapOverlay, TheMarkerCoversExactlyThePixelsWithinAThirdOfACellOfTheCentre
 
 TEST_F(MapOverlay, TheSightConeTintsOpenFloorAheadUpToTheFirstWall) {
     std::vector<std::uint8_t> pixels = uniformFrame(100);
-    drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
     int x = 0;
     int y = 0;
     screenPixel(7.5f, 10.5f, x, y);  // two cells ahead: m = 0.22
@@ -215,7 +204,7 @@ TEST_F(MapOverlay, TheSightConeTintsOpenFloorAheadUpToTheFirstWall) {
 TEST_F(MapOverlay, WallStrokesShowOnlyBesideExploredFloor) {
     explore(9, 10);
     std::vector<std::uint8_t> pixels = uniformFrame(100);
-    drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
     const Bgr stroke{static_cast<int>(0.15f * 70 + 0.85f * 230), static_cast<int>(0.15f * 70 + 0.85f * 191),
                      static_cast<int>(0.15f * 70 + 0.85f * 153)};
     int x = 0;
@@ -243,7 +232,7 @@ TEST_F(MapOverlay, ALoneWallCellIsADotBesideExploredFloor) {
     grid_ = gridFromRows(rows);
     explore(11, 12);
     std::vector<std::uint8_t> pixels = uniformFrame(100);
-    drawMapOverlay(pixels.data(), framePitch, frameWidth, frameHeight);
+    drawMapOverlay(currentFrame(), pixels.data(), framePitch, frameWidth, frameHeight);
     int x = 0;
     int y = 0;
     screenPixel(12.5f, 12.5f, x, y);
@@ -265,7 +254,7 @@ protected:
     static std::vector<std::uint8_t> drawn(MapOverlayPath path, int width, int height, const std::vector<std::uint8_t>& under) {
         mapOverlayPath = path;
         std::vector<std::uint8_t> pixels = under;
-        drawMapOverlay(pixels.data(), static_cast<std::size_t>(width) * 4, width, height);
+        drawMapOverlay(currentFrame(), pixels.data(), static_cast<std::size_t>(width) * 4, width, height);
         return pixels;
     }
 };
@@ -282,8 +271,11 @@ TEST_F(MapOverlayPaths, OnlyTheMarkedPixelsThroughEveryRuleGiveTheSameBytesAsEve
         float y;
         float angle;
     };
-    const Pose poses[] = {{29.5f, 107.5f, -1.5707964f}, {2.5f, 106.5f, 0.3f}, {29.5f, 9.35f, 2.9f},
-                          {0.2f, 0.3f, -2.2f},         {57.9f, 54.01f, 0.7854f}, {17.25f, 61.75f, 4.0f}};
+    // The last two stand on a grid corner and on a cell's edge, where rays
+    // run along grid lines and through corners.
+    const Pose poses[] = {{29.5f, 107.5f, -1.5707964f}, {2.5f, 106.5f, 0.3f},      {29.5f, 9.35f, 2.9f},
+                          {0.2f, 0.3f, -2.2f},         {57.9f, 54.01f, 0.7854f}, {17.25f, 61.75f, 4.0f},
+                          {29.0f, 107.0f, -2.3561945f}, {29.5f, 104.0f, -1.5707964f}};
     const struct {
         int width;
         int height;

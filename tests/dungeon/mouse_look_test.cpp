@@ -34,32 +34,32 @@ TEST_F(MouseLook, SensitivityScalesTheTurnPerCount) {
         appConfig = nlohmann::json::object();
         if (!c.value.is_null()) appConfig["mlookSensitivity"] = c.value;
         engineState.raycast.player.angle = 1.0f;
-        applyMouseLook(4, 0);
+        look(4, 0);
         EXPECT_NEAR(engineState.raycast.player.angle, 1.0f + 4 * c.radiansPerCount, 1e-6f) << c.value.dump();
     }
 }
 
 TEST_F(MouseLook, PositiveCountsTurnRightAndRequestARedraw) {
-    applyMouseLook(100, 0);
+    look(100, 0);
     EXPECT_NEAR(engineState.raycast.player.angle, 1.25f, 1e-6f);
     EXPECT_TRUE(engineState.redraw);
-    applyMouseLook(-200, 0);
+    look(-200, 0);
     EXPECT_NEAR(engineState.raycast.player.angle, 0.75f, 1e-6f);
 }
 
 TEST_F(MouseLook, ATurnBelowZeroWrapsToJustUnderAFullTurn) {
     engineState.raycast.player.angle = 0.001f;
-    applyMouseLook(-1, 0);
+    look(-1, 0);
     EXPECT_NEAR(engineState.raycast.player.angle, 6.2831855f - 0.0015f, 1e-6f);
     EXPECT_LT(engineState.raycast.player.angle, 6.2831855f);
 }
 
 TEST_F(MouseLook, NothingTurnsOutsideTheDungeonOrWithoutHorizontalMotion) {
-    applyMouseLook(0, 50);
+    look(0, 50);
     EXPECT_FLOAT_EQ(engineState.raycast.player.angle, 1.0f);
     EXPECT_FALSE(engineState.redraw);
     engineState.raycast.active = false;
-    applyMouseLook(40, 0);
+    look(40, 0);
     EXPECT_FLOAT_EQ(engineState.raycast.player.angle, 1.0f);
     EXPECT_FALSE(engineState.redraw);
 }
@@ -84,28 +84,28 @@ TEST(WrapAngle, KeepsAnglesWithinOneTurn) {
 TEST_F(MouseLook, RecentringTurnsByTheCursorsOffsetAndPutsItBack) {
     DungeonPlatformRecorder::cursorX = 330;
     DungeonPlatformRecorder::cursorY = 150;
-    recenterMouseLook();
+    pointerMoved();
     EXPECT_NEAR(engineState.raycast.player.angle, 1.025f, 1e-6f);
     EXPECT_EQ(DungeonPlatformRecorder::calls, (std::vector<std::string>{"SetCursorPos(320, 160)"}));
 
     DungeonPlatformRecorder::calls.clear();
     DungeonPlatformRecorder::cursorY = 100;  // vertical motion alone: re-centred, no turn
-    recenterMouseLook();
+    pointerMoved();
     EXPECT_NEAR(engineState.raycast.player.angle, 1.025f, 1e-6f);
     EXPECT_EQ(DungeonPlatformRecorder::calls, (std::vector<std::string>{"SetCursorPos(320, 160)"}));
 
     DungeonPlatformRecorder::calls.clear();
-    recenterMouseLook();  // at the centre: nothing
+    pointerMoved();  // at the centre: nothing
     EXPECT_TRUE(DungeonPlatformRecorder::calls.empty());
 }
 
 TEST_F(MouseLook, RecentringNeedsTheDungeonAndReadablePositions) {
     DungeonPlatformRecorder::cursorX = 400;
     DungeonPlatformRecorder::positionsReadable = false;
-    recenterMouseLook();
+    pointerMoved();
     DungeonPlatformRecorder::positionsReadable = true;
     engineState.raycast.active = false;
-    recenterMouseLook();
+    pointerMoved();
     EXPECT_FLOAT_EQ(engineState.raycast.player.angle, 1.0f);
     EXPECT_TRUE(DungeonPlatformRecorder::calls.empty());
 }

@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override {
         materialPath = saved;
-        hideMapOverlay();
+        hideMapOverlay(engineState.raycast);
         ghostChase = GhostChaseState{};
         DungeonTest::TearDown();
     }
@@ -95,7 +95,7 @@ protected:
     static std::vector<std::uint8_t> wholeFrame(MaterialPath path, int width, int height) {
         materialPath = path;
         std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 5);
-        renderRaycastView(basementMap, engineState.raycast.player, pixels.data(), std::uint64_t(width) * 4, width,
+        renderDungeonFrame(engineState, runtime(), basementMap, pixels.data(), std::uint64_t(width) * 4, width,
                           height);
         return pixels;
     }
@@ -130,7 +130,7 @@ TEST_F(MaterialPaths, TheMapAndTheGhostOverEitherPathGiveTheSameFrame) {
     ghostChase.asset = halfSeeThroughGhost();
     ghostChase.active = true;
     ghostChase.elapsed = 1.0;
-    showMapOverlay();
+    showMapOverlay(engineState.raycast);
     engineState.raycast.mapOverlayZoom = 4.0f;
     for (const Pose& pose : poses()) {
         SCOPED_TRACE(::testing::Message() << "pose " << pose.x << ", " << pose.y << " facing " << pose.angle);

@@ -20,11 +20,11 @@ TEST_F(RaycastMode, EntryStepsInOrder) {
     engineState.viewAnimation.active = true;
     engineState.viewAnimation.frameCount = 40;
     engineState.redraw = false;
-    raycastKeyDown('W');
+    raycastKeyDown(runtime().raycastKeys, 'W');
     engineState.raycast.exploredMap.assign(6431, 1);
     const std::uint64_t exploredRevision = engineState.raycast.exploredRevision;
 
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
 
     const RaycastState& state = engineState.raycast;
     EXPECT_TRUE(state.active);
@@ -41,12 +41,12 @@ TEST_F(RaycastMode, EntryStepsInOrder) {
     EXPECT_EQ(state.exploredRevision, exploredRevision + 1);
     EXPECT_FALSE(engineState.viewAnimation.active);
     EXPECT_EQ(engineState.viewAnimation.frameCount, 0u);
-    EXPECT_FALSE(raycastKeys['W']);
+    EXPECT_FALSE(runtime().raycastKeys['W']);
     EXPECT_EQ(DungeonPlatformRecorder::calls, (Calls{"ShowCursor(FALSE)", "reapplyWindowSize"}));
 }
 
 TEST_F(RaycastMode, EveryEntryCountsTheMazeAndClearsTheFogButKeepsSpeedsAndOverlay) {
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
     RaycastState& state = engineState.raycast;
     state.walkSpeed = 0.3f;
     state.runSpeed = 0.5f;
@@ -54,7 +54,7 @@ TEST_F(RaycastMode, EveryEntryCountsTheMazeAndClearsTheFogButKeepsSpeedsAndOverl
     state.mapOverlayZoom = 6.0f;
     state.exploredMap[100] = 1;
     state.player = {10.0f, 10.0f, 1.0f, 1.0f};
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
     EXPECT_EQ(state.mapRevision, 2u);
     EXPECT_EQ(state.exploredRevision, 2u);
     EXPECT_EQ(state.exploredMap[100], 0);
@@ -74,33 +74,33 @@ TEST_F(RaycastMode, FieldOfViewComesFromTheConfiguration) {
     for (const Case& c : cases) {
         appConfig = nlohmann::json::object();
         if (!c.value.is_null()) appConfig["raycastFov"] = c.value;
-        enterRaycastMode();
+        enterRaycastMode(engineState, runtime());
         EXPECT_FLOAT_EQ(engineState.raycast.player.fov, c.degrees * degree) << c.value.dump();
     }
 }
 
 TEST_F(RaycastMode, PacingIsAtLeastOneFramePerSecond) {
     DungeonPlatformRecorder::refreshRate = 0;
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
     EXPECT_DOUBLE_EQ(engineState.animationRate, 1.0);
     engineState.platform.refreshRate = nullptr;
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
     EXPECT_DOUBLE_EQ(engineState.animationRate, 60.0);
 }
 
 TEST_F(RaycastMode, TheFaceListIsBuiltOnlyWhileEmpty) {
     mapEdges.assign(1, MapEdge{});
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
     EXPECT_EQ(mapEdges.size(), 1u);
     mapEdges.clear();
-    enterRaycastMode();
+    enterRaycastMode(engineState, runtime());
     EXPECT_EQ(mapEdges.size(), 3131u);
 }
 
 TEST_F(RaycastMode, AMazeWithoutAStartShowsTheBoxAndKeepsThePose) {
     static const BasementGrid noStart = testing::gridFromRows({"XXXX", "X..X", "XXXX"});
     engineState.raycast.player = {3.5f, 4.5f, 2.0f, 1.0f};
-    enterRaycastMode(noStart);
+    enterRaycastMode(engineState, runtime(), noStart);
     const RaycastState& state = engineState.raycast;
     EXPECT_TRUE(state.active);
     EXPECT_EQ(state.map, &noStart);
@@ -120,22 +120,22 @@ TEST_F(RaycastMode, TheCursorIsHiddenOnceWhateverTheEntriesAndShownOnceWhenParke
         bool hidden;
     };
     const Step steps[] = {
-        {"enter", [] { enterRaycastMode(); }, {"ShowCursor(FALSE)", "reapplyWindowSize"}, true},
-        {"enter again after a death", [] { enterRaycastMode(); }, {"reapplyWindowSize"}, true},
-        {"park behind the game menu", showDungeonCursor, {"ShowCursor(TRUE)"}, false},
-        {"park twice", showDungeonCursor, {}, false},
-        {"resume", hideDungeonCursor, {"ShowCursor(FALSE)"}, true},
-        {"resume twice", hideDungeonCursor, {}, true},
-        {"enter while shown in the dungeon", [] { enterRaycastMode(); }, {"reapplyWindowSize"}, true},
-        {"leave with the window", showDungeonCursor, {"ShowCursor(TRUE)"}, false},
-        {"leave twice", showDungeonCursor, {}, false},
+        {"enter", [] { enterRaycastMode(engineState, runtime()); }, {"ShowCursor(FALSE)", "reapplyWindowSize"}, true},
+        {"enter again after a death", [] { enterRaycastMode(engineState, runtime()); }, {"reapplyWindowSize"}, true},
+        {"park behind the game menu", [] { showDungeonCursor(runtime()); }, {"ShowCursor(TRUE)"}, false},
+        {"park twice", [] { showDungeonCursor(runtime()); }, {}, false},
+        {"resume", [] { hideDungeonCursor(runtime()); }, {"ShowCursor(FALSE)"}, true},
+        {"resume twice", [] { hideDungeonCursor(runtime()); }, {}, true},
+        {"enter while shown in the dungeon", [] { enterRaycastMode(engineState, runtime()); }, {"reapplyWindowSize"}, true},
+        {"leave with the window", [] { showDungeonCursor(runtime()); }, {"ShowCursor(TRUE)"}, false},
+        {"leave twice", [] { showDungeonCursor(runtime()); }, {}, false},
     };
     int displayCounter = 0;
     for (const Step& step : steps) {
         DungeonPlatformRecorder::calls.clear();
         step.action();
         EXPECT_EQ(DungeonPlatformRecorder::calls, step.calls) << step.what;
-        EXPECT_EQ(dungeonCursorHidden(), step.hidden) << step.what;
+        EXPECT_EQ(dungeonCursorHidden(runtime()), step.hidden) << step.what;
         for (const std::string& call : DungeonPlatformRecorder::calls) {
             if (call == "ShowCursor(TRUE)") ++displayCounter;
             if (call == "ShowCursor(FALSE)") --displayCounter;

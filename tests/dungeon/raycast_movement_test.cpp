@@ -24,16 +24,16 @@ protected:
         state.active = true;
         state.map = &openGrid;
         state.player = {20.5f, 50.5f, 0.0f, pi / 2};
-        moveRaycastPlayer();  // the first tick ever starts the clock
+        step();  // the first tick ever starts the clock
         engineState.redraw = false;
     }
 
     // One tick after `seconds` with the given keys held.
     static void tick(double seconds, std::initializer_list<int> keys = {}) {
-        for (int key : keys) raycastKeyDown(static_cast<std::uint64_t>(key));
+        for (int key : keys) raycastKeyDown(runtime().raycastKeys, static_cast<std::uint64_t>(key));
         DungeonClock::advance(seconds);
-        moveRaycastPlayer();
-        for (int key : keys) raycastKeyUp(static_cast<std::uint64_t>(key));
+        step();
+        for (int key : keys) raycastKeyUp(runtime().raycastKeys, static_cast<std::uint64_t>(key));
     }
 
     static float moved(float x0, float y0) {
@@ -43,9 +43,9 @@ protected:
 };
 
 TEST_F(RaycastMovement, FirstTickEverMovesNothing) {
-    raycastMovementClock = RaycastMovementClock{};
-    raycastKeyDown('W');
-    moveRaycastPlayer();
+    runtime().raycastMovementClock = RaycastMovementClock{};
+    raycastKeyDown(runtime().raycastKeys, 'W');
+    step();
     EXPECT_FLOAT_EQ(engineState.raycast.player.x, 20.5f);
     EXPECT_FALSE(engineState.redraw);
 }
@@ -107,14 +107,14 @@ TEST_F(RaycastMovement, OpposingKeysMoveNothingAndRequestNoRedraw) {
 }
 
 TEST_F(RaycastMovement, NothingMovesOutsideTheDungeonOrWithoutAMaze) {
-    raycastKeyDown('W');
+    raycastKeyDown(runtime().raycastKeys, 'W');
     engineState.raycast.active = false;
     DungeonClock::advance(0.1);
-    moveRaycastPlayer();
+    step();
     engineState.raycast.active = true;
     engineState.raycast.map = nullptr;
     DungeonClock::advance(0.1);
-    moveRaycastPlayer();
+    step();
     EXPECT_FLOAT_EQ(engineState.raycast.player.x, 20.5f);
     EXPECT_FALSE(engineState.redraw);
 }
@@ -123,27 +123,27 @@ TEST_F(RaycastMovement, FirstTickAfterAPauseSeesTheWholePauseClamped) {
     tick(0.05, {'W'});
     engineState.raycast.active = false;
     DungeonClock::advance(3.0);
-    moveRaycastPlayer();  // does not read the clock
+    step();  // does not read the clock
     engineState.raycast.active = true;
-    raycastKeyDown('W');
-    moveRaycastPlayer();  // 3 s later, cut to 0.1 s
+    raycastKeyDown(runtime().raycastKeys, 'W');
+    step();  // 3 s later, cut to 0.1 s
     EXPECT_NEAR(engineState.raycast.player.x, 20.5f + 0.6f + 1.2f, 1e-4f);
 }
 
 TEST_F(RaycastMovement, VirtualKeysOfTwoHundredFiftySixAndAboveChangeNothing) {
-    raycastKeyDown(256);
-    raycastKeyDown(0x10000000057ull);
-    EXPECT_EQ(std::count(raycastKeys.begin(), raycastKeys.end(), true), 0);
-    raycastKeyDown(255);
-    EXPECT_TRUE(raycastKeys[255]);
-    raycastKeyUp(255 + 256);
-    EXPECT_TRUE(raycastKeys[255]);
-    raycastKeyUp(255);
-    EXPECT_FALSE(raycastKeys[255]);
-    raycastKeyDown('W');
-    raycastKeyDown(0x10);
-    clearRaycastKeys();
-    EXPECT_EQ(std::count(raycastKeys.begin(), raycastKeys.end(), true), 0);
+    raycastKeyDown(runtime().raycastKeys, 256);
+    raycastKeyDown(runtime().raycastKeys, 0x10000000057ull);
+    EXPECT_EQ(std::count(runtime().raycastKeys.begin(), runtime().raycastKeys.end(), true), 0);
+    raycastKeyDown(runtime().raycastKeys, 255);
+    EXPECT_TRUE(runtime().raycastKeys[255]);
+    raycastKeyUp(runtime().raycastKeys, 255 + 256);
+    EXPECT_TRUE(runtime().raycastKeys[255]);
+    raycastKeyUp(runtime().raycastKeys, 255);
+    EXPECT_FALSE(runtime().raycastKeys[255]);
+    raycastKeyDown(runtime().raycastKeys, 'W');
+    raycastKeyDown(runtime().raycastKeys, 0x10);
+    clearRaycastKeys(runtime().raycastKeys);
+    EXPECT_EQ(std::count(runtime().raycastKeys.begin(), runtime().raycastKeys.end(), true), 0);
 }
 
 TEST_F(RaycastMovement, WalkingDiagonallyIntoAWallSlidesAlongIt) {
@@ -201,12 +201,12 @@ TEST_F(RaycastMovement, RandomWalksNeverComeCloserThanTheRadiusToAWall) {
     for (int i = 0; i < 4000; ++i) {
         engineState.raycast.player.angle = std::uniform_real_distribution<float>(0.0f, 2 * pi)(random);
         const auto& keys = keySets[random() % 7];
-        raycastKeyDown(static_cast<std::uint64_t>(keys[0]));
-        if (keys[1] != 0) raycastKeyDown(static_cast<std::uint64_t>(keys[1]));
-        if (random() % 2 == 0) raycastKeyDown(0x10);
+        raycastKeyDown(runtime().raycastKeys, static_cast<std::uint64_t>(keys[0]));
+        if (keys[1] != 0) raycastKeyDown(runtime().raycastKeys, static_cast<std::uint64_t>(keys[1]));
+        if (random() % 2 == 0) raycastKeyDown(runtime().raycastKeys, 0x10);
         DungeonClock::advance(std::uniform_real_distribution<double>(0.001, 0.2)(random));
-        moveRaycastPlayer();
-        clearRaycastKeys();
+        step();
+        clearRaycastKeys(runtime().raycastKeys);
         const RaycastPlayer& p = engineState.raycast.player;
         closest = std::min(closest, clearance(basementMap, p.x, p.y));
         ASSERT_GE(clearance(basementMap, p.x, p.y), 0.3f - 1e-5f) << "step " << i << " at " << p.x << ", " << p.y;

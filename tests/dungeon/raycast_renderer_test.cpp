@@ -197,7 +197,7 @@ TEST_F(RaycastRenderer, AFrameDrawsEveryColumnOnceWhateverItsWidth) {
     for (const int width : {1, 3, 7, 211, 640, 1280, 1921}) {
         columnDraws.assign(static_cast<std::size_t>(width), 0);
         Frame frame(width, 4);
-        renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), width, 4,
+        renderDungeonFrame(engineState, runtime(), basementMap, frame.pixels.data(), frame.pitch(), width, 4,
                           countingColumns);
         for (int c = 0; c < width; ++c) ASSERT_EQ(columnDraws[static_cast<std::size_t>(c)], 1) << width << " " << c;
     }
@@ -265,7 +265,7 @@ TEST(FpsOverlay, LettersThenTheRoundedRateRightAligned) {
         engineState = EngineState{};
         engineState.measuredFps = test.measured;
         Frame frame(test.width, 40);
-        drawFpsOverlay(frame.pixels.data(), frame.pitch(), test.width, 40);
+        drawFpsOverlay(engineState.measuredFps, frame.pixels.data(), frame.pitch(), test.width, 40);
         const int scale = test.width >= 1200 ? 3 : 2;
         const int startX = test.width - (7 * 4 * scale - scale) - 10;
         EXPECT_TRUE(showsGlyph(frame, startX, 0, scale, glyphF));
@@ -287,7 +287,7 @@ TEST(FpsOverlay, LettersThenTheRoundedRateRightAligned) {
 TEST(FpsOverlay, TheBoxQuartersTheColourAndLeavesAlpha) {
     engineState = EngineState{};
     Frame frame(640, 40, 200);
-    drawFpsOverlay(frame.pixels.data(), frame.pitch(), 640, 40);
+    drawFpsOverlay(engineState.measuredFps, frame.pixels.data(), frame.pitch(), 640, 40);
     // startX 576: the box spans columns 572..633 and rows 5..20.
     EXPECT_EQ(frame.at(572, 5)[0], 50);
     EXPECT_EQ(frame.at(572, 5)[3], 200);
@@ -298,10 +298,10 @@ TEST(FpsOverlay, TheBoxQuartersTheColourAndLeavesAlpha) {
     EXPECT_EQ(frame.at(600, 21)[0], 200);
     // A frame shorter than the box, and no frame at all.
     Frame low(640, 7, 200);
-    drawFpsOverlay(low.pixels.data(), low.pitch(), 640, 7);
+    drawFpsOverlay(engineState.measuredFps, low.pixels.data(), low.pitch(), 640, 7);
     EXPECT_EQ(low.at(600, 6)[0], 50);
-    drawFpsOverlay(nullptr, 0, 640, 40);
-    drawFpsOverlay(frame.pixels.data(), frame.pitch(), 0, 40);
+    drawFpsOverlay(engineState.measuredFps, nullptr, 0, 640, 40);
+    drawFpsOverlay(engineState.measuredFps, frame.pixels.data(), frame.pitch(), 0, 40);
 }
 
 TEST_F(RaycastRenderer, TheTitleAtTheStartPoseOfAnyTwoToOneWindow) {
@@ -310,7 +310,7 @@ TEST_F(RaycastRenderer, TheTitleAtTheStartPoseOfAnyTwoToOneWindow) {
         SCOPED_TRACE(width);
         titles.clear();
         Frame frame(width, width / 2);
-        renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), width,
+        renderDungeonFrame(engineState, runtime(), basementMap, frame.pixels.data(), frame.pitch(), width,
                           width / 2);
         ASSERT_EQ(titles.size(), 1u);
         EXPECT_EQ(titles[0], "tavrin  |  Edges: 3131  Tiles: 0 not loaded  WH: 3.0  RecWH: 2.36");
@@ -322,7 +322,7 @@ TEST_F(RaycastRenderer, LeavingGivesTheProgramsTitleBackOnce) {
     Frame frame(64, 32);
     restoreWindowTitle();
     EXPECT_TRUE(titles.empty());  // the title was never the dungeon's
-    renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), 64, 32);
+    renderDungeonFrame(engineState, runtime(), basementMap, frame.pixels.data(), frame.pitch(), 64, 32);
     restoreWindowTitle();
     restoreWindowTitle();
     ASSERT_EQ(titles.size(), 2u);
@@ -333,7 +333,7 @@ TEST_F(RaycastRenderer, AWholeFrameHasFullAlphaButTheCentreDotAndChannelsInRange
     enterDungeon();
     engineState.measuredFps = 60.0;
     Frame frame(160, 80, 3);
-    renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), 160, 80);
+    renderDungeonFrame(engineState, runtime(), basementMap, frame.pixels.data(), frame.pitch(), 160, 80);
     for (int y = 0; y < 80; ++y) {
         for (int x = 0; x < 160; ++x) {
             const bool dot = (x == 79 || x == 80) && (y == 39 || y == 40);
@@ -346,7 +346,7 @@ TEST_F(RaycastRenderer, AWholeFrameHasFullAlphaButTheCentreDotAndChannelsInRange
 TEST_F(RaycastRenderer, AZeroWidthFrameDrawsNoColumnsAndTitlesARatioOfOne) {
     enterDungeon();
     std::uint8_t pixel[4] = {1, 2, 3, 4};
-    renderRaycastView(basementMap, engineState.raycast.player, pixel, 0, 0, 1);
+    renderDungeonFrame(engineState, runtime(), basementMap, pixel, 0, 0, 1);
     EXPECT_EQ(pixel[3], 4);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_NE(titles[0].find("RecWH: 1.00"), std::string::npos) << titles[0];
@@ -367,7 +367,7 @@ TEST_F(RaycastRenderer, AWorkerExceptionReachesTheCallerAndSkipsOverlaysAndTitle
     engineState.raycast.mapOverlayVisible = true;
     engineState.measuredFps = 60.0;
     Frame frame(640, 320, 7);
-    EXPECT_THROW(renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), 640,
+    EXPECT_THROW(renderDungeonFrame(engineState, runtime(), basementMap, frame.pixels.data(), frame.pitch(), 640,
                                    320, throwingColumns),
                  std::runtime_error);
     EXPECT_TRUE(titles.empty());
@@ -381,7 +381,7 @@ TEST_F(RaycastRenderer, AWorkerExceptionReachesTheCallerAndSkipsOverlaysAndTitle
     }
     EXPECT_EQ(frame.at(0, 0)[3], 7);  // the failed worker's columns stay as they were
     // The pool stays usable: the next frame draws everything.
-    renderRaycastView(basementMap, engineState.raycast.player, frame.pixels.data(), frame.pitch(), 640, 320);
+    renderDungeonFrame(engineState, runtime(), basementMap, frame.pixels.data(), frame.pitch(), 640, 320);
     EXPECT_EQ(frame.at(320, 160)[3], 128);
     EXPECT_EQ(titles.size(), 1u);
 }
@@ -389,11 +389,11 @@ TEST_F(RaycastRenderer, AWorkerExceptionReachesTheCallerAndSkipsOverlaysAndTitle
 TEST_F(RaycastRenderer, TheMapOverlayIsLaidOverTheFinishedFrame) {
     enterDungeon();
     Frame plain(320, 160);
-    renderRaycastView(basementMap, engineState.raycast.player, plain.pixels.data(), plain.pitch(), 320, 160);
-    showMapOverlay();
+    renderDungeonFrame(engineState, runtime(), basementMap, plain.pixels.data(), plain.pitch(), 320, 160);
+    showMapOverlay(engineState.raycast);
     Frame mapped(320, 160);
-    renderRaycastView(basementMap, engineState.raycast.player, mapped.pixels.data(), mapped.pitch(), 320, 160);
-    hideMapOverlay();
+    renderDungeonFrame(engineState, runtime(), basementMap, mapped.pixels.data(), mapped.pitch(), 320, 160);
+    hideMapOverlay(engineState.raycast);
     // A pixel behind the player and away from the map's strokes: darkened.
     const std::uint8_t* before = plain.at(160, 150);
     const std::uint8_t* after = mapped.at(160, 150);

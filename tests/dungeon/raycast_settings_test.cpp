@@ -24,7 +24,7 @@ TEST_F(RaycastSettingsTest, DefaultsWithoutKeys) {
     EXPECT_EQ(raycastSettings.supersample, 1);
     EXPECT_FLOAT_EQ(raycastSettings.torchRange, 6.0f);
 
-    const RaycastConstants block = fillRaycastConstants(basementMap, 640, 320);
+    const RaycastConstants block = fillRaycastConstants(engineState, basementMap, 640, 320);
     EXPECT_FLOAT_EQ(block.visualScale, 3.0f);
     EXPECT_FLOAT_EQ(block.torchRange, 6.0f);
     EXPECT_FLOAT_EQ(block.falloffMul, 0.85f);
@@ -74,7 +74,7 @@ TEST_F(RaycastSettingsTest, KeysAreReadAndValuesThatAreNotNumbersTakeTheDefault)
         EXPECT_FLOAT_EQ(raycastSettings.fovMul, c.fovMul) << label;
         EXPECT_EQ(raycastSettings.supersample, c.supersample) << label;
         // The block reads the same keys itself, with the same rules.
-        const RaycastConstants block = fillRaycastConstants(basementMap, 640, 320);
+        const RaycastConstants block = fillRaycastConstants(engineState, basementMap, 640, 320);
         EXPECT_FLOAT_EQ(block.visualScale, c.visualScale) << label;
         EXPECT_FLOAT_EQ(block.falloffMul, c.falloffMul) << label;
         EXPECT_FLOAT_EQ(block.fovMul, c.fovMul) << label;
@@ -82,11 +82,17 @@ TEST_F(RaycastSettingsTest, KeysAreReadAndValuesThatAreNotNumbersTakeTheDefault)
     }
 }
 
-TEST_F(RaycastSettingsTest, TheBlockReadsTheConfigurationNotTheSettingsRecord) {
+TEST_F(RaycastSettingsTest, TheBlockCarriesTheSettingsAsLastReadNotTheConfigurationSinceThen) {
     appConfig["raycastScale"] = 4;
-    raycastSettings.visualScale = 9.0f;
-    EXPECT_FLOAT_EQ(fillRaycastConstants(basementMap, 640, 320).visualScale, 4.0f);
-    EXPECT_FLOAT_EQ(raycastSettings.visualScale, 9.0f);
+    appConfig["raycastSupersample"] = 2;
+    reloadRaycastSettings();
+    appConfig["raycastScale"] = 9;
+    appConfig["raycastSupersample"] = 8;
+    const RaycastConstants block = fillRaycastConstants(engineState, basementMap, 640, 320);
+    EXPECT_FLOAT_EQ(block.visualScale, 4.0f);
+    EXPECT_EQ(block.supersample, 2u);
+    reloadRaycastSettings();
+    EXPECT_FLOAT_EQ(fillRaycastConstants(engineState, basementMap, 640, 320).visualScale, 9.0f);
 }
 
 TEST(SupersampleForResolution, LowersTheCountForLargeViews) {
@@ -119,9 +125,10 @@ TEST_F(RaycastSettingsTest, TheBlocksSampleCountFollowsTheClientSizeNotTheArgume
     };
     for (const Case& c : cases) {
         appConfig["raycastSupersample"] = c.samplesKey;
+        reloadRaycastSettings();
         engineState.clientWidth = c.clientWidth;
         engineState.clientHeight = c.clientHeight;
-        EXPECT_EQ(fillRaycastConstants(basementMap, 640, 320).supersample, c.samples)
+        EXPECT_EQ(fillRaycastConstants(engineState, basementMap, 640, 320).supersample, c.samples)
             << c.samplesKey << " at " << c.clientWidth << " x " << c.clientHeight;
     }
 }
@@ -135,23 +142,24 @@ TEST_F(RaycastSettingsTest, MeasuredFrameRateIsRoundedAndClamped) {
                           {998.6, 999}, {1500.0, 999}, {-3.0, 0},      {1e300, 999}, {std::nan(""), 0}};
     for (const Case& c : cases) {
         engineState.measuredFps = c.measured;
-        EXPECT_EQ(fillRaycastConstants(basementMap, 640, 320).measuredFPS, c.block) << c.measured;
+        EXPECT_EQ(fillRaycastConstants(engineState, basementMap, 640, 320).measuredFPS, c.block) << c.measured;
     }
 }
 
 TEST_F(RaycastSettingsTest, OverlayZoomOnlyWhileTheOverlayIsShown) {
     engineState.raycast.mapOverlayZoom = 7.0f;
-    EXPECT_FLOAT_EQ(fillRaycastConstants(basementMap, 640, 320).mapOverlayZoom, 0.0f);
+    EXPECT_FLOAT_EQ(fillRaycastConstants(engineState, basementMap, 640, 320).mapOverlayZoom, 0.0f);
     engineState.raycast = RaycastState{};
     engineState.raycast.mapOverlayVisible = true;
-    EXPECT_FLOAT_EQ(fillRaycastConstants(basementMap, 640, 320).mapOverlayZoom, 4.0f);
+    EXPECT_FLOAT_EQ(fillRaycastConstants(engineState, basementMap, 640, 320).mapOverlayZoom, 4.0f);
 }
 
 TEST_F(RaycastSettingsTest, BlockCarriesThePoseAtItsFixedOffsets) {
     engineState.raycast.player = {29.5f, 107.5f, 4.712389f, 1.5707964f};
     engineState.raycast.mapOverlayVisible = true;
     appConfig["raycastSupersample"] = 4;
-    const RaycastConstants block = fillRaycastConstants(basementMap, 800, 400);
+    reloadRaycastSettings();
+    const RaycastConstants block = fillRaycastConstants(engineState, basementMap, 800, 400);
     unsigned char bytes[64];
     std::memcpy(bytes, &block, sizeof bytes);
     auto f32 = [&](int offset) {
@@ -210,8 +218,9 @@ TEST_F(RaycastSettingsTest, TheBlockNeverCarriesAFieldOfViewThatTurnsTheProjecti
     for (const Case& c : cases) {
         appConfig = nlohmann::json::object();
         if (!c.fovMul.is_null()) appConfig["raycastFovMul"] = c.fovMul;
+        reloadRaycastSettings();
         engineState.raycast.player.fov = c.fovDegrees * degree;
-        const RaycastConstants block = fillRaycastConstants(basementMap, 640, 320);
+        const RaycastConstants block = fillRaycastConstants(engineState, basementMap, 640, 320);
         EXPECT_NEAR(block.playerFOV / degree, c.blockFovDegrees, 1e-3f) << c.fovDegrees << " x " << c.fovMul.dump();
         EXPECT_FLOAT_EQ(block.fovMul, c.blockFovMul) << c.fovDegrees << " x " << c.fovMul.dump();
     }

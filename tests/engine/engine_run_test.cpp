@@ -365,9 +365,8 @@ struct EngineMusicTest : EngineRunTest {
         testing::resetAudioState();
         testing::resetMusicState();
         appConfig["midiEnabled"] = true;
-        engineAudio.playXmi = [](const std::string& name, bool transient, bool loop) {
-            playXmi(name, transient, loop);
-        };
+        // The whole way down: the library's own players.
+        installAudioPlayers(nullptr);
         embeddedSoundFontReader = &testing::defaultSoundFontResource;
         std::vector<testing::HvbMember> members;
         for (const testing::TestSong& song : testing::testSongs()) members.push_back({song.entry, song.bytes});

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -11,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio_players.h"
 #include "audio/music_mix.h"
 #include "audio/pcm_player.h"
 #include "core/config.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_audio.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
@@ -100,20 +101,99 @@ inline const RendererBackendTable RecordingBackend::table{operations<0>(), opera
 // outside the engine (the clock, the recording back end, the configuration,
 // the audio mix and the seams the engine still reaches as process-wide
 // records) is put back around it.
+// A dungeon module that writes down what the engine asks of it, in order,
+// through `note` (its own list when none is given), and hands out `frame` as
+// its view. The presentation's calls (view, leave view), made on every
+// presented frame, are written down only when asked for.
+struct RecordingDungeon : DungeonModule {
+    std::vector<std::string> calls;
+    void (*note)(const std::string& call) = nullptr;
+    bool recordPresentation = false;
+    RaycastView frame;
+    bool ghost = false;
+
+    void record(const std::string& call) {
+        if (note != nullptr) {
+            note(call);
+        } else {
+            calls.push_back(call);
+        }
+    }
+    void enter(EngineState&) override { record("enter"); }
+    void step(EngineState&) override { record("step"); }
+    RaycastView view(EngineState&) override {
+        if (recordPresentation) record("view");
+        return frame;
+    }
+    void input(EngineState&, const DungeonInput& event) override {
+        switch (event.kind) {
+            case DungeonInput::Kind::keyDown:
+                record("key down " + std::to_string(event.key) + (event.repeat ? " repeat" : ""));
+                break;
+            case DungeonInput::Kind::keyUp:
+                record("key up " + std::to_string(event.key));
+                break;
+            case DungeonInput::Kind::releaseKeys:
+                record("clear keys");
+                break;
+            case DungeonInput::Kind::pointerMoved:
+                record("pointer " + std::to_string(event.x) + "," + std::to_string(event.y));
+                break;
+            case DungeonInput::Kind::mouseMotion:
+                record("look " + std::to_string(event.dx) + "," + std::to_string(event.dy));
+                break;
+        }
+    }
+    void park(EngineState&) override { record("park"); }
+    void resume(EngineState&) override { record("resume"); }
+    void showCursor(bool shown) override { record(shown ? "show cursor" : "hide cursor"); }
+    void scriptVideo(EngineState&, const QsxVideoCommand& command) override {
+        record("video " + std::to_string(command.reference));
+    }
+    bool ghostVisible() const override { return ghost; }
+    void leaveView() override {
+        if (recordPresentation) record("leave view");
+    }
+    void shutdown() override { record("shutdown"); }
+};
+
+// Players of a machine without sound, which every engine test starts with:
+// nothing plays, a prepared song counts as started and no MIDI mode is
+// selected.
+struct SilentPlayers final : AudioPlayers {
+    void playPcm(PcmClip) override {}
+    void stopPcm() override {}
+    bool pcmPlaying() override { return false; }
+    bool playCdTrack(const std::filesystem::path&) override { return false; }
+    void stopCdTrack() override {}
+    bool cdTrackPlaying() override { return false; }
+    void setSceneMix(bool) override {}
+    void playXmi(const std::string&, bool, bool) override {}
+    void prepareXmi(const std::string&, bool, bool, bool) override {}
+    void releaseMusicStartGate() override {}
+    bool isPreparedMusicStarted() override { return true; }
+    void waitForPreparedMusic() override {}
+    void startPreparedMusic() override {}
+    void stopMusicTrack() override {}
+    bool musicPlaying() override { return false; }
+    std::string midiMode() override { return {}; }
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     EngineState state;
+    SilentPlayers silentPlayers;
 
     void SetUp() override {
         resetProcess();
+        installAudioPlayers(&silentPlayers);
         state = EngineState{};
         state.window.rendererTable = &RecordingBackend::table;
     }
     void TearDown() override { resetProcess(); }
 
     static void resetProcess() {
-        engineAudio = EngineAudio{};
-        dungeonHooks = DungeonHooks{};
+        installAudioPlayers(nullptr);
         presentScale = 1.0f;
         engineClockSource = &FakeClock::read;
         RecordingBackend::reset();

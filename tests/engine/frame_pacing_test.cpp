@@ -153,7 +153,7 @@ TEST_F(PacingTest, PresentFrameDrawsThroughTheReadyBackEndAndWaitsOtherwise) {
     static std::vector<std::uint32_t> waits;
     waits.clear();
     state.platform.waitForInput = [](std::uint32_t ms) { waits.push_back(ms); };
-    state.platform.refreshRate = [] { return 50; };  // 20,000 us
+    state.platform.refreshRate = [](const EngineState&) { return 50; };  // 20,000 us
 
     presentFrame(state, false);  // no back end ready: nothing drawn, but the loop waits
     EXPECT_TRUE(RecordingBackend::calls.empty());

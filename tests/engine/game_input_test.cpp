@@ -16,15 +16,12 @@ namespace {
 using namespace testing;
 using qsxtest::Script;
 
-// Records the dungeon's hooks.
-struct DungeonRecorder {
-    static void install() {
-        dungeonHooks.clearRaycastKeys = [] { Seams::note("clear keys"); };
-        dungeonHooks.showDungeonCursor = [] { Seams::note("show cursor"); };
-        dungeonHooks.hideDungeonCursor = [] { Seams::note("hide cursor"); };
-        dungeonHooks.resumeGhostClock = [] { Seams::note("chase clock"); };
-    }
-};
+// The dungeon's calls among the other seams' events.
+void recordDungeon(EngineState& state) {
+    static RecordingDungeon dungeon;
+    dungeon.note = [](const std::string& call) { Seams::note(call); };
+    state.dungeon.module = &dungeon;
+}
 
 Script& padTo(Script& s, std::uint16_t address) {
     while (s.here() < address) s.nop();
@@ -58,7 +55,7 @@ struct GameInputTest : EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         Seams::install(state.platform);
-        DungeonRecorder::install();
+        recordDungeon(state);
         state.platform.setGameCursor = [](EngineState& state) { Seams::note(state.busyCursor ? "cursor busy" : "cursor"); };
         clearLog();
         state.window.rendererReady = true;
@@ -187,17 +184,16 @@ TEST_F(GameInputTest, EscapeInEachMenuState) {
          {"mix menu", "mix gameplay", "mix gameplay"}},
         {MenuState::dungeon, "roomB", flagsOf(MenuState::menuOverDungeon), "menuLoop",
          "Escape parking raycaster and opening QSX game menu",
-         {"mix gameplay", "clear keys", "mix menu", "show cursor", "reapply size", "mix menu"}},
+         {"mix gameplay", "clear keys", "mix menu", "park", "reapply size", "mix menu"}},
         {MenuState::menuOverDungeon, "menuLoop", flagsOf(MenuState::dungeon), "roomBLoop",
          "QSX menu Resume returning to parked raycaster",
-         {"mix menu", "stop music", "cd stop", "pcm stop", "chase clock", "mix gameplay", "hide cursor",
-          "reapply size"}},
+         {"mix menu", "stop music", "cd stop", "pcm stop", "mix gameplay", "resume", "reapply size"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.from));
         EngineTest::SetUp();
         Seams::install(state.platform);
-        DungeonRecorder::install();
+        recordDungeon(state);
         state.window.rendererReady = true;
         state.clientWidth = 640;
         state.clientHeight = 320;
@@ -240,8 +236,7 @@ TEST_F(GameInputTest, ResumeClickClosesTheMenuOrResumesTheDungeon) {
         EXPECT_FALSE(state.session.gameMenuOpen);
         EXPECT_FALSE(state.dungeon.raycasterParked);
         EXPECT_EQ(state.raycast.active, parked);
-        EXPECT_EQ(Seams::count("hide cursor"), parked ? 1 : 0);
-        EXPECT_EQ(Seams::count("chase clock"), parked ? 1 : 0);
+        EXPECT_EQ(Seams::count("resume"), parked ? 1 : 0);
         EXPECT_EQ(Seams::events.front(), "mix gameplay");
         // Resuming the dungeon does not apply the script's transition.
         EXPECT_EQ(logHas("apply QSX transition"), !parked);
@@ -280,7 +275,7 @@ TEST_F(GameInputTest, FailedFollowsAreUndone) {
     err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("WARNING: QSX raycaster menu target 0xF000: "), std::string::npos) << err;
     EXPECT_TRUE(currentFlags(state) == flagsOf(MenuState::dungeon));
-    EXPECT_EQ(Seams::count("show cursor"), 1);
+    EXPECT_EQ(Seams::count("park"), 1);
     EXPECT_EQ(Seams::count("hide cursor"), 1);
     EXPECT_EQ(Seams::events.back(), "reapply size");
 }

@@ -8,6 +8,7 @@ namespace tavrin {
 namespace {
 
 using testing::EngineTest;
+using testing::RecordingDungeon;
 using Calls = std::vector<std::string>;
 
 struct RecordingTargets : InputTargets {
@@ -15,7 +16,6 @@ struct RecordingTargets : InputTargets {
     bool console = false;
     bool script = false;
     bool escapeActs = false;
-    bool overlayToggled = false;
 
     bool consoleOpen() override { return console; }
     void toggleConsole() override {
@@ -43,27 +43,21 @@ struct RecordingTargets : InputTargets {
     void updateHoverCursor(int x, int y) override {
         calls.push_back("hover " + std::to_string(x) + "," + std::to_string(y));
     }
-    void clearRaycastKeys() override { calls.push_back("clearRaycastKeys"); }
-    void raycastKeyDown(std::uint64_t vk) override { calls.push_back("raycastDown " + std::to_string(vk)); }
-    void raycastKeyUp(std::uint64_t vk) override { calls.push_back("raycastUp " + std::to_string(vk)); }
-    bool mapOverlayToggled() override { return overlayToggled; }
-    void showMapOverlay() override {
-        overlayToggled = true;
-        calls.push_back("showMap");
-    }
-    void hideMapOverlay() override {
-        overlayToggled = false;
-        calls.push_back("hideMap");
-    }
-    void applyMouseLook(int dx, int dy) override {
-        calls.push_back("look " + std::to_string(dx) + "," + std::to_string(dy));
-    }
-    void recenterMouseLook() override { calls.push_back("recenter"); }
 };
 
+// The targets' and the dungeon's calls in one list.
 struct InputRoutingTest : EngineTest {
+    static inline Calls* sink = nullptr;
     RecordingTargets targets;
+    RecordingDungeon dungeon;
     InputRouter router{state, targets};
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        sink = &targets.calls;
+        dungeon.note = [](const std::string& call) { sink->push_back(call); };
+        state.dungeon.module = &dungeon;
+    }
 };
 
 TEST_F(InputRoutingTest, ConsoleKeyTogglesOncePerPressAndTypesNothing) {
@@ -72,7 +66,7 @@ TEST_F(InputRoutingTest, ConsoleKeyTogglesOncePerPressAndTypesNothing) {
     router.character('`');
     router.character('x');
     router.keyUp(consoleVirtualKey);
-    EXPECT_EQ(targets.calls, (Calls{"toggleConsole", "clearRaycastKeys", "consoleChar 120"}));
+    EXPECT_EQ(targets.calls, (Calls{"toggleConsole", "clear keys", "consoleChar 120"}));
     EXPECT_FALSE(router.consoleKeyHeld());
 }
 
@@ -107,14 +101,22 @@ TEST_F(InputRoutingTest, KeysInTheDungeonView) {
     state.raycast.active = true;
     router.keyDown(0x57, false);       // W
     router.keyDown(0x57, true);        // auto-repeat still marks it held
-    router.keyDown(mapVirtualKey, false);
-    router.keyDown(mapVirtualKey, true);  // holding M toggles once
-    router.keyUp(mapVirtualKey);
-    router.keyDown(mapVirtualKey, false);
+    router.keyDown(0x4D, false);       // M
+    router.keyDown(0x4D, true);
+    router.keyUp(0x4D);
     router.keyDown(escapeVirtualKey, false);  // the game menu declines
     router.keyUp(0x57);
-    EXPECT_EQ(targets.calls, (Calls{"raycastDown 87", "raycastDown 87", "showMap", "raycastUp 77", "hideMap",
-                                    "handleEscape", "raycastDown 27", "raycastUp 87"}));
+    state.raycast.active = false;
+    router.keyUp(0x4D);
+    EXPECT_EQ(targets.calls, (Calls{"key down 87", "key down 87 repeat", "key down 77", "key down 77 repeat",
+                                    "key up 77", "handleEscape", "key down 27", "key up 87"}));
+}
+
+TEST_F(InputRoutingTest, LosingTheFocusReleasesTheDungeonsKeysInEitherView) {
+    router.focusLost();
+    state.raycast.active = true;
+    router.focusLost();
+    EXPECT_EQ(targets.calls, (Calls{"clear keys", "clear keys"}));
 }
 
 TEST_F(InputRoutingTest, EscapeThatTheGameMenuTakesGoesNoFurther) {
@@ -162,7 +164,7 @@ TEST_F(InputRoutingTest, PointerMovesUpdateTheHoverCursorOrTurnTheDungeonView) {
     EXPECT_TRUE(router.rawMouseMotion(3, 1, true));
     state.raycast.active = false;
     EXPECT_FALSE(router.rawMouseMotion(3, 1, true));
-    EXPECT_EQ(targets.calls, (Calls{"hover 7,8", "recenter", "look 3,1"}));
+    EXPECT_EQ(targets.calls, (Calls{"hover 7,8", "pointer 7,8", "look 3,1"}));
 }
 
 TEST_F(InputRoutingTest, MapWheelZoomStopsAtItsLimits) {
@@ -196,12 +198,6 @@ TEST_F(InputRoutingTest, MapWheelZoomSteps) {
     }
 }
 
-TEST_F(InputRoutingTest, OnlyCapitalMTogglesTheMapNotTheKeypadMinus) {
-    state.raycast.active = true;
-    router.keyDown(0x6D, false);  // VK_SUBTRACT, the same number as 'm'
-    EXPECT_EQ(targets.calls, Calls{"raycastDown 109"});
-    EXPECT_FALSE(targets.overlayToggled);
-}
 
 }  // namespace
 }  // namespace tavrin

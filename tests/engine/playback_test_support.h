@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_players.h"
 #include "audio/pcm_format.h"
 #include "engine_test_support.h"
 #include "support/vdx_writer.h"
@@ -17,6 +18,29 @@
 #include "video/vdx_decode.h"
 
 namespace tavrin::testing {
+
+// Players that write down, in the seams' events, what the engine asks of
+// them, and answer from the seams' fields on the fake clock: a clip plays
+// until `pcmEnd`, a track while `cdPlaying`.
+struct RecordingPlayers final : AudioPlayers {
+    void playPcm(PcmClip clip) override;
+    void stopPcm() override;
+    bool pcmPlaying() override;
+    // A track plays when its file exists.
+    bool playCdTrack(const std::filesystem::path& path) override;
+    void stopCdTrack() override;
+    bool cdTrackPlaying() override;
+    void setSceneMix(bool gameplay) override;
+    void playXmi(const std::string& name, bool transient, bool loop) override;
+    void prepareXmi(const std::string& name, bool transient, bool loop, bool gated) override;
+    void releaseMusicStartGate() override;
+    bool isPreparedMusicStarted() override;
+    void waitForPreparedMusic() override;
+    void startPreparedMusic() override;
+    void stopMusicTrack() override;
+    bool musicPlaying() override;
+    std::string midiMode() override;
+};
 
 struct Seams {
     static inline std::vector<std::string> events;
@@ -29,16 +53,18 @@ struct Seams {
     // The clip plays until this time.
     static inline EngineTime pcmEnd{};
     static inline EngineTime pcmStartedAt{};
-    static inline std::vector<EngineClip> clips;
+    static inline std::vector<PcmClip> clips;
     static inline bool cdPlaying = false;
     static inline bool musicPlaying = false;
     static inline bool preparedStarted = true;
     static inline std::string midiMode;
     static inline int sleeps = 0;
+    static inline RecordingPlayers players;
 
     static void note(std::string event) { events.push_back(std::move(event)); }
 
-    // Records into the events and puts the platform seams of `platform` in place.
+    // Records into the events and puts the platform seams of `platform` and
+    // the recording players in place.
     static void install(EnginePlatform& platform) {
         events.clear();
         pumpStep = std::chrono::microseconds(1000);
@@ -69,44 +95,7 @@ struct Seams {
         platform.refreshHoverCursor = [](EngineState&) { note("hover"); };
         platform.reapplyWindowSize = [](EngineState&) { note("reapply size"); };
 
-        engineAudio.playPcm = [](EngineClip clip) {
-            note("pcm play " + std::to_string(clip->size()));
-            pcmStartedAt = FakeClock::now;
-            const double seconds = pcmBytesToSeconds(clip->size());
-            pcmEnd = FakeClock::now + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
-            clips.push_back(std::move(clip));
-        };
-        engineAudio.stopPcm = [] {
-            note("pcm stop");
-            pcmEnd = FakeClock::now;
-        };
-        engineAudio.pcmPlaying = [] { return FakeClock::now < pcmEnd; };
-        engineAudio.cdTrackPlaying = [] { return cdPlaying; };
-        // A track plays when its file exists.
-        engineAudio.playCdTrack = [](const std::filesystem::path& path) {
-            note("cd play " + path.filename().string());
-            std::error_code error;
-            cdPlaying = std::filesystem::is_regular_file(path, error);
-            return cdPlaying;
-        };
-        engineAudio.stopCdTrack = [] {
-            note("cd stop");
-            cdPlaying = false;
-        };
-        engineAudio.setSceneMix = [](bool gameplay) { note(gameplay ? "mix gameplay" : "mix menu"); };
-        engineAudio.playXmi = [](const std::string& name, bool transient, bool loop) {
-            note("song " + name + (transient ? " transient" : "") + (loop ? " loop" : ""));
-        };
-        engineAudio.prepareXmi = [](const std::string& name, bool, bool loop, bool gated) {
-            note("prepare " + name + (loop ? " loop" : "") + (gated ? " gated" : ""));
-        };
-        engineAudio.releaseMusicStartGate = [] { note("release gate"); };
-        engineAudio.isPreparedMusicStarted = [] { return preparedStarted; };
-        engineAudio.waitForPreparedMusic = [] { note("wait prepared"); };
-        engineAudio.startPreparedMusic = [] { note("start prepared"); };
-        engineAudio.stopMusicTrack = [] { note("stop music"); };
-        engineAudio.musicPlaying = [] { return musicPlaying; };
-        engineAudio.midiMode = [] { return midiMode; };
+        installAudioPlayers(&players);
     }
 
     static int count(const std::string& event) {
@@ -115,6 +104,44 @@ struct Seams {
         return n;
     }
 };
+
+inline void RecordingPlayers::playPcm(PcmClip clip) {
+    Seams::note("pcm play " + std::to_string(clip->size()));
+    Seams::pcmStartedAt = FakeClock::now;
+    const double seconds = pcmBytesToSeconds(clip->size());
+    Seams::pcmEnd = FakeClock::now + std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+    Seams::clips.push_back(std::move(clip));
+}
+inline void RecordingPlayers::stopPcm() {
+    Seams::note("pcm stop");
+    Seams::pcmEnd = FakeClock::now;
+}
+inline bool RecordingPlayers::pcmPlaying() { return FakeClock::now < Seams::pcmEnd; }
+inline bool RecordingPlayers::playCdTrack(const std::filesystem::path& path) {
+    Seams::note("cd play " + path.filename().string());
+    std::error_code error;
+    Seams::cdPlaying = std::filesystem::is_regular_file(path, error);
+    return Seams::cdPlaying;
+}
+inline void RecordingPlayers::stopCdTrack() {
+    Seams::note("cd stop");
+    Seams::cdPlaying = false;
+}
+inline bool RecordingPlayers::cdTrackPlaying() { return Seams::cdPlaying; }
+inline void RecordingPlayers::setSceneMix(bool gameplay) { Seams::note(gameplay ? "mix gameplay" : "mix menu"); }
+inline void RecordingPlayers::playXmi(const std::string& name, bool transient, bool loop) {
+    Seams::note("song " + name + (transient ? " transient" : "") + (loop ? " loop" : ""));
+}
+inline void RecordingPlayers::prepareXmi(const std::string& name, bool, bool loop, bool gated) {
+    Seams::note("prepare " + name + (loop ? " loop" : "") + (gated ? " gated" : ""));
+}
+inline void RecordingPlayers::releaseMusicStartGate() { Seams::note("release gate"); }
+inline bool RecordingPlayers::isPreparedMusicStarted() { return Seams::preparedStarted; }
+inline void RecordingPlayers::waitForPreparedMusic() { Seams::note("wait prepared"); }
+inline void RecordingPlayers::startPreparedMusic() { Seams::note("start prepared"); }
+inline void RecordingPlayers::stopMusicTrack() { Seams::note("stop music"); }
+inline bool RecordingPlayers::musicPlaying() { return Seams::musicPlaying; }
+inline std::string RecordingPlayers::midiMode() { return Seams::midiMode; }
 
 // Palette entry i is grey level i, so a presented frame's first byte is the
 // index its picture was drawn with.

@@ -1,11 +1,12 @@
 #include "core/log.h"
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine_test_support.h"
 
 namespace tavrin {
 namespace {
 
 using testing::EngineTest;
+using testing::RecordingDungeon;
 using testing::RecordingBackend;
 using Calls = std::vector<std::string>;
 
@@ -76,7 +77,9 @@ TEST_F(RendererTest, BackEndsReceiveTheWindowTheClientSizeAndThePicture) {
     state.raycast.exploredRevision = 7;
     renderActiveView(state);
     const RaycastView& view = RecordingBackend::lastRaycastView;
-    EXPECT_EQ(view.map, &grid);
+    EXPECT_EQ(view.maze.cells.data(), grid.front().data());
+    EXPECT_EQ(view.maze.width, 59u);
+    EXPECT_EQ(view.maze.height, 109u);
     EXPECT_FLOAT_EQ(view.player.x, 3.5f);
     EXPECT_EQ(view.exploredMap.data(), state.raycast.exploredMap.data());
     EXPECT_EQ(view.exploredMap.size(), basementCellCount);
@@ -87,40 +90,32 @@ TEST_F(RendererTest, BackEndsReceiveTheWindowTheClientSizeAndThePicture) {
 
 TEST_F(RendererTest, TheDungeonsFrameIsDrawnWhenTheDungeonProvidesOne) {
     static const BasementGrid grid{};
-    struct Restore {
-        ~Restore() { dungeonHooks = DungeonHooks{}; }
-    } restore;
-    dungeonHooks.raycastView = [] {
-        RaycastView view;
-        view.map = &grid;
-        view.constants.screenWidth = 123;
-        view.ghostVisible = true;
-        return view;
-    };
+    RecordingDungeon dungeon;
+    dungeon.frame.maze = raycastMaze(grid);
+    dungeon.frame.constants.screenWidth = 123;
+    dungeon.frame.ghostVisible = true;
+    state.dungeon.module = &dungeon;
     initialiseActiveRenderer(state);
     state.raycast.active = true;
     renderActiveView(state);
     const RaycastView& view = RecordingBackend::lastRaycastView;
-    EXPECT_EQ(view.map, &grid);
+    EXPECT_EQ(view.maze.cells.data(), grid.front().data());
     EXPECT_EQ(view.constants.screenWidth, 123u);
     EXPECT_TRUE(view.ghostVisible);
 }
 
 TEST_F(RendererTest, TwoDFramesGiveTheDungeonTheChanceToRestoreTheTitle) {
-    static int restores = 0;
-    restores = 0;
-    struct Restore {
-        ~Restore() { dungeonHooks = DungeonHooks{}; }
-    } restore;
-    dungeonHooks.restoreWindowTitle = [] { ++restores; };
+    RecordingDungeon dungeon;
+    dungeon.recordPresentation = true;
+    state.dungeon.module = &dungeon;
     initialiseActiveRenderer(state);
     state.raycast.active = true;
     renderActiveView(state);
-    EXPECT_EQ(restores, 0) << "the dungeon view keeps its own title";
+    EXPECT_EQ(dungeon.calls, Calls{"view"}) << "the dungeon view keeps its own title";
     state.raycast.active = false;
     renderActiveView(state);
     renderActiveView(state);
-    EXPECT_EQ(restores, 2);
+    EXPECT_EQ(dungeon.calls, (Calls{"view", "leave view", "leave view"}));
     EXPECT_EQ(RecordingBackend::calls, (Calls{"initialise 0", "raycast 0", "frame 0", "frame 0"}));
 }
 

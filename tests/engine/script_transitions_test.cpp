@@ -178,20 +178,19 @@ TEST_F(TransitionTest, FadeOutClearsTheScreenToBlack) {
 }
 
 TEST_F(TransitionTest, DungeonViewTakesOnlyItsTwoVideosAfterTheGrate) {
-    static std::vector<std::uint16_t> handed;
-    handed.clear();
-    dungeonHooks.handleRaycastVideoRef = [](const QsxVideoCommand& command) { handed.push_back(command.reference); };
+    RecordingDungeon dungeon;
+    state.dungeon.module = &dungeon;
     state.raycast.active = true;
     ApplyContext context;
     const QsxCommand commands[] = {QsxVideoCommand{0x5037}, QsxVideoCommand{0x3C57}, QsxVideoCommand{0x1400},
                                    PaletteMergeOnceCommand{}};
     for (const QsxCommand& command : commands) applyCommand(state, context, command);
-    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(dungeon.calls.empty());
     EXPECT_FALSE(state.screen.paletteMergeOnce);
 
     context.enteredDungeon = true;
     for (const QsxCommand& command : commands) applyCommand(state, context, command);
-    EXPECT_EQ(handed, (std::vector<std::uint16_t>{0x5037, 0x3C57}));
+    EXPECT_EQ(dungeon.calls, (std::vector<std::string>{"video 20535", "video 15447"}));
     EXPECT_FALSE(state.screen.paletteMergeOnce);
 }
 

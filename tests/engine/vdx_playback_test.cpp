@@ -200,7 +200,7 @@ TEST_F(PlaybackTest, SpacePressedDuringPlaybackSkipsAndStopsTheSpeech) {
     EXPECT_TRUE(playVdxSkippable(state, "speech", video.get(), false));
     EXPECT_EQ(Seams::pumps, 100);
     EXPECT_EQ(Seams::events, (std::vector<std::string>{"pcm play 44100", "pcm stop"}));
-    EXPECT_FALSE(engineAudio.pcmPlaying());  // stopped at once, long before its end
+    EXPECT_FALSE(audioPlayers().pcmPlaying());  // stopped at once, long before its end
     EXPECT_TRUE(logHas("play end 'speech' skipped=true restored-frame=3"));
     expectViewStateBack(view);
 }

@@ -366,16 +366,17 @@ TEST(BasementPoses, OnlyOpenCellsOfTheMazeAreTaken) {
 const BasementGrid grateGrid = testGrid();
 
 TEST_F(VideoCommandTest, GrateExitFadesIntoTheDungeonAtTheSavedPoseWhenOpen) {
-    static std::vector<std::string> calls;
-    static EngineState* entered;
-    entered = &state;
-    dungeonHooks.resetGhostChase = [] { calls.push_back("reset ghost"); };
-    dungeonHooks.enterRaycastMode = [] {
-        calls.push_back("enter");
-        entered->raycast.active = true;
-        entered->raycast.map = &grateGrid;
-        entered->raycast.player = RaycastPlayer{6.5f, 5.5f, 0.0f};
-    };
+    // Enters as the dungeon does: at the maze's start.
+    struct EnteringDungeon final : RecordingDungeon {
+        void enter(EngineState& entered) override {
+            record("enter");
+            entered.raycast.active = true;
+            entered.raycast.map = &grateGrid;
+            entered.raycast.player = RaycastPlayer{6.5f, 5.5f, 0.0f};
+        }
+    } dungeon;
+    std::vector<std::string>& calls = dungeon.calls;
+    state.dungeon.module = &dungeon;
     const struct {
         BasementPosition saved;
         float x;
@@ -391,7 +392,7 @@ TEST_F(VideoCommandTest, GrateExitFadesIntoTheDungeonAtTheSavedPoseWhenOpen) {
         state.dungeon.savedBasementPosition = c.saved;
         ApplyContext context;
         applyVideoCommand(state, context, QsxVideoCommand{grateRef});
-        EXPECT_EQ(calls, (std::vector<std::string>{"reset ghost", "enter"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"enter"}));
         EXPECT_TRUE(context.enteredDungeon);
         EXPECT_EQ(state.raycast.player.x, c.x);
         EXPECT_FALSE(state.dungeon.savedBasementPosition.has_value());

@@ -180,13 +180,11 @@ TEST_F(ViewMachineTest, ViewThatCannotLoadIsFatalAndSeparatorsAloneAreRetried) {
 }
 
 TEST_F(ViewMachineTest, DungeonViewHandsTheStepToTheDungeon) {
-    static std::vector<std::string> calls;
-    calls.clear();
-    dungeonHooks.moveRaycastPlayer = [] { calls.push_back("move"); };
-    dungeonHooks.updateGhostChase = [] { calls.push_back("ghost"); };
+    RecordingDungeon dungeon;
+    state.dungeon.module = &dungeon;
     state.raycast.active = true;
     updateFrame(state);
-    EXPECT_EQ(calls, (std::vector<std::string>{"move", "ghost"}));
+    EXPECT_EQ(dungeon.calls, (std::vector<std::string>{"step"}));
     EXPECT_EQ(state.appliedView, "");  // no view set up
 }
 

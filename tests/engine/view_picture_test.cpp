@@ -45,7 +45,8 @@ TEST_F(ViewPicture, ADungeonNeverEnteredHandsTheBackEndNoMazeToDraw) {
     // Without the dungeon's own frame the back end gets the engine's dungeon
     // block; before the first entry it names no maze, so nothing is drawn.
     const RaycastView view = currentRaycastView(state);
-    EXPECT_EQ(view.map, nullptr);
+    EXPECT_TRUE(view.maze.cells.empty());
+    EXPECT_FALSE(view.maze.usable());
     EXPECT_EQ(view.mapRevision, 0u);
     EXPECT_TRUE(view.exploredMap.empty());
 }

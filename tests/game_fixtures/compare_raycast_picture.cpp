@@ -32,12 +32,12 @@
 #include "bmp_picture.h"
 #include "core/config.h"
 #include "dungeon/basement_map.h"
-#include "dungeon/explored_map.h"
+#include "dungeon/dungeon_connection.h"
+#include "dungeon/dungeon_runtime.h"
 #include "dungeon/map_overlay.h"
 #include "dungeon/mouse_look.h"
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_renderer.h"
-#include "dungeon/raycast_settings.h"
 #include "dungeon/thread_pool.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_state.h"
@@ -47,6 +47,9 @@ using tavrin::testing::Picture;
 using tavrin::testing::PixelRgb;
 
 namespace {
+
+// The dungeon view's own state between frames.
+tavrin::DungeonRuntime dungeonRun;
 
 int parseInt(const std::string& text, const std::string& step) {
     char* end = nullptr;
@@ -59,19 +62,19 @@ int parseInt(const std::string& text, const std::string& step) {
 
 // A frame of the game's loop: the settings and the fog of war as a drawn
 // frame leaves them.
-void frameDrawn() {
-    reloadRaycastSettings();
-    updateExploredMap();
-}
+void frameDrawn() { dungeonRaycastView(engineState, dungeonRun); }
 
 void applyStep(const std::string& step) {
     RaycastState& state = engineState.raycast;
     if (step.rfind("look:", 0) == 0) {
-        applyMouseLook(parseInt(step.substr(5), step), 0);
+        applyMouseLook(state, parseInt(step.substr(5), step), 0);
         frameDrawn();
     } else if (step == "map") {
-        if (mapOverlayToggled) hideMapOverlay();
-        else showMapOverlay();
+        if (state.mapOverlayVisible) {
+            hideMapOverlay(state);
+        } else {
+            showMapOverlay(state);
+        }
     } else if (step.rfind("wheel:", 0) == 0) {
         // A notch moves the zoom by 0.3 within 1 .. 12 while the map shows.
         const int notches = parseInt(step.substr(6), step);
@@ -147,12 +150,12 @@ int main(int argc, char** argv) {
         loadConfig(args[1]);
         engineState.clientWidth = capture.width;
         engineState.clientHeight = capture.height;
-        enterRaycastMode(basementMap);
+        enterRaycastMode(engineState, dungeonRun, basementMap);
         frameDrawn();
         for (std::size_t i = 2; i < args.size(); ++i) applyStep(args[i]);
 
         std::vector<std::uint8_t> drawn(static_cast<std::size_t>(capture.width) * capture.height * 4);
-        renderRaycastView(basementMap, engineState.raycast.player, drawn.data(),
+        renderDungeonFrame(engineState, dungeonRun, basementMap, drawn.data(),
                           static_cast<std::uint64_t>(capture.width) * 4, capture.width, capture.height);
         if (!saveTo.empty()) testing::writeBmp(saveTo, asPicture(drawn, capture.width, capture.height));
         const Agreement agreement = compare(capture, drawn);

@@ -1,43 +1,42 @@
 #include "render/raycast_view.h"
 
-#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace tavrin {
 namespace {
 
-TEST(RaycastTypes, PoseStartsWithAQuarterTurnFieldOfView) {
-    RaycastPlayer player;
-    EXPECT_FLOAT_EQ(player.x, 0.0f);
-    EXPECT_FLOAT_EQ(player.angle, 0.0f);
-    EXPECT_FLOAT_EQ(player.fov, 3.1415927f * 90.0f / 180.0f);
-}
-
-TEST(RaycastTypes, ConstantBlockBytesMatchTheShaderLayout) {
-    RaycastConstants block;
-    block.playerX = 1.5f;
-    block.supersample = 4;
-    block.mapOverlayZoom = 4.0f;
-    unsigned char bytes[64];
-    std::memcpy(bytes, &block, sizeof bytes);
-    float x = 0.0f;
-    std::uint32_t samples = 0;
-    float zoom = 0.0f;
-    std::memcpy(&x, bytes + 0, 4);
-    std::memcpy(&samples, bytes + 48, 4);
-    std::memcpy(&zoom, bytes + 60, 4);
-    EXPECT_FLOAT_EQ(x, 1.5f);
-    EXPECT_EQ(samples, 4u);
-    EXPECT_FLOAT_EQ(zoom, 4.0f);
-}
-
-TEST(RaycastTypes, GridIndexingFollowsRowsOfFiftyNineCells) {
+TEST(RaycastMaze, AGridIsHandedOverRowByRowWithItsSize) {
     BasementGrid grid{};
     grid[107][29] = 0xF0;
-    const auto* flat = reinterpret_cast<const std::uint8_t*>(grid.data());
-    EXPECT_EQ(sizeof(BasementGrid), basementCellCount);
-    EXPECT_EQ(flat[107 * 59 + 29], 0xF0);
+    grid[0][58] = 7;
+    grid[1][0] = 9;
+    const RaycastMaze maze = raycastMaze(grid);
+    EXPECT_EQ(maze.width, 59u);
+    EXPECT_EQ(maze.height, 109u);
+    ASSERT_EQ(maze.cells.size(), 6431u);
+    EXPECT_EQ(maze.cells[107 * 59 + 29], 0xF0);
+    EXPECT_EQ(maze.cells[58], 7) << "the last cell of row 0";
+    EXPECT_EQ(maze.cells[59], 9) << "the first cell of row 1";
+    EXPECT_EQ(maze.cells.data(), grid.front().data()) << "the grid itself, not a copy";
+    EXPECT_TRUE(maze.usable());
+}
+
+TEST(RaycastMaze, OnlyCellsThatCoverItsSizeMakeAMazeToDraw) {
+    struct Case {
+        std::size_t cells;
+        std::uint32_t width;
+        std::uint32_t height;
+        bool usable;
+    };
+    for (const Case& c : {Case{35, 7, 5, true}, Case{1, 1, 1, true}, Case{34, 7, 5, false}, Case{36, 7, 5, false},
+                          Case{0, 0, 0, false}, Case{0, 0, 5, false}, Case{0, 7, 0, false}}) {
+        const std::vector<std::uint8_t> cells(c.cells, 1);
+        EXPECT_EQ((RaycastMaze{cells, c.width, c.height}.usable()), c.usable)
+            << c.cells << " cells for " << c.width << " x " << c.height;
+    }
+    EXPECT_FALSE(RaycastView{}.maze.usable()) << "a view without a maze";
 }
 
 }  // namespace

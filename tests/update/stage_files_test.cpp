@@ -119,7 +119,12 @@ TEST(DeleteStageFiles, AFileThatCannotBeRemovedDoesNotStopTheOthers) {
 
 // A folder beside an executable with stage folders that earlier runs left.
 struct StageSweep : ::testing::Test {
-    fs::path folder = fs::temp_directory_path() / "tavrin-stage-sweep";
+    // A folder of the test's own: ctest runs each case as a process of its
+    // own, side by side with the other cases and with other test runs.
+    fs::path folder = fs::temp_directory_path() /
+                      ("tavrin-stage-sweep-" +
+                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                       std::to_string(getpid()));
     fs::file_time_type now = fs::file_time_type::clock::now();
     fs::file_time_type longAgo = now - std::chrono::hours(30);
 

@@ -263,7 +263,7 @@ TEST_F(D3d11BlitTest, RawInputBufferHoldsWholeWordsAndIsKeptForTheSameSize) {
 std::int32_t processorWidth = 0;
 std::int32_t processorHeight = 0;
 
-void drawEveryPixelItsOwn(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
+void drawEveryPixelItsOwn(const RaycastView&, std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
     processorWidth = width;
     processorHeight = height;
     for (std::int32_t y = 0; y < height; ++y) {
@@ -280,7 +280,7 @@ TEST_F(D3d11BlitTest, DungeonWithoutItsProgramIsDrawnOnTheProcessorIntoTheFrameT
         ctx.frameFormat = format;
         createFrameTextures(ctx, 641, 321);  // the dungeon view's texture has the client's odd size
         RaycastView view;
-        view.map = &grid;
+        view.maze = raycastMaze(grid);
         view.drawOnProcessor = drawEveryPixelItsOwn;
         processorWidth = processorHeight = 0;
         ASSERT_TRUE(drawD3d11RaycastOnProcessor(ctx, view));
@@ -296,7 +296,7 @@ TEST_F(D3d11BlitTest, DungeonWithoutItsProgramIsDrawnOnTheProcessorIntoTheFrameT
     processorWidth = 0;
     EXPECT_FALSE(drawD3d11RaycastOnProcessor(ctx, noMaze));
     RaycastView noRenderer;
-    noRenderer.map = &grid;
+    noRenderer.maze = raycastMaze(grid);
     EXPECT_FALSE(drawD3d11RaycastOnProcessor(ctx, noRenderer));
     EXPECT_EQ(processorWidth, 0);
     D3d11Context empty;

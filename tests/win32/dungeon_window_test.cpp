@@ -17,7 +17,7 @@
 #include "dungeon/raycast_keys.h"
 #include "dungeon/raycast_mode.h"
 #include "dungeon/win32/dungeon_platform_win32.h"
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
@@ -51,11 +51,12 @@ int cursorDisplayCount() {
 class DungeonWindow : public ::testing::Test {
 protected:
     int cursorCountBefore = 0;
+    MainWindow main{engineState};
 
     void SetUp() override {
         const auto folder = std::filesystem::temp_directory_path() / "tavrin-wintest-dungeon";
         std::filesystem::create_directories(folder);
-        engineConfigFileName = (folder / "config.json").string();
+        main.configFileName = (folder / "config.json").string();
         appConfig = nlohmann::json::parse(defaultConfigText);
         engineState = EngineState{};
         engineState.window.quitRequested = false;
@@ -67,22 +68,20 @@ protected:
         fakeNow = EngineTime{};
         engineClockSource = fakeClock;
         installDungeonPlatform();
-        connectDungeon();
+        connectDungeon(engineState);
         cursorCountBefore = cursorDisplayCount();
-        createMainWindow();
-        SetForegroundWindow(mainWindow);
-        SetFocus(mainWindow);
+        createMainWindow(main);
+        SetForegroundWindow(main.handle);
+        SetFocus(main.handle);
         pump();
     }
 
     void TearDown() override {
-        destroyMainWindow();
+        destroyMainWindow(main);
         pump();
         engineState.window.rendererTable = &rendererBackends;
         engineClockSource = nullptr;
-        dungeonHooks = DungeonHooks{};
         engineState.session.viewHooks.erase("raycast");
-        engineConfigFileName = "config.json";
     }
 
     static void pump() {
@@ -100,14 +99,14 @@ protected:
         const int passes = static_cast<int>(seconds / 0.02);
         for (int n = 0; n < passes; ++n) {
             fakeNow += std::chrono::milliseconds(20);
-            dungeonHooks.moveRaycastPlayer();
+            engineState.dungeon.module->step(engineState);
             pump();
         }
     }
 
-    static void key(UINT message, WPARAM virtualKey) {
+    void key(UINT message, WPARAM virtualKey) {
         const LPARAM repeatBit = message == WM_KEYUP ? (LPARAM{1} << 30) | (LPARAM{1} << 31) : 1;
-        SendMessageW(mainWindow, message, virtualKey, repeatBit);
+        SendMessageW(main.handle, message, virtualKey, repeatBit);
     }
 };
 
@@ -119,18 +118,18 @@ TEST_F(DungeonWindow, TheRaycastViewHookEntersTheDungeonAtTheStartFacingNorth) {
     EXPECT_FLOAT_EQ(engineState.raycast.player.x, 29.5f);
     EXPECT_FLOAT_EQ(engineState.raycast.player.y, 107.5f);
     EXPECT_NEAR(engineState.raycast.player.angle, 3.1415927f * 1.5f, 1e-6f);
-    EXPECT_TRUE(dungeonCursorHidden());
+    EXPECT_TRUE(dungeonCursorHidden(dungeonRuntime(engineState)));
     EXPECT_EQ(cursorDisplayCount(), cursorCountBefore - 1);
 }
 
 TEST_F(DungeonWindow, HoldingDStrafesIntoTheEastWallAndStopsShortOfItsClearance) {
     engineState.session.viewHooks.at("raycast")(engineState);
-    dungeonHooks.moveRaycastPlayer();  // the first update only starts the clock
+    engineState.dungeon.module->step(engineState);  // the first update only starts the clock
     key(WM_KEYDOWN, 'D');
-    EXPECT_TRUE(raycastKeys['D']);
+    EXPECT_TRUE(dungeonRuntime(engineState).raycastKeys['D']);
     walkFor(1.0);
     key(WM_KEYUP, 'D');
-    EXPECT_FALSE(raycastKeys['D']);
+    EXPECT_FALSE(dungeonRuntime(engineState).raycastKeys['D']);
     // The wall starts at x = 31; the last sub-step that would come within 0.3
     // of it is refused whole, so the player stops a little short.
     EXPECT_GT(engineState.raycast.player.x, 30.55f);
@@ -143,7 +142,7 @@ TEST_F(DungeonWindow, HoldingDStrafesIntoTheEastWallAndStopsShortOfItsClearance)
 
 TEST_F(DungeonWindow, HoldingWWalksNorthUpTheCorridorAtTwelveCellsASecond) {
     engineState.session.viewHooks.at("raycast")(engineState);
-    dungeonHooks.moveRaycastPlayer();
+    engineState.dungeon.module->step(engineState);
     key(WM_KEYDOWN, 'W');
     walkFor(0.5);
     key(WM_KEYUP, 'W');
@@ -154,15 +153,15 @@ TEST_F(DungeonWindow, HoldingWWalksNorthUpTheCorridorAtTwelveCellsASecond) {
 TEST_F(DungeonWindow, LosingTheFocusReleasesTheHeldKeys) {
     engineState.session.viewHooks.at("raycast")(engineState);
     key(WM_KEYDOWN, 'W');
-    ASSERT_TRUE(raycastKeys['W']);
-    SendMessageW(mainWindow, WM_KILLFOCUS, 0, 0);
-    EXPECT_FALSE(raycastKeys['W']);
+    ASSERT_TRUE(dungeonRuntime(engineState).raycastKeys['W']);
+    SendMessageW(main.handle, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(dungeonRuntime(engineState).raycastKeys['W']);
 }
 
 TEST_F(DungeonWindow, RawMouseMotionTurnsTheViewBySensitivityTimesCounts) {
     appConfig["mlookSensitivity"] = 100;  // 0.005 radians per count
     engineState.session.viewHooks.at("raycast")(engineState);
-    ASSERT_TRUE(rawMouseRegistered);
+    ASSERT_TRUE(main.rawMouseRegistered);
     const float before = engineState.raycast.player.angle;
     // Moves of at most six counts: larger injected moves are accelerated.
     INPUT input{};
@@ -187,9 +186,9 @@ TEST_F(DungeonWindow, TheCursorCounterIsBackWhenTheWindowGoesAfterEnteringTwice)
     engineState.session.viewHooks.at("raycast")(engineState);
     engineState.session.viewHooks.at("raycast")(engineState);  // the restart after a ghost death enters again
     EXPECT_EQ(cursorDisplayCount(), cursorCountBefore - 1);
-    destroyMainWindow();
+    destroyMainWindow(main);
     pump();
-    EXPECT_FALSE(dungeonCursorHidden());
+    EXPECT_FALSE(dungeonCursorHidden(dungeonRuntime(engineState)));
     EXPECT_EQ(cursorDisplayCount(), cursorCountBefore);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -96,13 +97,15 @@ std::vector<std::string> engineLogLines() {
 class MainWindowTest : public ::testing::Test {
 protected:
     std::filesystem::path folder;
+    // The window's own record, made here as the engine's run makes its own.
+    MainWindow main{engineState};
 
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() / "tavrin-wintest-engine";
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         std::filesystem::create_directories(folder);
-        engineConfigFileName = (folder / "config.json").string();
+        main.configFileName = (folder / "config.json").string();
         appConfig = nlohmann::json::parse(defaultConfigText);
         engineState = EngineState{};
         engineState.session.qsxRuntime.reset();
@@ -119,19 +122,21 @@ protected:
         RecordingBackend::initialisedFor = PresentTarget{};
         RecordingBackend::presentFails = false;
         engineState.platform.waitForInput = waitForInputOrTimeout;
-        engineState.platform.refreshRate = monitorRefreshRate;
+        engineState.platform.refreshRate = [](const EngineState& state) {
+            MainWindow* window = mainWindowRecord(mainWindowHandle(state));
+            return window != nullptr ? monitorRefreshRate(*window) : 60;
+        };
         clearLog();
     }
 
     void TearDown() override {
-        destroyMainWindow();
+        destroyMainWindow(main);
         drainQueue();
         shutdownAudio();
         installAudioDevice(nullptr);
         pcmPlayer.pcmPaused = false;
         engineState.window.rendererTable = &rendererBackends;
         engineState.window.quitRequested = false;
-        engineConfigFileName = "config.json";
     }
 
     static void drainQueue() {
@@ -143,99 +148,140 @@ protected:
 
     // Pumps until the pump reports the end or the time (a limit for a busy
     // machine) is up.
-    static bool pumpUntilQuit(int milliseconds = 30000) {
+    bool pumpUntilQuit(int milliseconds = 30000) {
         const DWORD end = GetTickCount() + milliseconds;
         while (GetTickCount() < end) {
-            if (!pumpMessages()) return true;
+            if (!pumpMessages(main)) return true;
             Sleep(5);
         }
         return false;
     }
 
-    static void pumpFor(int milliseconds) {
+    void pumpFor(int milliseconds) {
         const DWORD end = GetTickCount() + milliseconds;
-        while (GetTickCount() < end && pumpMessages()) Sleep(5);
+        while (GetTickCount() < end && pumpMessages(main)) Sleep(5);
     }
 
     // Pumps until DONE holds, at most 30 s; returns whether it held.
     template <typename Done>
-    static bool pumpUntil(Done done) {
+    bool pumpUntil(Done done) {
         const DWORD end = GetTickCount() + 30000;
         while (!done()) {
-            if (GetTickCount() > end || !pumpMessages()) return done();
+            if (GetTickCount() > end || !pumpMessages(main)) return done();
             Sleep(5);
         }
         return true;
     }
 
-    static SIZE clientSize() {
+    SIZE clientSize() {
         RECT r{};
-        GetClientRect(mainWindow, &r);
+        GetClientRect(main.handle, &r);
         return {r.right - r.left, r.bottom - r.top};
     }
 };
 
 TEST_F(MainWindowTest, OpensAWindowOfTheGameClassWithATwoToOneClientArea) {
     appConfig["width"] = 641;
-    createMainWindow();
-    ASSERT_NE(mainWindow, nullptr);
-    EXPECT_EQ(FindWindowW(mainWindowClassName, nullptr), mainWindow);
+    createMainWindow(main);
+    ASSERT_NE(main.handle, nullptr);
+    EXPECT_EQ(FindWindowW(mainWindowClassName, nullptr), main.handle);
     const SIZE size = clientSize();
     EXPECT_EQ(size.cx, 642);
     EXPECT_EQ(size.cy, 321);
     EXPECT_EQ(appConfig["width"], 642);
     wchar_t title[64] = {};
-    GetWindowTextW(mainWindow, title, 64);
+    GetWindowTextW(main.handle, title, 64);
     EXPECT_EQ(std::wstring(title), L"tavrin 1.0.20261120.6");
     EXPECT_TRUE(engineState.window.rendererReady);
     EXPECT_EQ(RecordingBackend::calls.front(), "initialise");
     // The back end was given the window and its client area.
-    EXPECT_EQ(RecordingBackend::initialisedFor.window, mainWindow);
+    EXPECT_EQ(RecordingBackend::initialisedFor.window, main.handle);
     EXPECT_EQ(RecordingBackend::initialisedFor.clientWidth, 642);
     EXPECT_EQ(RecordingBackend::initialisedFor.clientHeight, 321);
-    EXPECT_EQ(engineState.window.rendererWindow, mainWindow);
+    EXPECT_EQ(engineState.window.rendererWindow, main.handle);
     EXPECT_GT(engineState.monitors.size(), 0u);
     EXPECT_EQ(engineState.monitors.front().number, 1);
+}
+
+TEST_F(MainWindowTest, TheWindowKeepsItsStateInTheRecordItWasMadeWith) {
+    createMainWindow(main);
+    ASSERT_NE(main.handle, nullptr);
+    EXPECT_EQ(mainWindowRecord(main.handle), &main) << "the record is the window's user data";
+    EXPECT_EQ(mainWindowHandle(engineState), main.handle);
+    EXPECT_EQ(mainWindowRecord(GetDesktopWindow()), nullptr) << "another class has no record";
+    EXPECT_EQ(mainWindowRecord(nullptr), nullptr);
+    toggleFullscreen(main);
+    EXPECT_TRUE(main.savedNormalRect.has_value());
+    destroyMainWindow(main);
+    EXPECT_EQ(main.handle, nullptr);
+    EXPECT_EQ(mainWindowHandle(engineState), nullptr);
+    EXPECT_FALSE(main.savedNormalRect.has_value()) << "the next window starts afresh";
+    EXPECT_FALSE(main.rawMouseRegistered);
+    EXPECT_FLOAT_EQ(main.cursorScale, -1.0f);
+}
+
+TEST_F(MainWindowTest, AnErrorInAWindowTheMainWindowOwnsSurfacesAtItsPump) {
+    createMainWindow(main);
+    const HWND owned = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, main.handle, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owned, nullptr);
+    keepWindowProcError(owned, std::make_exception_ptr(std::runtime_error("first")));
+    keepWindowProcError(owned, std::make_exception_ptr(std::runtime_error("second")));
+    EXPECT_TRUE(main.procError) << "kept in the owner's record";
+    try {
+        pumpMessages(main);
+        ADD_FAILURE() << "the pump raised nothing";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "first") << "the first error is the one raised";
+    }
+    EXPECT_FALSE(main.procError);
+    EXPECT_NO_THROW(rethrowWindowProcError(owned));
+    DestroyWindow(owned);
+
+    // Without a main window nothing could raise it later: it is logged.
+    keepWindowProcError(nullptr, std::make_exception_ptr(std::runtime_error("orphan")));
+    const auto lines = engineLogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "a window procedure failed: orphan"), lines.end());
 }
 
 TEST_F(MainWindowTest, UnusableWidthsOpenAtLeastSixHundredFortyWide) {
     for (const nlohmann::json width : {nlohmann::json(0), nlohmann::json(-50), nlohmann::json("wide")}) {
         appConfig["width"] = width;
-        createMainWindow();
+        createMainWindow(main);
         EXPECT_EQ(clientSize().cx, 640) << width.dump();
         EXPECT_EQ(clientSize().cy, 320) << width.dump();
         EXPECT_EQ(appConfig["width"], 640);
-        destroyMainWindow();
+        destroyMainWindow(main);
         drainQueue();
     }
 }
 
 TEST_F(MainWindowTest, ClosingEndsThePumpAndSavesTheConfiguration) {
-    createMainWindow();
+    createMainWindow(main);
     engineState.running = true;
-    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    PostMessageW(main.handle, WM_CLOSE, 0, 0);
     EXPECT_TRUE(pumpUntilQuit());
     EXPECT_TRUE(engineState.window.quitRequested);
-    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_FALSE(IsWindow(main.handle));
     EXPECT_TRUE(std::filesystem::exists(folder / "config.json"));
-    EXPECT_FALSE(pumpMessages());  // stays over
+    EXPECT_FALSE(pumpMessages(main));  // stays over
 }
 
 TEST_F(MainWindowTest, QuitTakenByAModalLoopStillEndsThePump) {
-    createMainWindow();
+    createMainWindow(main);
     engineState.window.quitRequested = true;  // the close sequence ran; someone else took WM_QUIT
-    EXPECT_FALSE(pumpMessages());
+    EXPECT_FALSE(pumpMessages(main));
 }
 
 TEST_F(MainWindowTest, FailedSaveWhileClosingIsReportedAndTheWindowStillCloses) {
-    createMainWindow();
+    createMainWindow(main);
     appConfig["name"] = "\xff\xfe";  // no UTF-8: the configuration cannot be written
-    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    PostMessageW(main.handle, WM_CLOSE, 0, 0);
     bool ended = false;
     EXPECT_NO_THROW(ended = pumpUntilQuit());
     EXPECT_TRUE(ended);
     EXPECT_TRUE(engineState.window.quitRequested);
-    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_FALSE(IsWindow(main.handle));
     const auto lines = engineLogLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("saving the configuration failed: ", 0) == 0;
@@ -244,23 +290,23 @@ TEST_F(MainWindowTest, FailedSaveWhileClosingIsReportedAndTheWindowStillCloses) 
 }
 
 TEST_F(MainWindowTest, ErrorInsideTheWindowProcedureSurfacesAfterDispatch) {
-    createMainWindow();
+    createMainWindow(main);
     pumpFor(100);
     RecordingBackend::presentFails = true;
-    InvalidateRect(mainWindow, nullptr, FALSE);
+    InvalidateRect(main.handle, nullptr, FALSE);
     EXPECT_THROW(pumpUntil([] { return false; }), std::runtime_error);
     RecordingBackend::presentFails = false;
-    InvalidateRect(mainWindow, nullptr, FALSE);
+    InvalidateRect(main.handle, nullptr, FALSE);
     EXPECT_NO_THROW(pumpFor(100));
-    EXPECT_TRUE(IsWindow(mainWindow));
+    EXPECT_TRUE(IsWindow(main.handle));
 }
 
 TEST_F(MainWindowTest, ResizingKeepsTheSizeAndStoresTheWidth) {
-    createMainWindow();
+    createMainWindow(main);
     engineState.running = true;
     RECT outer{0, 0, 1000, 500};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-    SetWindowPos(mainWindow, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+    SetWindowPos(main.handle, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER);
     pumpFor(100);
     EXPECT_EQ(engineState.clientWidth, clientSize().cx);
@@ -277,7 +323,7 @@ TEST_F(MainWindowTest, ADirectXStartThatFailsRunsOnVulkanAndSaysWhy) {
     engineState.window.rendererTable = &rendererBackends;
     appConfig["renderer"] = "DirectX";
     ::testing::internal::CaptureStderr();
-    createMainWindow();
+    createMainWindow(main);
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(engineState.window.rendererReady);
     EXPECT_EQ(engineState.window.rendererBackend, RendererBackend::Vulkan);
@@ -290,20 +336,20 @@ TEST_F(MainWindowTest, ADirectXStartThatFailsRunsOnVulkanAndSaysWhy) {
     engineState.running = true;
     pumpFor(100);
     renderActiveView(engineState);
-    destroyMainWindow();
+    destroyMainWindow(main);
     EXPECT_FALSE(engineState.window.rendererReady);
 }
 
 TEST_F(MainWindowTest, MinimisingNeverStoresAZeroWidthOrAnOffScreenPosition) {
     appConfig["x"] = 40;
     appConfig["y"] = 30;
-    createMainWindow();
+    createMainWindow(main);
     engineState.running = true;
     pumpFor(100);
     const auto width = appConfig["width"];
-    ShowWindow(mainWindow, SW_MINIMIZE);
+    ShowWindow(main.handle, SW_MINIMIZE);
     pumpFor(200);
-    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    PostMessageW(main.handle, WM_CLOSE, 0, 0);
     ASSERT_TRUE(pumpUntilQuit());
     EXPECT_EQ(appConfig["width"], width);
     EXPECT_GT(appConfig["x"].get<int>(), -10000);
@@ -311,36 +357,36 @@ TEST_F(MainWindowTest, MinimisingNeverStoresAZeroWidthOrAnOffScreenPosition) {
 }
 
 TEST_F(MainWindowTest, FullScreenWithoutAMonitorListUsesTheWindowsMonitor) {
-    createMainWindow();
+    createMainWindow(main);
     pumpFor(50);
     engineState.monitors.clear();
-    toggleFullscreen();
+    toggleFullscreen(main);
     pumpFor(50);
     EXPECT_EQ(appConfig["fullscreen"], true);
-    EXPECT_EQ(GetWindowLongW(mainWindow, GWL_STYLE) & WS_CAPTION, 0);
-    toggleFullscreen();
+    EXPECT_EQ(GetWindowLongW(main.handle, GWL_STYLE) & WS_CAPTION, 0);
+    toggleFullscreen(main);
     pumpFor(50);
     EXPECT_EQ(appConfig["fullscreen"], false);
-    EXPECT_NE(GetWindowLongW(mainWindow, GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_NE(GetWindowLongW(main.handle, GWL_STYLE) & WS_CAPTION, 0);
 }
 
 TEST_F(MainWindowTest, LeavingFullScreenPutsTheWindowBackWhereItWas) {
     appConfig["x"] = 40;
     appConfig["y"] = 30;
     appConfig["width"] = 800;
-    createMainWindow();
+    createMainWindow(main);
     pumpFor(50);
     RECT before{};
-    GetWindowRect(mainWindow, &before);
-    toggleFullscreen();
+    GetWindowRect(main.handle, &before);
+    toggleFullscreen(main);
     pumpFor(50);
     RECT full{};
-    GetWindowRect(mainWindow, &full);
+    GetWindowRect(main.handle, &full);
     EXPECT_FALSE(EqualRect(&full, &before));
-    toggleFullscreen();
+    toggleFullscreen(main);
     pumpFor(50);
     RECT after{};
-    GetWindowRect(mainWindow, &after);
+    GetWindowRect(main.handle, &after);
     EXPECT_TRUE(EqualRect(&after, &before)) << after.left << "," << after.top << " " << after.right - after.left
                                             << "x" << after.bottom - after.top;
     EXPECT_EQ(clientSize().cx, 800);
@@ -350,35 +396,35 @@ TEST_F(MainWindowTest, LeavingFullScreenPutsTheWindowBackWhereItWas) {
 TEST_F(MainWindowTest, EveryRunShowsTheOneSharedIconOfTheProgram) {
     // The class stays registered from run to run: a run that loaded an icon
     // of its own would leave one behind each time.
-    createMainWindow();
-    const auto first = reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0));
+    createMainWindow(main);
+    const auto first = reinterpret_cast<HICON>(SendMessageW(main.handle, WM_GETICON, ICON_BIG, 0));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(mainWindow, GCLP_HICON)), first);
-    destroyMainWindow();
+    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(main.handle, GCLP_HICON)), first);
+    destroyMainWindow(main);
     drainQueue();
-    createMainWindow();
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0)), first);
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(mainWindow, WM_GETICON, ICON_SMALL, 0)), first);
+    createMainWindow(main);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(main.handle, WM_GETICON, ICON_BIG, 0)), first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(main.handle, WM_GETICON, ICON_SMALL, 0)), first);
 }
 
 TEST_F(MainWindowTest, ADpiChangeTakesTheSuggestedCornerAndKeepsTwoToOne) {
-    createMainWindow();
+    createMainWindow(main);
     engineState.running = true;
     pumpFor(50);
     // The message arrives once the window has its new DPI: here the display's
     // own (the frame at other DPIs is the geometry's native test).
-    const UINT dpi = GetDpiForWindow(mainWindow);
+    const UINT dpi = GetDpiForWindow(main.handle);
     RECT frame{0, 0, 0, 0};
-    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_STYLE)),
-                             GetMenu(mainWindow) != nullptr, static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_EXSTYLE)),
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(main.handle, GWL_STYLE)),
+                             GetMenu(main.handle) != nullptr, static_cast<DWORD>(GetWindowLongW(main.handle, GWL_EXSTYLE)),
                              dpi);
     const int frameWidth = frame.right - frame.left;
     RECT suggested{50, 60, 50 + 1001 + frameWidth, 60 + 700};
     const WPARAM dpis = MAKEWPARAM(dpi, dpi);
-    EXPECT_EQ(SendMessageW(mainWindow, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggested)), 0);
+    EXPECT_EQ(SendMessageW(main.handle, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggested)), 0);
     pumpFor(50);
     RECT window{};
-    GetWindowRect(mainWindow, &window);
+    GetWindowRect(main.handle, &window);
     EXPECT_EQ(window.left, 50);
     EXPECT_EQ(window.top, 60);
     EXPECT_EQ(clientSize().cx, 1002);  // even, so that the height is exactly half
@@ -387,30 +433,30 @@ TEST_F(MainWindowTest, ADpiChangeTakesTheSuggestedCornerAndKeepsTwoToOne) {
 
     // A suggestion that would leave less than 640 keeps 640.
     RECT small{70, 80, 70 + 300, 80 + 200};
-    SendMessageW(mainWindow, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&small));
+    SendMessageW(main.handle, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&small));
     pumpFor(50);
     EXPECT_EQ(clientSize().cx, 640);
     EXPECT_EQ(clientSize().cy, 320);
 
     // Full screen stays over its monitor.
-    toggleFullscreen();
+    toggleFullscreen(main);
     pumpFor(50);
     RECT full{};
-    GetWindowRect(mainWindow, &full);
-    SendMessageW(mainWindow, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggested));
+    GetWindowRect(main.handle, &full);
+    SendMessageW(main.handle, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggested));
     pumpFor(50);
     RECT still{};
-    GetWindowRect(mainWindow, &still);
+    GetWindowRect(main.handle, &still);
     EXPECT_TRUE(EqualRect(&full, &still));
 }
 
 TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
-    createMainWindow();
-    SendMessageW(mainWindow, WM_ENTERMENULOOP, FALSE, 0);
+    createMainWindow(main);
+    SendMessageW(main.handle, WM_ENTERMENULOOP, FALSE, 0);
     EXPECT_TRUE(engineState.window.menuMode);
     EXPECT_EQ(engineState.window.pause.bits, static_cast<unsigned>(pauseMenuLoop));
     EXPECT_TRUE(pcmPlayer.pcmPaused) << "the clip holds with the picture";
-    SendMessageW(mainWindow, WM_EXITMENULOOP, FALSE, 0);
+    SendMessageW(main.handle, WM_EXITMENULOOP, FALSE, 0);
     EXPECT_EQ(engineState.window.pause.bits, 0u);
     EXPECT_FALSE(pcmPlayer.pcmPaused);
     EXPECT_TRUE(engineState.window.menuMode);  // until the 50 ms timer fires
@@ -418,30 +464,30 @@ TEST_F(MainWindowTest, AMenuLoopPausesAndResumesThePicture) {
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWithoutABeep) {
-    createMainWindow();
+    createMainWindow(main);
     pumpFor(50);
-    EXPECT_EQ(SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, 1 << 29), 0);
-    EXPECT_EQ(SendMessageW(mainWindow, WM_SYSCHAR, 13, 1 << 29), 0);
+    EXPECT_EQ(SendMessageW(main.handle, WM_SYSKEYDOWN, VK_RETURN, 1 << 29), 0);
+    EXPECT_EQ(SendMessageW(main.handle, WM_SYSCHAR, 13, 1 << 29), 0);
     EXPECT_EQ(appConfig["fullscreen"], true);
-    SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+    SendMessageW(main.handle, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     EXPECT_EQ(appConfig["fullscreen"], false);
     // Held down, the key repeats (bit 30 set): nothing switches.
-    EXPECT_EQ(SendMessageW(mainWindow, WM_SYSKEYDOWN, VK_RETURN, (1 << 29) | (1 << 30)), 0);
+    EXPECT_EQ(SendMessageW(main.handle, WM_SYSKEYDOWN, VK_RETURN, (1 << 29) | (1 << 30)), 0);
     EXPECT_EQ(appConfig["fullscreen"], false);
 }
 
 TEST_F(MainWindowTest, ADragPausesUntilItEndsAndThePictureGoesOn) {
-    createMainWindow();
+    createMainWindow(main);
     pumpFor(50);
     engineState.lastPresent = EngineClock::now();
-    SendMessageW(mainWindow, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageW(main.handle, WM_ENTERSIZEMOVE, 0, 0);
     EXPECT_EQ(engineState.window.pause.bits, static_cast<unsigned>(pauseSizeMove));
-    SendMessageW(mainWindow, WM_KILLFOCUS, 0, 0);
+    SendMessageW(main.handle, WM_KILLFOCUS, 0, 0);
     Sleep(300);
-    SendMessageW(mainWindow, WM_EXITSIZEMOVE, 0, 0);
+    SendMessageW(main.handle, WM_EXITSIZEMOVE, 0, 0);
     EXPECT_EQ(engineState.window.pause.bits, static_cast<unsigned>(pauseFocus));
     EXPECT_TRUE(pcmPlayer.pcmPaused) << "the focus still holds the clip";
-    SendMessageW(mainWindow, WM_SETFOCUS, 0, 0);
+    SendMessageW(main.handle, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(engineState.window.pause.bits, 0u);
     EXPECT_FALSE(pcmPlayer.pcmPaused);
     EXPECT_LE(engineState.lastPresent, EngineClock::now());
@@ -466,26 +512,26 @@ bool clipEnds() {
 TEST_F(MainWindowTest, EveryWayOutOfTheWindowStopsTheClipWithoutWaitingForIt) {
     const struct {
         const char* way;
-        void (*leave)();
+        void (*leave)(HWND window);
         bool signalledAtOnce;  // by the window procedure, before any pumping
         bool musicStoppedAtOnce;
     } ways[] = {
-        {"close", [] { SendMessageW(mainWindow, WM_CLOSE, 0, 0); }, true, true},
-        {"destroy without close", [] { DestroyWindow(mainWindow); }, true, false},
-        {"quit message alone", [] { PostQuitMessage(0); }, false, false},
+        {"close", [](HWND window) { SendMessageW(window, WM_CLOSE, 0, 0); }, true, true},
+        {"destroy without close", [](HWND window) { DestroyWindow(window); }, true, false},
+        {"quit message alone", [](HWND) { PostQuitMessage(0); }, false, false},
     };
     for (const auto& way : ways) {
         SetUp();
         testing::FakeAudioDevice device;
         device.settings.waitsForStop = true;
         installAudioDevice(&device);
-        createMainWindow();
+        createMainWindow(main);
         playPcmEffect(longClip());
         ASSERT_TRUE(isPcmPlaying()) << way.way;
         // A song sounds: every player is told to stop on the way out.
         clearMusicStop();
         musicState.musicPlaying = true;
-        way.leave();
+        way.leave(main.handle);
         EXPECT_EQ(pcmPlayer.pcmStopRequested.load(), way.signalledAtOnce) << way.way;
         EXPECT_EQ(!musicState.musicPlaying.load(), way.musicStoppedAtOnce) << way.way;
         EXPECT_EQ(musicStopEvent()->wait(0), way.musicStoppedAtOnce) << way.way;
@@ -519,11 +565,14 @@ VOID CALLBACK resizeThenClose(HWND, UINT, UINT_PTR timer, DWORD) {
     if (window == nullptr) return;
     KillTimer(nullptr, timer);
     cursorsSeen.ready = cursorsReady;
-    cursorsSeen.scale = cursorScale;
+    // The run's own record, reached through the window as its procedure does.
+    const MainWindow* record = mainWindowRecord(window);
+    if (record == nullptr) return;
+    cursorsSeen.scale = record->cursorScale;
     RECT outer{0, 0, 1280, 640};
     AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, GetMenu(window) != nullptr);
     SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
-    cursorsSeen.scaleAfterResize = cursorScale;
+    cursorsSeen.scaleAfterResize = record->cursorScale;
     PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
@@ -541,7 +590,7 @@ TEST_F(MainWindowTest, GameCursorsLiveWithTheRunAndFollowTheWindowsScale) {
     cursorsSeen = CursorsSeen{};
 
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, resizeThenClose);
-    EXPECT_NO_THROW(runEngine());
+    EXPECT_NO_THROW(runEngine(main.configFileName));
     KillTimer(nullptr, timer);
     setAssetRoot(previousRoot);
 
@@ -557,7 +606,7 @@ TEST_F(MainWindowTest, EngineWithoutAScriptRunsTheIntroView) {
     writeFirstViews(folder / "intro");
     setAssetRoot(folder / "intro");
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
-    EXPECT_NO_THROW(runEngine());
+    EXPECT_NO_THROW(runEngine(main.configFileName));
     KillTimer(nullptr, timer);
     setAssetRoot(previousRoot);
     EXPECT_FALSE(engineState.session.qsxRuntime.has_value());
@@ -592,7 +641,7 @@ TEST_F(MainWindowTest, TheRunShutsTheAudioDownOnItsWayOut) {
     writeFirstViews(folder / "empty");
     setAssetRoot(folder / "empty");
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, playThenCloseEngineWindow);
-    EXPECT_NO_THROW(runEngine());
+    EXPECT_NO_THROW(runEngine(main.configFileName));
     KillTimer(nullptr, timer);
     setAssetRoot(previousRoot);
     EXPECT_FALSE(isPcmPlaying());
@@ -616,9 +665,9 @@ TEST_F(MainWindowTest, EngineRunsUntilTheWindowIsClosedAndShutsDown) {
 
     const UINT_PTR timer = SetTimer(nullptr, 0, 400, closeEngineWindow);
     ASSERT_NE(timer, 0u);
-    EXPECT_NO_THROW(runEngine());
+    EXPECT_NO_THROW(runEngine(main.configFileName));
     KillTimer(nullptr, timer);
-    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_EQ(FindWindowW(mainWindowClassName, nullptr), nullptr);
     EXPECT_FALSE(engineState.window.rendererReady);
     EXPECT_TRUE(engineState.running);
     // The boot transition's video is not in the data (reported and skipped),

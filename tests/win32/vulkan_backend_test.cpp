@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,13 +21,14 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "core/log.h"
 #include "dungeon/basement_map.h"
 #include "dungeon/dungeon_connection.h"
 #include "dungeon/dungeon_platform.h"
 #include "dungeon/raycast_mode.h"
 #include "dungeon/raycast_renderer.h"
 #include "dungeon/win32/dungeon_platform_win32.h"
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_instance.h"
 #include "engine/frame_pacing.h"
 #include "engine/engine_state.h"
@@ -651,19 +653,21 @@ TEST_F(VulkanBackend, ShutdownResetsTheRecordAndANewInitialiseStartsAfresh) {
 
 // One frame of the dungeon as the engine hands it over: the maze, the start
 // pose, an explored layer, a zeroed ghost block and a constant block of the
-// game's defaults for a picture of the given size, one sample per pixel.
+// game's defaults for a picture of the given size, one sample per pixel. The
+// raycast program draws it although Mesa's device is a software one.
 struct DungeonFrame {
     std::vector<std::uint8_t> explored = std::vector<std::uint8_t>(basementCellCount, 0);
     GhostBillboard ghost = GhostBillboard(ghostBillboardWordCount, 0);
     RaycastView view;
 
     DungeonFrame(std::uint32_t width, std::uint32_t height) {
-        view.map = &basementMap;
+        view.maze = raycastMaze(basementMap);
         findPlayerStart(basementMap, view.player);
         view.exploredMap = explored;
         view.mapRevision = 1;
         view.exploredRevision = 1;
         view.ghostBlock = ghost;
+        view.forceGpu = true;
         RaycastConstants& c = view.constants;
         c.playerX = view.player.x;
         c.playerY = view.player.y;
@@ -741,7 +745,7 @@ TEST_F(VulkanBackend, DungeonUploadsTheMazeAndTheGhostBlockOnlyWhenTheyChange) {
     EXPECT_EQ(vkCtx.raycastUploads.uploadSliceSize, 537184u);
     EXPECT_NE(vkCtx.raycastUpload.buffer, VK_NULL_HANDLE);
     EXPECT_FALSE(vkCtx.raycastDescriptorsDirty);
-    EXPECT_EQ(vkCtx.raycastUploads.uploadedMap, &basementMap);
+    EXPECT_EQ(vkCtx.raycastUploads.uploadedMap, basementMap.front().data());
     EXPECT_EQ(vkCtx.raycastUploads.uploadedExploredRevision, 1u);
 
     presentDungeon(frame.view, 3);
@@ -759,6 +763,52 @@ TEST_F(VulkanBackend, DungeonUploadsTheMazeAndTheGhostBlockOnlyWhenTheyChange) {
     presentDungeon(frame.view, 2);
     EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{524320})) << "once more after it, then nothing";
     EXPECT_EQ(vkCtx.currentFrame, 1u) << "nine frames presented";
+}
+
+// A maze is uploaded and walked at the size it comes with, whatever the
+// constants say: a 7 x 5 room with a pillar, its border all wall, looks as it
+// does in the corner of a 59 x 109 grid that is wall everywhere else.
+TEST_F(VulkanBackend, DungeonOfAnotherSizeIsUploadedAndWalkedAtItsOwnSize) {
+    TestWindow window(320, 160);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    constexpr std::uint32_t width = 7;
+    constexpr std::uint32_t height = 5;
+    std::vector<std::uint8_t> room(width * height, 1);
+    for (std::uint32_t y = 1; y + 1 < height; ++y) {
+        for (std::uint32_t x = 1; x + 1 < width; ++x) room[y * width + x] = 0;
+    }
+    room[2 * width + 4] = 1;  // the pillar
+    const std::vector<std::uint8_t> roomExplored(width * height, 0);
+    static BasementGrid grid;
+    for (auto& row : grid) row.fill(1);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) grid[y][x] = room[y * width + x];
+    }
+
+    DungeonFrame frame(320, 160);  // its constants name the 59 x 109 maze
+    frame.view.player = RaycastPlayer{1.5f, 2.5f, 0.2f, frame.view.player.fov};
+    frame.view.constants.playerX = 1.5f;
+    frame.view.constants.playerY = 2.5f;
+    frame.view.constants.playerAngle = 0.2f;
+    frame.view.maze = RaycastMaze{room, width, height};
+    frame.view.exploredMap = roomExplored;
+    CopyRecorder copies;
+    presentDungeon(frame.view);
+    EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{72, 524320})) << "7 x 5 cells and their flags, in words";
+    EXPECT_EQ(vkCtx.raycastUploads.tileBufferSize, 72u);
+    const auto small = readTexture();
+
+    frame.view.maze = raycastMaze(grid);
+    frame.view.exploredMap = frame.explored;
+    presentDungeon(frame.view);
+    EXPECT_EQ(copies.take(), (std::vector<VkDeviceSize>{12864, 524320})) << "the tile buffer made anew";
+    const auto large = readTexture();
+    ASSERT_EQ(small.size(), std::size_t{320} * 160 * 4);
+    EXPECT_EQ(small, large);
+    // A picture of the room: the pillar ahead and the walls, not an empty frame.
+    EXPECT_GT(std::set<std::uint8_t>(small.begin(), small.end()).size(), 20u);
+
 }
 
 TEST_F(VulkanBackend, DungeonPictureHasItsWallsWhereCastRayProjectsThem) {
@@ -852,18 +902,21 @@ TEST_F(VulkanBackend, DungeonWalkedThroughTheEngineHooksDrawsThePoseItReached) {
     appConfig = nlohmann::json::parse(defaultConfigText);
     appConfig["raycastSupersample"] = 1;
     appConfig["raycastFalloffMul"] = 0.0;  // the ceiling's tint stays visible in the corners
+    appConfig["raycastForceGpu"] = true;   // the program, on Mesa's software device
     engineState = EngineState{};
     engineState.clientWidth = 320;
     engineState.clientHeight = 160;
-    connectDungeon();
+    connectDungeon(engineState);
     walkClockNow = EngineTime{};
     engineClockSource = [] { return walkClockNow; };
     TestWindow window(320, 160);
     testHost.raycastActive = true;
     initVulkanRenderer(testHost);
-    dungeonHooks.enterRaycastMode();
-    dungeonHooks.moveRaycastPlayer();  // the first update only starts the clock
-    dungeonHooks.raycastKeyDown('W');
+    engineState.dungeon.module->enter(engineState);
+    engineState.dungeon.module->step(engineState);  // the first update only starts the clock
+    DungeonInput walk{DungeonInput::Kind::keyDown};
+    walk.key = 'W';
+    engineState.dungeon.module->input(engineState, walk);
     for (int n = 0; n < 300; ++n) {
         if (n == 150) {
             window.setClientSize(400, 200);
@@ -871,17 +924,18 @@ TEST_F(VulkanBackend, DungeonWalkedThroughTheEngineHooksDrawsThePoseItReached) {
             engineState.clientHeight = 200;
         }
         walkClockNow += std::chrono::milliseconds(20);
-        dungeonHooks.moveRaycastPlayer();
-        renderVulkanRaycast(testHost, dungeonHooks.raycastView());
+        engineState.dungeon.module->step(engineState);
+        renderVulkanRaycast(testHost, engineState.dungeon.module->view(engineState));
         pumpMessages();
     }
-    dungeonHooks.raycastKeyUp('W');
+    walk.kind = DungeonInput::Kind::keyUp;
+    engineState.dungeon.module->input(engineState, walk);
     engineClockSource = nullptr;
     // 300 updates of 20 ms at 12 cells a second: 72 cells up the corridor.
     EXPECT_NEAR(engineState.raycast.player.y, 107.5f - 72.0f, 1e-2f);
     EXPECT_FLOAT_EQ(engineState.raycast.player.x, 29.5f);
 
-    const RaycastView last = dungeonHooks.raycastView();
+    const RaycastView last = engineState.dungeon.module->view(engineState);
     renderVulkanRaycast(testHost, last);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     const auto texture = readTexture();
@@ -890,9 +944,8 @@ TEST_F(VulkanBackend, DungeonWalkedThroughTheEngineHooksDrawsThePoseItReached) {
     const auto findings = testing::checkRaycastPicture(textureReader(texture, 400), basementMap, last.constants, 7.0f);
     for (const std::string& failure : findings.failures) ADD_FAILURE() << failure;
     EXPECT_GT(findings.columnsChecked, 60);
-    dungeonHooks = DungeonHooks{};
     engineState.session.viewHooks.erase("raycast");
-    showDungeonCursor();
+    showDungeonCursor(dungeonRuntime(engineState));
     engineState = EngineState{};
 }
 
@@ -970,15 +1023,60 @@ TEST_F(VulkanBackend, DungeonGhostStandsOnTheFloorAndHidesBehindWalls) {
     EXPECT_EQ(readTexture(), plain);
 }
 
+// The raycast program gone, as a failed creation leaves it.
+void dropRaycastProgram() {
+    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+    destroyVulkanComputeProgram(vkCtx.device, vkCtx.raycast);
+    ASSERT_EQ(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
+}
+
+void fillBgraPattern(const RaycastView&, std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels + static_cast<std::uint64_t>(y) * pitch + static_cast<std::uint64_t>(x) * 4;
+            p[0] = 0x10;
+            p[1] = 0x20;
+            p[2] = 0x30;
+            p[3] = 0xFF;
+        }
+    }
+    // One pixel apart, to tell rows and columns from each other.
+    std::uint8_t* marked = pixels + 7 * pitch + 5 * 4;
+    marked[0] = 0xC0;
+    marked[2] = 0x01;
+}
+
 TEST_F(VulkanBackend, DungeonWithoutAMazeOrWithoutItsProgramDrawsNothing) {
     TestWindow window(640, 320);
     testHost.raycastActive = true;
     initVulkanRenderer(testHost);
     DungeonFrame frame(640, 320);
-    frame.view.map = nullptr;
+    const RaycastMaze maze = frame.view.maze;
+    frame.view.maze = {};
     presentDungeon(frame.view);
-    EXPECT_EQ(vkCtx.currentFrame, 0u);
+    EXPECT_EQ(vkCtx.currentFrame, 0u) << "no maze";
+    // Cells that do not cover the size they claim are no maze either.
+    frame.view.maze = RaycastMaze{maze.cells.first(maze.cells.size() - 1), maze.width, maze.height};
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 0u) << "one cell short";
     EXPECT_EQ(vkCtx.tileMap.buffer, VK_NULL_HANDLE);
+
+    // Without the program the processor renderer would draw it: none given,
+    // or a processor renderer but no maze, draws nothing.
+    dropRaycastProgram();
+    frame.view.maze = maze;
+    frame.view.drawOnProcessor = nullptr;
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 0u) << "no program and no processor renderer";
+    frame.view.maze = {};
+    frame.view.drawOnProcessor = fillBgraPattern;
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 0u) << "no program and no maze";
+    EXPECT_EQ(vkCtx.raycastStaging.mapping, nullptr);
+    // The same frame with its maze is drawn: the checks above are not vacuous.
+    frame.view.maze = maze;
+    presentDungeon(frame.view);
+    EXPECT_EQ(vkCtx.currentFrame, 1u);
 }
 
 TEST_F(VulkanBackend, ARaycastProgramThatFailsToBuildIsLeftOutAndTriedAgainAtTheNextRebuild) {
@@ -1014,29 +1112,6 @@ TEST_F(VulkanBackend, ARaycastProgramThatFailsToBuildIsLeftOutAndTriedAgainAtThe
     EXPECT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
     presentDungeon(frame.view);
     EXPECT_EQ(vkCtx.currentFrame, 1u);
-}
-
-// The raycast program gone, as a failed creation leaves it.
-void dropRaycastProgram() {
-    ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
-    destroyVulkanComputeProgram(vkCtx.device, vkCtx.raycast);
-    ASSERT_EQ(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
-}
-
-void fillBgraPattern(std::uint8_t* pixels, std::uint64_t pitch, std::int32_t width, std::int32_t height) {
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = pixels + static_cast<std::uint64_t>(y) * pitch + static_cast<std::uint64_t>(x) * 4;
-            p[0] = 0x10;
-            p[1] = 0x20;
-            p[2] = 0x30;
-            p[3] = 0xFF;
-        }
-    }
-    // One pixel apart, to tell rows and columns from each other.
-    std::uint8_t* marked = pixels + 7 * pitch + 5 * 4;
-    marked[0] = 0xC0;
-    marked[2] = 0x01;
 }
 
 TEST_F(VulkanBackend, DungeonWithoutItsProgramIsDrawnOnTheProcessorWithRedAndBlueInPlace) {
@@ -1088,37 +1163,67 @@ TEST_F(VulkanBackend, DungeonWithoutItsProgramIsDrawnOnTheProcessorWithRedAndBlu
     EXPECT_EQ(resized[(349 * 700 + 699) * 4], 0x30);
 }
 
+// The dungeon entered at its start pose, 640 x 320 with 4 samples, drawing
+// into a test window (the dungeon sets that window's title); on leaving the
+// scope the engine, the dungeon's platform and the settings are put back, also
+// when an assertion ended the test early.
+struct DungeonInTestWindow {
+    explicit DungeonInTestWindow(HWND window) {
+        connectDungeon(engineState);
+        appConfig = nlohmann::json::object();
+        appConfig["raycastSupersample"] = 4;
+        engineState.clientWidth = 640;
+        engineState.clientHeight = 320;
+        enterRaycastMode(engineState, dungeonRuntime(engineState));
+        engineState.measuredFps = 60.0;
+        previousWindow = engineState.window.rendererWindow;
+        engineState.window.rendererWindow = window;
+        installDungeonPlatform();
+    }
+    ~DungeonInTestWindow() {
+        engineState.window.rendererWindow = previousWindow;
+        showDungeonCursor(dungeonRuntime(engineState));
+        dungeonPlatform = DungeonPlatform{};
+        engineState.session.viewHooks.erase("raycast");
+        engineState = EngineState{};
+        appConfig = nlohmann::json::object();
+    }
+    DungeonInTestWindow(const DungeonInTestWindow&) = delete;
+    DungeonInTestWindow& operator=(const DungeonInTestWindow&) = delete;
+    void* previousWindow = nullptr;
+};
+
+constexpr std::size_t dungeonTextureBytes = 640 * 320 * 4;
+
+// The pixels of the presented texture (BGRA, dungeonTextureBytes long) that
+// differ from the processor renderer's picture of the current pose (RGBA);
+// alpha is compared only when asked.
+int pixelsDifferingFromTheProcessor(const std::vector<std::uint8_t>& texture, bool withAlpha) {
+    std::vector<std::uint8_t> expected(dungeonTextureBytes);
+    renderDungeonFrame(engineState, dungeonRuntime(engineState), basementMap, expected.data(), 640 * 4, 640, 320);
+    int differing = 0;
+    for (std::size_t i = 0; i < texture.size(); i += 4) {
+        if (texture[i] != expected[i + 2] || texture[i + 1] != expected[i + 1] || texture[i + 2] != expected[i] ||
+            (withAlpha && texture[i + 3] != expected[i + 3])) {
+            ++differing;
+        }
+    }
+    return differing;
+}
+
 TEST_F(VulkanBackend, DungeonOnTheProcessorShowsRenderRaycastViewsPictureAndTitle) {
     TestWindow window(640, 320);
     testHost.raycastActive = true;
     initVulkanRenderer(testHost);
     dropRaycastProgram();
-    connectDungeon();
-    appConfig = nlohmann::json::object();
-    appConfig["raycastSupersample"] = 4;
-    engineState.clientWidth = 640;
-    engineState.clientHeight = 320;
-    enterRaycastMode();
-    engineState.measuredFps = 60.0;
-    const HWND previousMain = mainWindow;
-    mainWindow = window.handle;
-    installDungeonPlatform();
+    const DungeonInTestWindow dungeon(window.handle);
 
-    const RaycastView view = dungeonRaycastView();
+    const RaycastView view = dungeonRaycastView(engineState, dungeonRuntime(engineState));
     ASSERT_NE(view.drawOnProcessor, nullptr);
     presentDungeon(view);
     const auto texture = readTexture();
-    std::vector<std::uint8_t> expected(640 * 320 * 4);
-    renderRaycastView(basementMap, engineState.raycast.player, expected.data(), 640 * 4, 640, 320);
-    ASSERT_EQ(texture.size(), expected.size());
-    int differing = 0;
-    for (std::size_t i = 0; i < texture.size(); i += 4) {
-        if (texture[i] != expected[i + 2] || texture[i + 1] != expected[i + 1] || texture[i + 2] != expected[i] ||
-            texture[i + 3] != expected[i + 3]) {
-            ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    ASSERT_EQ(texture.size(), dungeonTextureBytes);
+    EXPECT_EQ(pixelsDifferingFromTheProcessor(texture, true), 0);
     const auto centre = &texture[(160 * 640 + 320) * 4];
     EXPECT_EQ(centre[3], 128) << "the centre dot";
 
@@ -1126,17 +1231,61 @@ TEST_F(VulkanBackend, DungeonOnTheProcessorShowsRenderRaycastViewsPictureAndTitl
     GetWindowTextA(window.handle, title, sizeof title);
     EXPECT_STREQ(title, "tavrin  |  Edges: 3131  Tiles: 0 not loaded  WH: 3.0  RecWH: 2.36");
     // Leaving the dungeon view: the next 2-D frame gives the title back.
-    dungeonHooks.restoreWindowTitle();
+    engineState.dungeon.module->leaveView();
     GetWindowTextA(window.handle, title, sizeof title);
     EXPECT_EQ(std::string(title), std::string(appVersion));
 
-    mainWindow = previousMain;
-    showDungeonCursor();
-    dungeonPlatform = DungeonPlatform{};
-    dungeonHooks = DungeonHooks{};
-    engineState.session.viewHooks.erase("raycast");
-    engineState = EngineState{};
-    appConfig = nlohmann::json::object();
+}
+
+std::vector<std::string> dungeonPathLines() {
+    std::vector<std::string> lines;
+    for (const std::string& line : logSnapshot()) {
+        if (line.find("Dungeon view drawn") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Mesa's device is of the CPU type: with the program built, the dungeon is
+// still drawn by the processor renderer (its exact picture and its title),
+// and the log says so once; with raycastForceGpu the program draws it (its
+// inputs go to the device) and the log says that once.
+TEST_F(VulkanBackend, OnASoftwareDeviceTheProcessorDrawsTheDungeonUnlessTheSettingKeepsTheProgram) {
+    TestWindow window(640, 320);
+    testHost.raycastActive = true;
+    initVulkanRenderer(testHost);
+    ASSERT_TRUE(vkCtx.dungeonDevice.software) << vkCtx.dungeonDevice.name;
+    ASSERT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
+    const DungeonInTestWindow dungeon(window.handle);
+    clearLog();
+
+    for (int frame = 0; frame < 3; ++frame) presentDungeon(dungeonRaycastView(engineState, dungeonRuntime(engineState)));
+    EXPECT_EQ(vkCtx.tileMap.buffer, VK_NULL_HANDLE) << "the program got its inputs";
+    EXPECT_NE(vkCtx.raycastStaging.mapping, nullptr);
+    const auto texture = readTexture();
+    ASSERT_EQ(texture.size(), dungeonTextureBytes);
+    EXPECT_EQ(pixelsDifferingFromTheProcessor(texture, false), 0);
+    char title[300] = {};
+    GetWindowTextA(window.handle, title, sizeof title);
+    EXPECT_NE(std::string(title).find("Edges:"), std::string::npos) << title;
+    std::vector<std::string> lines = dungeonPathLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[  ENGINE] Dungeon view drawn on the processor: " + vkCtx.dungeonDevice.name +
+                            " is a software graphics device"),
+              std::string::npos)
+        << lines[0];
+
+    appConfig["raycastForceGpu"] = true;
+    for (int frame = 0; frame < 3; ++frame) presentDungeon(dungeonRaycastView(engineState, dungeonRuntime(engineState)));
+    EXPECT_NE(vkCtx.tileMap.buffer, VK_NULL_HANDLE) << "the program's inputs were uploaded";
+    EXPECT_EQ(vkCtx.raycastUploads.uploadedMap, basementMap.front().data());
+    lines = dungeonPathLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("Dungeon view drawn by the raycast program on " + vkCtx.dungeonDevice.name +
+                            ", a software graphics device, as raycastForceGpu asks"),
+              std::string::npos)
+        << lines[1];
+
+    clearLog();
 }
 
 // How closely the raycast program's picture (RGBA) follows the processor
@@ -1190,22 +1339,23 @@ TEST_F(VulkanBackend, RaycastProgramAndProcessorRendererDrawTheSamePictureOfAPos
     testHost.raycastActive = true;
     initVulkanRenderer(testHost);
     ASSERT_NE(vkCtx.raycast.pipeline, VK_NULL_HANDLE);
-    connectDungeon();
     appConfig = nlohmann::json::parse(defaultConfigText);
     appConfig["raycastSupersample"] = 4;
     appConfig["mlookSensitivity"] = 100;  // 0.005 radians per count
+    appConfig["raycastForceGpu"] = true;  // the program, on Mesa's software device
     engineState = EngineState{};
+    connectDungeon(engineState);
     engineState.clientWidth = 640;
     engineState.clientHeight = 320;
-    dungeonHooks.enterRaycastMode();
+    engineState.dungeon.module->enter(engineState);
     engineState.measuredFps = 60.0;
 
     const auto drawBoth = [&](const char* scene) {
         SCOPED_TRACE(scene);
-        presentDungeon(dungeonHooks.raycastView());
+        presentDungeon(engineState.dungeon.module->view(engineState));
         auto gpu = readTexture();
         std::vector<std::uint8_t> cpu(640 * 320 * 4);
-        renderRaycastView(basementMap, engineState.raycast.player, cpu.data(), 640 * 4, 640, 320);
+        renderDungeonFrame(engineState, dungeonRuntime(engineState), basementMap, cpu.data(), 640 * 4, 640, 320);
         EXPECT_EQ(gpu.size(), cpu.size());
         if (gpu.size() != cpu.size()) return gpu;
         const PictureAgreement agreement = comparePictures(gpu, cpu, 640, 320);
@@ -1216,11 +1366,22 @@ TEST_F(VulkanBackend, RaycastProgramAndProcessorRendererDrawTheSamePictureOfAPos
 
     const auto start = drawBoth("start pose");
     const float startAngle = engineState.raycast.player.angle;
-    dungeonHooks.applyMouseLook(120, 0);
+    DungeonInput turn{DungeonInput::Kind::mouseMotion};
+    turn.dx = 120;
+    engineState.dungeon.module->input(engineState, turn);
     EXPECT_NEAR(engineState.raycast.player.angle, startAngle + 0.6f, 1e-4f);
     const auto turned = drawBoth("turned by 120 counts");
     EXPECT_GT(differingPixels(start, turned), 640 * 320 / 4) << "the turn shows another view";
 
+    // The window procedure reaches the engine through the window's record,
+    // which the test window is given here as the main window is at its making.
+    MainWindow record{engineState};
+    record.handle = window.handle;
+    SetWindowLongPtrW(window.handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&record));
+    struct DetachRecord {
+        HWND handle;
+        ~DetachRecord() { SetWindowLongPtrW(handle, GWLP_USERDATA, 0); }
+    } detach{window.handle};
     mainWindowProc(window.handle, WM_KEYDOWN, 'M', 1);
     ASSERT_TRUE(engineState.raycast.mapOverlayVisible);
     EXPECT_FLOAT_EQ(engineState.raycast.mapOverlayZoom, 4.0f);
@@ -1235,8 +1396,7 @@ TEST_F(VulkanBackend, RaycastProgramAndProcessorRendererDrawTheSamePictureOfAPos
     mainWindowProc(window.handle, WM_KEYDOWN, 'M', 1);
     EXPECT_FALSE(engineState.raycast.mapOverlayVisible);
 
-    showDungeonCursor();
-    dungeonHooks = DungeonHooks{};
+    showDungeonCursor(dungeonRuntime(engineState));
     engineState.session.viewHooks.erase("raycast");
     engineState = EngineState{};
     appConfig = nlohmann::json::object();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/music_state.h"
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/fatal_report.h"
@@ -19,10 +18,12 @@
 #include "dungeon/dungeon_connection.h"
 #include "dungeon/ghost_chase.h"
 #include "dungeon/win32/dungeon_platform_win32.h"
+#include "engine/engine_instance.h"
 #include "engine/engine_run.h"
 #include "engine/engine_state.h"
 #include "engine/win32/engine_run_win32.h"
 #include "engine/win32/main_window.h"
+#include "engine/win32/window_operations.h"
 #include "shell/console_input.h"
 #include "shell/win32/console_overlay.h"
 #include "shell/win32/launcher.h"
@@ -95,33 +96,32 @@ void reportFatal(const RunRoad& road, const std::string& text) {
 
 void connectSubsystems() {
     installDungeonPlatform();
-    connectDungeon();
+    connectDungeon(engineState);
     // The ghost chase freezes while the debug console is open.
     ghostChaseServices.isConsoleOpen = isConsoleOpen;
     setUpdaterAcknowledgementHook(finishUpdatedStartup);
-    setMenuCommandHandler(handleMenuCommand);
 
     shellHooks.acknowledgeUpdatedStartup = finishUpdatedStartup;
     shellHooks.openProjectPage = openProjectPage;
     shellHooks.showUpdateDialog = showUpdateDialog;
     shellHooks.openToolsWindow = openToolsWindow;
-    toolsWindowHooks.destroyToolsWindow = destroyToolsWindow;
-    toolsWindowHooks.toolsPreTranslate = toolsPreTranslate;
     shellHooks.openQsxEditor = openQsxEditor;
-    toolsWindowHooks.destroyQsxEditor = destroyQsxEditor;
-    shellHooks.applyMusicSettings = applyMusicSettings;
-    shellHooks.stopAllMusic = stopAllMusic;
 
-    ShellWindowHooks& window = shellWindowHooks;
-    window.initMenu = initMenu;
-    window.createConsoleOverlay = createConsoleOverlay;
-    window.fitConsoleOverlay = tavrin::fitConsoleOverlay;
-    window.destroyConsoleOverlay = destroyConsoleOverlay;
-    window.isConsoleOpen = isConsoleOpen;
-    window.toggleConsole = toggleConsole;
-    window.consoleKeyDown = consoleKeyDown;
-    window.consoleChar = consoleChar;
-    window.consoleMouseWheel = consoleMouseWheel;
+    windowOperations = WindowOperations{
+        .initMenu = initMenu,
+        .menuCommand = handleMenuCommand,
+        .createConsoleOverlay = createConsoleOverlay,
+        .fitConsoleOverlay = tavrin::fitConsoleOverlay,
+        .destroyConsoleOverlay = destroyConsoleOverlay,
+        .isConsoleOpen = isConsoleOpen,
+        .toggleConsole = toggleConsole,
+        .consoleKeyDown = consoleKeyDown,
+        .consoleChar = consoleChar,
+        .consoleMouseWheel = consoleMouseWheel,
+        .destroyToolsWindow = destroyToolsWindow,
+        .destroyQsxEditor = destroyQsxEditor,
+        .toolsPreTranslate = toolsPreTranslate,
+    };
 }
 
 int run(RunRoad& road) {
@@ -140,7 +140,7 @@ int run(RunRoad& road) {
     loadConfig("config.json");
 
     if (args.size() == 1) {
-        if (runLauncher()) runEngine();
+        if (runLauncher()) runEngine("config.json");
         return 0;
     }
     if (args[1] == "!") {
@@ -151,7 +151,7 @@ int run(RunRoad& road) {
         detachStreamToNul(stdout);
         detachStreamToNul(stderr);
         if (!FreeConsole()) throw std::runtime_error("Failed to detach from the console");
-        runEngine();
+        runEngine("config.json");
         return 0;
     }
     registerCommandLineTools();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "dungeon/dungeon_platform.h"
+#include "engine/engine_instance.h"
 #include "engine/win32/main_window.h"
 
 namespace tavrin {
@@ -17,7 +18,8 @@ bool cursorPosition(int& x, int& y) {
     return true;
 }
 
-bool clientCentre(int& x, int& y) {
+bool clientCentre(void* window, int& x, int& y) {
+    const HWND mainWindow = static_cast<HWND>(window);
     RECT client{};
     if (mainWindow == nullptr || !GetClientRect(mainWindow, &client)) return false;
     POINT centre{(client.right - client.left) / 2, (client.bottom - client.top) / 2};
@@ -35,9 +37,11 @@ void installDungeonPlatform() {
     dungeonPlatform.cursorPosition = cursorPosition;
     dungeonPlatform.clientCentre = clientCentre;
     dungeonPlatform.setCursorPosition = [](int x, int y) { SetCursorPos(x, y); };
-    dungeonPlatform.reapplyWindowSize = reapplyWindowSize;
+    dungeonPlatform.reapplyWindowSize = [](void* window) {
+        if (MainWindow* record = mainWindowRecord(static_cast<HWND>(window))) reapplyWindowSize(*record);
+    };
     dungeonPlatform.setWindowTitle = [](const char* text) {
-        if (mainWindow != nullptr) SetWindowTextA(mainWindow, text);
+        if (const HWND mainWindow = mainWindowHandle(engineState)) SetWindowTextA(mainWindow, text);
     };
 }
 

@@ -6,13 +6,11 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "audio/music_mix.h"
-#include "audio/music_state.h"
+#include <string>
+
 #include "audio/pcm_player.h"
-#include "audio/redbook_player.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
-#include "engine/engine_audio.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_platform.h"
 #include "engine/engine_run.h"
@@ -30,7 +28,9 @@ namespace {
 
 class WindowsEngineHost final : public EngineHost {
 public:
-    explicit WindowsEngineHost(EngineState& state) : state_(state) {}
+    WindowsEngineHost(EngineState& state, const std::string& configFileName) : state_(state), window_(state) {
+        window_.configFileName = configFileName;
+    }
 
     void raiseTimerAndPriorities() override {
         timeBeginPeriod(1);
@@ -42,70 +42,62 @@ public:
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
         SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
     }
-    void createMainWindow() override { tavrin::createMainWindow(); }
-    void destroyMainWindow() override { tavrin::destroyMainWindow(); }
+    void createMainWindow() override { tavrin::createMainWindow(window_); }
+    void destroyMainWindow() override { tavrin::destroyMainWindow(window_); }
     bool bootScript() override { return bootQsxScript(state_); }
     bool loadCursors() override {
         if (!initCursors("ROB.HVB", presentScale)) return false;
-        cursorScale = presentScale;
-        refreshHoverCursor();
+        window_.cursorScale = presentScale;
+        refreshHoverCursor(window_);
         return true;
     }
     void destroyCursors() override { tavrin::destroyCursors(); }
-    bool pumpMessages() override { return tavrin::pumpMessages(); }
+    bool pumpMessages() override { return tavrin::pumpMessages(window_); }
     void presentFrame(bool force) override { tavrin::presentFrame(state_, force); }
     void updateSceneMix() override { tavrin::updateSceneMix(state_); }
     void updateFrame() override { tavrin::updateFrame(state_); }
-    void saveConfiguration() override { saveConfig(engineConfigFileName); }
+    void saveConfiguration() override { saveConfig(window_.configFileName); }
     void shutdownAudio() override { tavrin::shutdownAudio(); }
 
 private:
     EngineState& state_;
+    // The main window's own record, for the whole run.
+    MainWindow window_;
 };
 
+// The seams below reach the window's record through the window itself: they
+// do nothing while there is no window.
+MainWindow* runWindow(const EngineState& state) { return mainWindowRecord(mainWindowHandle(state)); }
+
 void installEnginePlatform(EnginePlatform& platform) {
-    platform.pumpMessages = [](EngineState&) { return tavrin::pumpMessages(); };
+    platform.pumpMessages = [](EngineState& state) { return tavrin::pumpMessages(state); };
     platform.postQuitMessage = [](int exitCode) { PostQuitMessage(exitCode); };
     platform.sleepMilliseconds = [](std::uint32_t milliseconds) { Sleep(milliseconds); };
     platform.waitForInput = waitForInputOrTimeout;
-    platform.refreshRate = monitorRefreshRate;
+    platform.refreshRate = [](const EngineState& state) {
+        MainWindow* window = runWindow(state);
+        return window != nullptr ? monitorRefreshRate(*window) : 60;
+    };
     platform.showErrorBox = [](const std::string& text) {
         MessageBoxW(nullptr, widen(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
     };
-    platform.setGameCursor = [](EngineState&) { applyClientCursor(); };
-    platform.reapplyWindowSize = [](EngineState&) { tavrin::reapplyWindowSize(); };
-    platform.refreshHoverCursor = [](EngineState&) { tavrin::refreshHoverCursor(); };
-}
-
-// The players of this build.
-void installEngineAudio() {
-    engineAudio.playPcm = [](EngineClip clip) { playPcm(std::move(clip)); };
-    engineAudio.stopPcm = [] { stopPcm(); };
-    engineAudio.pcmPlaying = [] { return isPcmPlaying(); };
-    engineAudio.playCdTrack = [](const std::filesystem::path& path) { return playRedbookTrack(path); };
-    engineAudio.stopCdTrack = [] { stopRedbookTrack(); };
-    engineAudio.cdTrackPlaying = [] { return isRedbookPlaying(); };
-    engineAudio.setSceneMix = [](bool gameplay) { setSceneMix(gameplay); };
-    engineAudio.playXmi = [](const std::string& name, bool transient, bool loop) { playXmi(name, transient, loop); };
-    engineAudio.prepareXmi = [](const std::string& name, bool transient, bool loop, bool gated) {
-        prepareXmi(name, transient, loop, gated);
+    platform.setGameCursor = [](EngineState& state) {
+        if (MainWindow* window = runWindow(state)) applyClientCursor(*window);
     };
-    engineAudio.releaseMusicStartGate = [] { releaseMusicStartGate(); };
-    engineAudio.isPreparedMusicStarted = [] { return isPreparedMusicStarted(); };
-    engineAudio.waitForPreparedMusic = [] { waitForPreparedMusic(); };
-    engineAudio.startPreparedMusic = [] { startPreparedMusic(); };
-    engineAudio.stopMusicTrack = [] { stopMusicTrack(); };
-    engineAudio.musicPlaying = [] { return musicState.musicPlaying.load(); };
-    engineAudio.midiMode = [] { return musicState.midiMode; };
+    platform.reapplyWindowSize = [](EngineState& state) {
+        if (MainWindow* window = runWindow(state)) tavrin::reapplyWindowSize(*window);
+    };
+    platform.refreshHoverCursor = [](EngineState& state) {
+        if (MainWindow* window = runWindow(state)) tavrin::refreshHoverCursor(*window);
+    };
 }
 
 }  // namespace
 
-void runEngine() {
+void runEngine(const std::string& configFileName) {
     EngineState& state = engineState;
     installEnginePlatform(state.platform);
-    installEngineAudio();
-    WindowsEngineHost host(state);
+    WindowsEngineHost host(state, configFileName);
     runEngineWith(state, host);
 }
 

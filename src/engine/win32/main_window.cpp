@@ -2,7 +2,9 @@
 
 #include "engine/win32/main_window.h"
 
+#include <climits>
 #include <cstdio>
+#include <cwchar>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -10,8 +12,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
-#include "engine/dungeon_hooks.h"
-#include "engine/engine_instance.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/pause_bookkeeping.h"
@@ -22,29 +23,25 @@
 
 namespace tavrin {
 
-ShellWindowHooks shellWindowHooks;
-ToolsWindowHooks toolsWindowHooks;
-HWND mainWindow = nullptr;
-bool rawMouseRegistered = false;
-std::string engineConfigFileName = "config.json";
-float cursorScale = -1.0f;
+WindowOperations windowOperations;
+
+MainWindow::MainWindow(EngineState& engine)
+    : state(engine), inputTargets(engine), inputRouter(engine, inputTargets) {}
+
+MainWindow* mainWindowRecord(HWND window) {
+    if (window == nullptr) return nullptr;
+    wchar_t className[64] = {};
+    if (GetClassNameW(window, className, 64) == 0 || std::wcscmp(className, mainWindowClassName) != 0) return nullptr;
+    return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+HWND mainWindowHandle(const EngineState& state) { return static_cast<HWND>(state.window.rendererWindow); }
 
 namespace {
 
-// The windowed style and normal rectangle (screen coordinates), taken when
-// full screen is entered.
-LONG savedStyle = WS_OVERLAPPEDWINDOW;
-std::optional<WindowRect> savedNormalRect;
-// A monitor number the next switch to full screen uses first (0 = none).
-int pendingFullscreenDisplay = 0;
-bool inSizeMove = false;
-// The monitor last asked for its refresh rate, and that rate.
-HMONITOR refreshMonitor = nullptr;
-int refreshRate = 60;
-
 // The outer size counts the menu bar the window gets right after creation,
 // so the client area keeps 2:1 once the bar takes its height.
-BOOL mainWindowMenuBar() { return shellWindowHooks.initMenu != nullptr ? TRUE : FALSE; }
+BOOL mainWindowMenuBar() { return windowOperations.initMenu != nullptr ? TRUE : FALSE; }
 
 WindowRect toWindowRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -96,22 +93,20 @@ std::wstring widenedVersion() {
     return title;
 }
 
-void rebuildCursorsForScale() {
-    if (!cursorsReady || presentScale == cursorScale) return;
+void rebuildCursorsForScale(MainWindow& window) {
+    if (!cursorsReady || presentScale == window.cursorScale) return;
     rescaleCursors(presentScale);
-    cursorScale = presentScale;
-    refreshHoverCursor();
+    window.cursorScale = presentScale;
+    refreshHoverCursor(window);
 }
 
 // A window made or destroyed while the dungeon is shown hides or shows the
 // system cursor through the dungeon's own record when the dungeon is part of
 // the program: the window teardown shows it there too, and the display
 // counter must see one show for each hide.
-void setDungeonCursorShown(bool shown) {
-    if (shown && dungeonHooks.showDungeonCursor != nullptr) {
-        dungeonHooks.showDungeonCursor();
-    } else if (!shown && dungeonHooks.hideDungeonCursor != nullptr) {
-        dungeonHooks.hideDungeonCursor();
+void setDungeonCursorShown(EngineState& state, bool shown) {
+    if (state.dungeon.module != nullptr) {
+        state.dungeon.module->showCursor(shown);
     } else {
         ShowCursor(shown ? TRUE : FALSE);
     }
@@ -119,12 +114,13 @@ void setDungeonCursorShown(bool shown) {
 
 }  // namespace
 
-BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM user) {
+    EngineState& state = *reinterpret_cast<EngineState*>(user);
     MONITORINFOEXW info{};
     info.cbSize = sizeof(info);
     if (GetMonitorInfoW(monitor, &info)) {
         MonitorEntry entry;
-        entry.number = static_cast<int>(engineState.monitors.size()) + 1;
+        entry.number = static_cast<int>(state.monitors.size()) + 1;
         entry.left = info.rcMonitor.left;
         entry.top = info.rcMonitor.top;
         entry.right = info.rcMonitor.right;
@@ -132,7 +128,7 @@ BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
         entry.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
         // No C++ exception may cross the system's enumeration.
         try {
-            engineState.monitors.push_back(entry);
+            state.monitors.push_back(entry);
         } catch (const std::bad_alloc&) {
             return FALSE;
         }
@@ -140,15 +136,16 @@ BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
     return TRUE;
 }
 
-void rebuildMonitorList() {
-    engineState.monitors.clear();
-    EnumDisplayMonitors(nullptr, nullptr, collectMonitor, 0);
+void rebuildMonitorList(EngineState& state) {
+    state.monitors.clear();
+    EnumDisplayMonitors(nullptr, nullptr, collectMonitor, reinterpret_cast<LPARAM>(&state));
 }
 
-void createMainWindow() {
+void createMainWindow(MainWindow& window) {
+    EngineState& engineState = window.state;
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const bool startFullscreen = configBool("fullscreen", false);
-    rebuildMonitorList();
+    rebuildMonitorList(engineState);
     const std::int64_t display = configInt("display", 1);
     const std::optional<MonitorEntry> monitor = chooseMonitor(engineState.monitors, display);
 
@@ -202,38 +199,45 @@ void createMainWindow() {
     // window's own once it exists: a monitor of another DPI has another frame.
     const WindowFrame systemFrame = windowFrame(WS_OVERLAPPEDWINDOW, 0, mainWindowMenuBar(), GetDpiForSystem());
     const std::wstring title = widenedVersion();
-    mainWindow = CreateWindowExW(0, mainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, left, top,
-                                 engineState.clientWidth + systemFrame.width(),
-                                 engineState.clientHeight + systemFrame.height(), nullptr, nullptr, instance, nullptr);
-    if (mainWindow == nullptr) throw std::runtime_error("Failed create window");
+    // The record rides along as the creation parameter: the procedure makes
+    // it the window's user data at the first message it can.
+    const HWND mainWindow = CreateWindowExW(0, mainWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, left, top,
+                                            engineState.clientWidth + systemFrame.width(),
+                                            engineState.clientHeight + systemFrame.height(), nullptr, nullptr,
+                                            instance, &window);
+    if (mainWindow == nullptr) {
+        rethrowWindowProcError(window);
+        throw std::runtime_error("Failed create window");
+    }
+    window.handle = mainWindow;
     const WindowFrame frame = windowFrame(WS_OVERLAPPEDWINDOW, 0, mainWindowMenuBar(), windowDpi(mainWindow));
     if (frame.width() != systemFrame.width() || frame.height() != systemFrame.height()) {
         SetWindowPos(mainWindow, nullptr, 0, 0, engineState.clientWidth + frame.width(),
                      engineState.clientHeight + frame.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     engineState.window.rendererWindow = mainWindow;
-    rethrowWindowProcError();
+    rethrowWindowProcError(window);
     if (icon != nullptr) {
         SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
-    if (shellWindowHooks.initMenu != nullptr) shellWindowHooks.initMenu(mainWindow);
+    if (windowOperations.initMenu != nullptr) windowOperations.initMenu(mainWindow);
 
     startRenderer(engineState, usableRendererBackend(engineState, selectRendererBackend()));
 
     ShowWindow(mainWindow, SW_SHOW);
-    rethrowWindowProcError();
-    if (shellWindowHooks.createConsoleOverlay != nullptr) shellWindowHooks.createConsoleOverlay(mainWindow);
+    rethrowWindowProcError(window);
+    if (windowOperations.createConsoleOverlay != nullptr) windowOperations.createConsoleOverlay(mainWindow);
 
     if (startFullscreen) {
         appConfig["display"] = display;
-        pendingFullscreenDisplay = static_cast<int>(display);
+        window.pendingFullscreenDisplay = static_cast<int>(display);
         appConfig["fullscreen"] = false;
-        toggleFullscreen();
+        toggleFullscreen(window);
     }
     fitShellOverlay();
 
-    installMenuMouseHook();
+    installMenuMouseHook(window);
     SetTimer(mainWindow, cursorTimerId, 66, nullptr);
 
     RAWINPUTDEVICE mouse{};
@@ -241,19 +245,20 @@ void createMainWindow() {
     mouse.usUsage = 2;
     mouse.dwFlags = 0;
     mouse.hwndTarget = mainWindow;
-    rawMouseRegistered = RegisterRawInputDevices(&mouse, 1, sizeof(mouse)) != FALSE;
+    window.rawMouseRegistered = RegisterRawInputDevices(&mouse, 1, sizeof(mouse)) != FALSE;
 
-    if (engineState.raycast.active) setDungeonCursorShown(false);
-    rethrowWindowProcError();
+    if (engineState.raycast.active) setDungeonCursorShown(engineState, false);
+    rethrowWindowProcError(window);
 }
 
-void destroyMainWindow() {
-    if (engineState.raycast.active) setDungeonCursorShown(true);
+void destroyMainWindow(MainWindow& window) {
+    EngineState& engineState = window.state;
+    if (engineState.raycast.active) setDungeonCursorShown(engineState, true);
     shutdownActiveRenderer(engineState);
-    if (mainWindow != nullptr) {
-        const bool wasOpen = IsWindow(mainWindow) != FALSE;
-        if (wasOpen) DestroyWindow(mainWindow);
-        mainWindow = nullptr;
+    if (window.handle != nullptr) {
+        const bool wasOpen = IsWindow(window.handle) != FALSE;
+        if (wasOpen) DestroyWindow(window.handle);
+        window.handle = nullptr;
         engineState.window.rendererWindow = nullptr;
         if (wasOpen) {
             // The run is over: the quit message that destruction posted must
@@ -263,21 +268,26 @@ void destroyMainWindow() {
             PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         }
     }
-    rawMouseRegistered = false;
-    savedNormalRect.reset();
-    pendingFullscreenDisplay = 0;
-    inSizeMove = false;
-    refreshMonitor = nullptr;
-    refreshRate = 60;
-    cursorScale = -1.0f;
+    window.rawMouseRegistered = false;
+    window.savedNormalRect.reset();
+    window.pendingFullscreenDisplay = 0;
+    window.inSizeMove = false;
+    window.refreshMonitor = nullptr;
+    window.refreshRate = 60;
+    window.cursorScale = -1.0f;
+    window.lastPointer = POINT{INT_MIN, INT_MIN};
+    window.pointerInClient = false;
+    window.rawMouseMotion.reset();
 }
 
-void toggleFullscreen() {
+void toggleFullscreen(MainWindow& window) {
+    const HWND mainWindow = window.handle;
     if (mainWindow == nullptr) return;
+    EngineState& engineState = window.state;
     const bool entering = !configBool("fullscreen", false);
     if (entering) {
-        const int pending = pendingFullscreenDisplay;
-        pendingFullscreenDisplay = 0;
+        const int pending = window.pendingFullscreenDisplay;
+        window.pendingFullscreenDisplay = 0;
         const std::optional<WindowRect> target = fullscreenTarget(
             engineState.monitors, pending, nearestMonitorRect(mainWindow), configInt("display", 1));
         if (!target) {
@@ -286,9 +296,9 @@ void toggleFullscreen() {
             return;
         }
         appConfig["fullscreen"] = true;
-        savedStyle = GetWindowLongW(mainWindow, GWL_STYLE);
-        savedNormalRect = normalScreenRect(mainWindow);
-        SetWindowLongW(mainWindow, GWL_STYLE, savedStyle & ~WS_OVERLAPPEDWINDOW);
+        window.savedStyle = GetWindowLongW(mainWindow, GWL_STYLE);
+        window.savedNormalRect = normalScreenRect(mainWindow);
+        SetWindowLongW(mainWindow, GWL_STYLE, window.savedStyle & ~WS_OVERLAPPEDWINDOW);
         SetWindowPos(mainWindow, HWND_TOP, target->left, target->top, target->width(), target->height(),
                      SWP_FRAMECHANGED);
         ShowWindow(mainWindow, SW_SHOW);
@@ -298,25 +308,27 @@ void toggleFullscreen() {
         if (bar != nullptr) DestroyMenu(bar);
     } else {
         appConfig["fullscreen"] = false;
-        SetWindowLongW(mainWindow, GWL_STYLE, savedStyle);
-        if (savedNormalRect) {
-            const WindowRect& r = *savedNormalRect;
+        SetWindowLongW(mainWindow, GWL_STYLE, window.savedStyle);
+        if (window.savedNormalRect) {
+            const WindowRect& r = *window.savedNormalRect;
             SetWindowPos(mainWindow, nullptr, r.left, r.top, r.width(), r.height(), SWP_FRAMECHANGED | SWP_NOZORDER);
         } else {
             SetWindowPos(mainWindow, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         }
         ShowWindow(mainWindow, SW_SHOWNORMAL);
-        if (shellWindowHooks.initMenu != nullptr) shellWindowHooks.initMenu(mainWindow);
+        if (windowOperations.initMenu != nullptr) windowOperations.initMenu(mainWindow);
     }
     fitShellOverlay();
 }
 
 void fitShellOverlay() {
-    if (shellWindowHooks.fitConsoleOverlay != nullptr) shellWindowHooks.fitConsoleOverlay();
+    if (windowOperations.fitConsoleOverlay != nullptr) windowOperations.fitConsoleOverlay();
 }
 
-LRESULT onWindowMoved(HWND window) {
-    if (!engineState.running) return 0;
+LRESULT onWindowMoved(MainWindow& record) {
+    EngineState& engineState = record.state;
+    const HWND window = record.handle;
+    if (!engineState.running || window == nullptr) return 0;
     // A minimised window sits far outside every monitor; that position is
     // never stored.
     if (IsIconic(window)) return 0;
@@ -346,7 +358,8 @@ void keepAspectWhileSizing(HWND window, WPARAM edge, RECT* rect) {
     *rect = RECT{proposed.left, proposed.top, proposed.right, proposed.bottom};
 }
 
-LRESULT onDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT onDpiChanged(MainWindow& record, WPARAM wParam, LPARAM lParam) {
+    const HWND window = record.handle;
     // Full screen covers the monitor in pixels whatever its DPI.
     if (configBool("fullscreen", false)) return 0;
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -355,14 +368,16 @@ LRESULT onDpiChanged(HWND window, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT onWindowResized(HWND window, WPARAM sizeType) {
-    if (sizeType == SIZE_MINIMIZED) return 0;
+LRESULT onWindowResized(MainWindow& record, WPARAM sizeType) {
+    EngineState& engineState = record.state;
+    const HWND window = record.handle;
+    if (sizeType == SIZE_MINIMIZED || window == nullptr) return 0;
     RECT client;
     if (!GetClientRect(window, &client)) return 0;
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     presentScale = presentScaleFor(width, engineState.raycast.active);
-    if (!inSizeMove) rebuildCursorsForScale();
+    if (!record.inSizeMove) rebuildCursorsForScale(record);
     resizeActiveRenderer(engineState, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (width != engineState.clientWidth || height != engineState.clientHeight) {
         engineState.clientWidth = width;
@@ -374,38 +389,39 @@ LRESULT onWindowResized(HWND window, WPARAM sizeType) {
     return 0;
 }
 
-void onEnterSizeMove() {
-    inSizeMove = true;
-    pauseFor(engineState, pauseSizeMove);
+void onEnterSizeMove(MainWindow& window) {
+    window.inSizeMove = true;
+    pauseFor(window.state, pauseSizeMove);
 }
 
-void onExitSizeMove(HWND) {
-    inSizeMove = false;
-    resumeFor(engineState, pauseSizeMove);
+void onExitSizeMove(MainWindow& window) {
+    window.inSizeMove = false;
+    resumeFor(window.state, pauseSizeMove);
     RECT client;
-    if (mainWindow != nullptr && GetClientRect(mainWindow, &client)) {
-        presentScale = presentScaleFor(client.right - client.left, engineState.raycast.active);
+    if (window.handle != nullptr && GetClientRect(window.handle, &client)) {
+        presentScale = presentScaleFor(client.right - client.left, window.state.raycast.active);
     }
     // Once at the end of a drag, not on every size message during it.
-    rebuildCursorsForScale();
+    rebuildCursorsForScale(window);
 }
 
-void reapplyWindowSize() {
-    if (!engineState.window.rendererReady || mainWindow == nullptr) return;
-    onWindowResized(mainWindow, SIZE_RESTORED);
-    engineState.redraw = true;
+void reapplyWindowSize(MainWindow& window) {
+    if (!window.state.window.rendererReady || window.handle == nullptr) return;
+    onWindowResized(window, SIZE_RESTORED);
+    window.state.redraw = true;
 }
 
-int monitorRefreshRate() {
-    if (mainWindow == nullptr) return 60;
-    const HMONITOR monitor = MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST);
+int monitorRefreshRate(MainWindow& window) {
+    if (window.handle == nullptr) return 60;
+    const HMONITOR monitor = MonitorFromWindow(window.handle, MONITOR_DEFAULTTONEAREST);
     if (monitor == nullptr) return 60;
-    if (monitor == refreshMonitor) return refreshRate;
+    int& refreshRate = window.refreshRate;
+    if (monitor == window.refreshMonitor) return refreshRate;
     MONITORINFOEXA info{};
     info.cbSize = sizeof(info);
     DEVMODEA mode{};
     mode.dmSize = sizeof(mode);
-    refreshMonitor = monitor;
+    window.refreshMonitor = monitor;
     refreshRate = 60;
     if (GetMonitorInfoA(monitor, &info) && EnumDisplaySettingsA(info.szDevice, ENUM_CURRENT_SETTINGS, &mode) &&
         mode.dmDisplayFrequency > 1) {

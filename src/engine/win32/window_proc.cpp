@@ -11,82 +11,18 @@
 #include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/log.h"
-#include "core/win32/unique_win_handle.h"
-#include "engine/dungeon_hooks.h"
+#include "engine/dungeon_module.h"
 #include "engine/engine_instance.h"
 #include "engine/engine_state.h"
 #include "engine/frame_pacing.h"
 #include "engine/game_input.h"
-#include "engine/input_routing.h"
 #include "engine/pause_bookkeeping.h"
-#include "engine/raw_mouse_motion.h"
 #include "engine/win32/main_window.h"
 #include "video/cursors.h"
 #include "video/win32/game_cursors.h"
 
 namespace tavrin {
 namespace {
-
-// The window's input reaches the subsystems of this build: the debug console
-// through the shell's hooks, the script's input loops and the game menu
-// through the game input handlers, the dungeon view (keys, mouse motion and
-// the map overlay) through its hooks.
-class WindowInputTargets final : public InputTargets {
-public:
-    bool consoleOpen() override {
-        return shellWindowHooks.isConsoleOpen != nullptr && shellWindowHooks.isConsoleOpen();
-    }
-    void toggleConsole() override {
-        if (shellWindowHooks.toggleConsole != nullptr) shellWindowHooks.toggleConsole();
-    }
-    void consoleKeyDown(std::uint64_t key) override {
-        if (shellWindowHooks.consoleKeyDown != nullptr) shellWindowHooks.consoleKeyDown(key);
-    }
-    bool consoleChar(std::uint32_t unit) override {
-        return shellWindowHooks.consoleChar != nullptr && shellWindowHooks.consoleChar(unit);
-    }
-    bool consoleMouseWheel(int delta) override {
-        return shellWindowHooks.consoleMouseWheel != nullptr && shellWindowHooks.consoleMouseWheel(delta);
-    }
-    bool handleEscape() override { return tavrin::handleEscape(engineState); }
-    bool scriptInputActive() override { return qsxInputActive(engineState); }
-    void handleKeyChar(std::uint32_t character) override {
-        tavrin::handleKeyChar(engineState, static_cast<char>(character));
-    }
-    void handleLeftClick(int x, int y) override { tavrin::handleLeftClick(engineState, x, y); }
-    void updateHoverCursor(int x, int y) override { tavrin::updateHoverCursor(POINT{x, y}); }
-    void clearRaycastKeys() override {
-        if (dungeonHooks.clearRaycastKeys != nullptr) dungeonHooks.clearRaycastKeys();
-    }
-    void raycastKeyDown(std::uint64_t virtualKey) override {
-        if (dungeonHooks.raycastKeyDown != nullptr) dungeonHooks.raycastKeyDown(virtualKey);
-    }
-    void raycastKeyUp(std::uint64_t virtualKey) override {
-        if (dungeonHooks.raycastKeyUp != nullptr) dungeonHooks.raycastKeyUp(virtualKey);
-    }
-    bool mapOverlayToggled() override {
-        return dungeonHooks.mapOverlayToggled != nullptr && dungeonHooks.mapOverlayToggled();
-    }
-    void showMapOverlay() override {
-        if (dungeonHooks.showMapOverlay != nullptr) dungeonHooks.showMapOverlay();
-    }
-    void hideMapOverlay() override {
-        if (dungeonHooks.hideMapOverlay != nullptr) dungeonHooks.hideMapOverlay();
-    }
-    void applyMouseLook(int dx, int dy) override {
-        if (dungeonHooks.applyMouseLook != nullptr) dungeonHooks.applyMouseLook(dx, dy);
-    }
-    void recenterMouseLook() override {
-        if (dungeonHooks.recenterMouseLook != nullptr) dungeonHooks.recenterMouseLook();
-    }
-};
-
-WindowInputTargets inputTargets;
-MenuCommandHandler menuCommandHandler = nullptr;
-InputRouter inputRouter(engineState, inputTargets);
-RawMouseMotion rawMouseMotion;
-UniqueHook mouseHook;
-std::exception_ptr windowProcError;
 
 int pointX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 int pointY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
@@ -98,33 +34,34 @@ void reportWindowError(const char* what, const std::exception& error) {
     appendLog("ENGINE", std::string(what) + ": " + error.what());
 }
 
-void runCloseSequence() {
+void runCloseSequence(MainWindow& window) {
     // A configuration that cannot be written must not keep the window open:
     // the failure is reported and closing goes on.
     try {
-        saveConfig(engineConfigFileName);
+        saveConfig(window.configFileName);
     } catch (const std::exception& error) {
         reportWindowError("saving the configuration failed", error);
     }
-    engineState.window.quitRequested = true;
+    window.state.window.quitRequested = true;
     stopAllMusic();
     signalAudioStop();
 }
 
-LRESULT onDestroy() {
-    if (shellWindowHooks.destroyConsoleOverlay != nullptr) shellWindowHooks.destroyConsoleOverlay();
-    if (toolsWindowHooks.destroyToolsWindow != nullptr) toolsWindowHooks.destroyToolsWindow();
-    if (toolsWindowHooks.destroyQsxEditor != nullptr) toolsWindowHooks.destroyQsxEditor();
+LRESULT onDestroy(MainWindow& window) {
+    if (windowOperations.destroyConsoleOverlay != nullptr) windowOperations.destroyConsoleOverlay();
+    if (windowOperations.destroyToolsWindow != nullptr) windowOperations.destroyToolsWindow();
+    if (windowOperations.destroyQsxEditor != nullptr) windowOperations.destroyQsxEditor();
     // A cursor the dungeon hid is shown again: the display counter is the
     // system's, not the window's.
-    if (dungeonHooks.showDungeonCursor != nullptr) dungeonHooks.showDungeonCursor();
-    removeMenuMouseHook();
-    if (mainWindow != nullptr) KillTimer(mainWindow, cursorTimerId);
+    if (window.state.dungeon.module != nullptr) window.state.dungeon.module->showCursor(true);
+    removeMenuMouseHook(window);
+    if (window.handle != nullptr) KillTimer(window.handle, cursorTimerId);
     PostQuitMessage(0);
     return 0;
 }
 
-LRESULT onPaint(HWND window) {
+LRESULT onPaint(MainWindow& record) {
+    const HWND window = record.handle;
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);
     struct EndPaintGuard {
@@ -132,15 +69,16 @@ LRESULT onPaint(HWND window) {
         PAINTSTRUCT* paint;
         ~EndPaintGuard() { EndPaint(window, paint); }
     } guard{window, &paint};
-    presentFrame(engineState, true);
+    presentFrame(record.state, true);
     return 0;
 }
 
-LRESULT onRawInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!inputRouter.wantsRawMouse(rawMouseRegistered)) {
+LRESULT onRawInput(MainWindow& window, UINT message, WPARAM wParam, LPARAM lParam) {
+    InputRouter& inputRouter = window.inputRouter;
+    if (!inputRouter.wantsRawMouse(window.rawMouseRegistered)) {
         // Outside the dungeon view: the next absolute record starts afresh.
-        rawMouseMotion.reset();
-        return DefWindowProcW(window, message, wParam, lParam);
+        window.rawMouseMotion.reset();
+        return DefWindowProcW(window.handle, message, wParam, lParam);
     }
     RAWINPUT record{};
     UINT size = sizeof(record);
@@ -151,26 +89,30 @@ LRESULT onRawInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         const bool virtualDesktop = (mouse.usFlags & MOUSE_VIRTUAL_DESKTOP) != 0;
         const int areaWidth = GetSystemMetrics(virtualDesktop ? SM_CXVIRTUALSCREEN : SM_CXSCREEN);
         const int areaHeight = GetSystemMetrics(virtualDesktop ? SM_CYVIRTUALSCREEN : SM_CYSCREEN);
-        const MouseMotion motion = rawMouseMotion.translate(mouse.usFlags, mouse.lLastX, mouse.lLastY, areaWidth, areaHeight);
-        inputRouter.rawMouseMotion(motion.dx, motion.dy, rawMouseRegistered);
+        const MouseMotion motion =
+            window.rawMouseMotion.translate(mouse.usFlags, mouse.lLastX, mouse.lLastY, areaWidth, areaHeight);
+        inputRouter.rawMouseMotion(motion.dx, motion.dy, window.rawMouseRegistered);
     }
     return 0;
 }
 
-LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT handleMessage(MainWindow& record, UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND window = record.handle;
+    EngineState& engineState = record.state;
+    InputRouter& inputRouter = record.inputRouter;
     switch (message) {
         case WM_DESTROY:
             // Again here: a destruction need not have passed through WM_CLOSE.
             signalAudioStop();
-            return onDestroy();
+            return onDestroy(record);
         case WM_MOVE: {
             fitShellOverlay();
-            const LRESULT result = onWindowMoved(window);
+            const LRESULT result = onWindowMoved(record);
             fitShellOverlay();
             return result;
         }
         case WM_SIZE: {
-            const LRESULT result = onWindowResized(window, wParam);
+            const LRESULT result = onWindowResized(record, wParam);
             fitShellOverlay();
             return result;
         }
@@ -178,29 +120,29 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             keepAspectWhileSizing(window, wParam, reinterpret_cast<RECT*>(lParam));
             return TRUE;
         case WM_DPICHANGED:
-            return onDpiChanged(window, wParam, lParam);
+            return onDpiChanged(record, wParam, lParam);
         case WM_ENTERSIZEMOVE:
-            onEnterSizeMove();
+            onEnterSizeMove(record);
             return DefWindowProcW(window, message, wParam, lParam);
         case WM_EXITSIZEMOVE:
-            onExitSizeMove(window);
+            onExitSizeMove(record);
             return DefWindowProcW(window, message, wParam, lParam);
         case WM_SETFOCUS:
             resumeFor(engineState, pauseFocus);
             return 0;
         case WM_KILLFOCUS:
-            inputTargets.clearRaycastKeys();
+            record.inputRouter.focusLost();
             pauseFor(engineState, pauseFocus);
             return 0;
         case WM_PAINT:
-            return onPaint(window);
+            return onPaint(record);
         case WM_CLOSE:
-            runCloseSequence();
+            runCloseSequence(record);
             return DefWindowProcW(window, message, wParam, lParam);
         case WM_SETCURSOR:
-            return onSetCursor(window, wParam, lParam);
+            return onSetCursor(record, wParam, lParam);
         case WM_INPUT:
-            return onRawInput(window, message, wParam, lParam);
+            return onRawInput(record, message, wParam, lParam);
         case WM_KEYDOWN:
             inputRouter.keyDown(wParam, (lParam & (1 << 30)) != 0);
             return 0;
@@ -213,7 +155,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SYSKEYDOWN:
             if (wParam == VK_RETURN) {
                 // A fresh press only: held, the key repeats.
-                if ((lParam & (1 << 30)) == 0) toggleFullscreen();
+                if ((lParam & (1 << 30)) == 0) toggleFullscreen(record);
                 return 0;
             }
             return DefWindowProcW(window, message, wParam, lParam);
@@ -221,15 +163,15 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == 13) return 0;  // Alt+Enter: no beep
             return DefWindowProcW(window, message, wParam, lParam);
         case WM_TIMER:
-            return onTimer(window, wParam);
+            return onTimer(record, wParam);
         case WM_INITMENU:
         case WM_INITMENUPOPUP:
         case WM_ENTERMENULOOP:
-            return onMenuLoop(window, message, wParam, lParam);
+            return onMenuLoop(record, message, wParam, lParam);
         case WM_EXITMENULOOP:
-            return onExitMenuLoop(window);
+            return onExitMenuLoop(record);
         case WM_MOUSEMOVE:
-            inputRouter.mouseMove(pointX(lParam), pointY(lParam), rawMouseRegistered);
+            inputRouter.mouseMove(pointX(lParam), pointY(lParam), record.rawMouseRegistered);
             return 0;
         case WM_LBUTTONDOWN:
             inputRouter.leftButtonDown(pointX(lParam), pointY(lParam));
@@ -238,7 +180,7 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (inputRouter.mouseWheel(GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
             return DefWindowProcW(window, message, wParam, lParam);
         case WM_COMMAND:
-            if (menuCommandHandler != nullptr) return menuCommandHandler(window, wParam);
+            if (windowOperations.menuCommand != nullptr) return windowOperations.menuCommand(window, wParam);
             return DefWindowProcW(window, message, wParam, lParam);
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -248,45 +190,84 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        // The record the window was made with becomes its user data.
+        auto* record = static_cast<MainWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        record->handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
+    }
+    // Before WM_NCCREATE and after WM_NCDESTROY the window has no record:
+    // those messages take the default path.
+    auto* record = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (record == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     try {
-        return handleMessage(window, message, wParam, lParam);
+        return handleMessage(*record, message, wParam, lParam);
     } catch (...) {
-        keepWindowProcError(std::current_exception());
+        if (!record->procError) record->procError = std::current_exception();
         return 0;
     }
 }
 
-void setMenuCommandHandler(MenuCommandHandler handler) { menuCommandHandler = handler; }
+namespace {
 
-void keepWindowProcError(std::exception_ptr error) {
-    if (!windowProcError) windowProcError = std::move(error);
+// The main window's record for one of its own windows (a dialog it owns) or
+// for the main window itself.
+MainWindow* ownerRecord(HWND owned) {
+    if (owned == nullptr) return nullptr;
+    MainWindow* record = mainWindowRecord(GetAncestor(owned, GA_ROOTOWNER));
+    return record != nullptr ? record : mainWindowRecord(owned);
 }
 
-void rethrowWindowProcError() {
-    if (!windowProcError) return;
-    std::exception_ptr error = std::move(windowProcError);
-    windowProcError = nullptr;
+}  // namespace
+
+void keepWindowProcError(HWND owned, std::exception_ptr error) {
+    MainWindow* record = ownerRecord(owned);
+    if (record == nullptr) {
+        // No main window to raise it later: it is at least written down.
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            reportWindowError("a window procedure failed", failure);
+        } catch (...) {
+            appendLog("ENGINE", "a window procedure failed");
+        }
+        return;
+    }
+    if (!record->procError) record->procError = std::move(error);
+}
+
+void rethrowWindowProcError(MainWindow& window) {
+    if (!window.procError) return;
+    std::exception_ptr error = std::move(window.procError);
+    window.procError = nullptr;
     std::rethrow_exception(error);
+}
+
+void rethrowWindowProcError(HWND owned) {
+    if (MainWindow* record = ownerRecord(owned)) rethrowWindowProcError(*record);
 }
 
 // Menu mode and timers.
 
-LRESULT onMenuLoop(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    engineState.window.menuMode = true;
-    pauseFor(engineState, pauseMenuLoop);
+LRESULT onMenuLoop(MainWindow& record, UINT message, WPARAM wParam, LPARAM lParam) {
+    record.state.window.menuMode = true;
+    pauseFor(record.state, pauseMenuLoop);
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    return DefWindowProcW(window, message, wParam, lParam);
+    return DefWindowProcW(record.handle, message, wParam, lParam);
 }
 
-LRESULT onExitMenuLoop(HWND window) {
-    SetTimer(window, menuExitTimerId, 50, nullptr);
-    resumeFor(engineState, pauseMenuLoop);
-    return DefWindowProcW(window, WM_EXITMENULOOP, 0, 0);
+LRESULT onExitMenuLoop(MainWindow& record) {
+    SetTimer(record.handle, menuExitTimerId, 50, nullptr);
+    resumeFor(record.state, pauseMenuLoop);
+    return DefWindowProcW(record.handle, WM_EXITMENULOOP, 0, 0);
 }
 
-LRESULT onTimer(HWND window, UINT_PTR timerId) {
-    static POINT lastPointer{INT_MIN, INT_MIN};
-    static bool pointerInClient = false;
+LRESULT onTimer(MainWindow& record, UINT_PTR timerId) {
+    const HWND window = record.handle;
+    EngineState& engineState = record.state;
+    POINT& lastPointer = record.lastPointer;
+    bool& pointerInClient = record.pointerInClient;
     if (timerId == menuExitTimerId) {
         KillTimer(window, menuExitTimerId);
         engineState.window.menuMode = false;
@@ -309,7 +290,9 @@ LRESULT onTimer(HWND window, UINT_PTR timerId) {
     return 0;
 }
 
-LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT onSetCursor(MainWindow& record, WPARAM wParam, LPARAM lParam) {
+    const HWND window = record.handle;
+    const EngineState& engineState = record.state;
     const WORD hitTest = LOWORD(lParam);
     if (!engineState.window.menuMode && hitTest == HTCLIENT) {
         SetCursor(currentCursorHandle(gamePointerHidden(engineState)));
@@ -322,71 +305,85 @@ LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, WM_SETCURSOR, wParam, lParam);
 }
 
+// A thread's hook has no user data: it reads the menu mode from the program's
+// one engine state.
 LRESULT CALLBACK menuMouseHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code >= 0 && engineState.window.menuMode && wParam == WM_MOUSEMOVE) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    return CallNextHookEx(mouseHook.get(), code, wParam, lParam);
+    // The system ignores the hook handle passed on.
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void installMenuMouseHook() {
-    if (!mouseHook) mouseHook.reset(SetWindowsHookExW(WH_MOUSE, menuMouseHook, nullptr, GetCurrentThreadId()));
+void installMenuMouseHook(MainWindow& window) {
+    if (!window.mouseHook) {
+        window.mouseHook.reset(SetWindowsHookExW(WH_MOUSE, menuMouseHook, nullptr, GetCurrentThreadId()));
+    }
 }
 
-void removeMenuMouseHook() {
-    mouseHook.reset();
-}
+void removeMenuMouseHook(MainWindow& window) { window.mouseHook.reset(); }
 
-void updateHoverCursor(POINT point) { currentCursorKind = hoverCursorKind(engineState, point.x, point.y); }
-
-void refreshHoverCursor() {
+void refreshHoverCursor(MainWindow& window) {
     POINT pointer;
-    if (mainWindow == nullptr || !GetCursorPos(&pointer) || !ScreenToClient(mainWindow, &pointer)) return;
-    updateHoverCursor(pointer);
+    if (window.handle == nullptr || !GetCursorPos(&pointer) || !ScreenToClient(window.handle, &pointer)) return;
+    window.inputTargets.updateHoverCursor(pointer.x, pointer.y);
 }
 
-void applyClientCursor() {
+void applyClientCursor(MainWindow& window) {
+    const HWND mainWindow = window.handle;
     POINT pointer;
     RECT area;
-    if (mainWindow == nullptr || engineState.window.menuMode || !GetCursorPos(&pointer) || !ScreenToClient(mainWindow, &pointer) ||
-        !GetClientRect(mainWindow, &area) || !PtInRect(&area, pointer)) {
+    if (mainWindow == nullptr || window.state.window.menuMode || !GetCursorPos(&pointer) ||
+        !ScreenToClient(mainWindow, &pointer) || !GetClientRect(mainWindow, &area) || !PtInRect(&area, pointer)) {
         return;
     }
-    SetCursor(currentCursorHandle(gamePointerHidden(engineState)));
+    SetCursor(currentCursorHandle(gamePointerHidden(window.state)));
 }
 
-void stopWindowTimers() {
+void stopWindowTimers(const EngineState& state) {
+    const HWND mainWindow = mainWindowHandle(state);
     if (mainWindow == nullptr) return;
     KillTimer(mainWindow, cursorTimerId);
     KillTimer(mainWindow, menuExitTimerId);
 }
 
-void startCursorTimer() {
+void startCursorTimer(const EngineState& state) {
+    const HWND mainWindow = mainWindowHandle(state);
     if (mainWindow != nullptr) SetTimer(mainWindow, cursorTimerId, 66, nullptr);
 }
 
 // The message pump.
 
-bool pumpMessages() {
+namespace {
+
+bool pumpQueue(EngineState& state, MainWindow* window) {
+    // An error a modal loop's dispatch kept surfaces at the next pump too.
+    if (window != nullptr) rethrowWindowProcError(*window);
     MSG msg;
     for (;;) {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             // A modal loop may have taken the quit message; the flag still
             // ends the caller's loop, so the game never runs on without a window.
-            return !engineState.window.quitRequested;
+            return !state.window.quitRequested;
         }
         if (msg.message == WM_QUIT) {
-            if (!engineState.window.quitRequested) {
-                engineState.window.quitRequested = true;
+            if (!state.window.quitRequested) {
+                state.window.quitRequested = true;
                 stopAllMusic();
                 signalAudioStop();
             }
             return false;
         }
-        if (toolsWindowHooks.toolsPreTranslate != nullptr && toolsWindowHooks.toolsPreTranslate(&msg)) continue;
+        if (windowOperations.toolsPreTranslate != nullptr && windowOperations.toolsPreTranslate(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        rethrowWindowProcError();
+        if (window != nullptr) rethrowWindowProcError(*window);
     }
 }
+
+}  // namespace
+
+bool pumpMessages(MainWindow& window) { return pumpQueue(window.state, &window); }
+
+bool pumpMessages(EngineState& state) { return pumpQueue(state, mainWindowRecord(mainWindowHandle(state))); }
 
 void waitForInputOrTimeout(std::uint32_t milliseconds) {
     // QS_ALLINPUT | QS_TOUCH | QS_POINTER

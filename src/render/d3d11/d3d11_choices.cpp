@@ -29,6 +29,11 @@ std::optional<std::size_t> chooseD3d11Adapter(std::span<const D3d11AdapterRecord
     return best;
 }
 
+DungeonDevice d3d11DungeonDevice(const D3d11AdapterRecord& adapter) {
+    if (!adapter.described) return DungeonDevice{"an undescribed Direct3D 11 adapter", false};
+    return DungeonDevice{adapter.description, adapter.software};
+}
+
 bool d3d11ClientDrawable(std::int32_t clientWidth, std::int32_t clientHeight) {
     return clientWidth > 0 && clientHeight > 0;
 }

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "render/dungeon_path.h"
+
 namespace tavrin {
 
 // What DXGI says about one adapter, in enumeration order.
@@ -32,6 +34,11 @@ std::uint64_t d3d11AdapterScore(const D3d11AdapterRecord& adapter);
 // described hardware adapters, the first of equal scores; none when no adapter
 // qualifies (the device then takes the default hardware adapter).
 std::optional<std::size_t> chooseD3d11Adapter(std::span<const D3d11AdapterRecord> adapters);
+
+// The device's adapter as the dungeon view's choice of path sees it: software
+// when DXGI flags it so (WARP, the basic render driver). An adapter that could
+// not be described counts as hardware.
+DungeonDevice d3d11DungeonDevice(const D3d11AdapterRecord& adapter);
 
 // Where the frame texture is drawn in the back buffer, in client pixels.
 struct D3d11BlitRect {

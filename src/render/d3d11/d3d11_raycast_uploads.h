@@ -28,8 +28,8 @@ struct D3d11RaycastUploadRecord {
 
 // What this frame shows.
 struct D3d11RaycastUploadInputs {
-    std::uint32_t mapWidth = 59;
-    std::uint32_t mapHeight = 109;
+    std::uint32_t mapWidth = 0;
+    std::uint32_t mapHeight = 0;
     std::uint64_t mapRevision = 0;
     std::uint64_t exploredRevision = 0;
     bool ghostVisible = false;

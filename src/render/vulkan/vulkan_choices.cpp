@@ -4,6 +4,8 @@
 
 namespace tavrin {
 
+bool vulkanSoftwareDevice(VkPhysicalDeviceType type) { return type == VK_PHYSICAL_DEVICE_TYPE_CPU; }
+
 std::uint64_t scoreVulkanDeviceFacts(const VulkanDeviceFacts& facts) {
     constexpr VkFormatFeatureFlags needed = VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT | VK_FORMAT_FEATURE_BLIT_SRC_BIT;
     const bool imageCapable = (facts.rgbaOptimalFeatures & needed) == needed;

@@ -24,6 +24,9 @@ struct VulkanDeviceFacts {
     VkPhysicalDeviceMemoryProperties memory{};
 };
 
+// A device of the CPU type is a software renderer (Mesa's llvmpipe, SwiftShader).
+bool vulkanSoftwareDevice(VkPhysicalDeviceType type);
+
 // 0 for an unusable device; larger is better (see the Windows adapter's
 // scoreVulkanDevice).
 std::uint64_t scoreVulkanDeviceFacts(const VulkanDeviceFacts& facts);

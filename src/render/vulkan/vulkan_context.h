@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/dungeon_path.h"
 #include "render/vulkan/raycast_uploads.h"
 #include "render/vulkan/vulkan_api.h"
 
@@ -62,6 +63,10 @@ struct VulkanContext {
     VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
     VkPhysicalDeviceMemoryProperties memoryProperties{};
     VkDevice device = VK_NULL_HANDLE;
+    // The chosen device's name and whether it is a software one (CPU type):
+    // there the dungeon view is drawn on the processor (render/dungeon_path.h).
+    DungeonDevice dungeonDevice;
+    DungeonPathLog dungeonPathLog;
     std::uint32_t queueFamilyIndex = 0;
     VkQueue graphicsQueue = VK_NULL_HANDLE;
     VkSurfaceKHR surface = VK_NULL_HANDLE;

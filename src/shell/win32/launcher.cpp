@@ -441,7 +441,7 @@ bool runLauncher() {
         return false;
     }
 
-    rebuildMonitorList();
+    rebuildMonitorList(engineState);
     const LauncherPosition position =
         launcherPosition(engineState.monitors, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     const std::string title = std::string(appVersion) + " Launcher";

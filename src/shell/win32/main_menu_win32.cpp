@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/music_state.h"
 #include "audio/pcm_player.h"
 #include "core/config.h"
 #include "core/win32/wide_text.h"
@@ -59,10 +60,11 @@ class WindowMenuActions final : public MenuActions {
 public:
     explicit WindowMenuActions(HWND window) : window_(window) {}
 
-    void saveConfig() override { tavrin::saveConfig(engineConfigFileName); }
-    void stopAllMusic() override {
-        if (shellHooks.stopAllMusic != nullptr) shellHooks.stopAllMusic();
+    void saveConfig() override {
+        const MainWindow* record = mainWindowRecord(window_);
+        tavrin::saveConfig(record != nullptr ? record->configFileName : std::string("config.json"));
     }
+    void stopAllMusic() override { tavrin::stopAllMusic(); }
     void signalAudioStop() override { tavrin::signalAudioStop(); }
     void postClose() override { PostMessageW(window_, WM_CLOSE, 0, 0); }
     void showError(const std::string& title, const std::string& text) override {
@@ -79,17 +81,15 @@ public:
     bool runConfigDialog() override {
         const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(configDialogId), window_,
                                                configDialogProc, 0);
-        rethrowWindowProcError();
+        rethrowWindowProcError(window_);
         return result == IDOK;
     }
-    void applyMusicSettings() override {
-        if (shellHooks.applyMusicSettings != nullptr) shellHooks.applyMusicSettings();
-    }
+    void applyMusicSettings() override { tavrin::applyMusicSettings(); }
     void applyPcmSettings() override { tavrin::applyPcmSettings(); }
     void switchRendererBackend() override { tavrin::switchRendererBackend(engineState); }
     void runAboutDialog() override {
         DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(aboutDialogId), window_, aboutDialogProc, 0);
-        rethrowWindowProcError();
+        rethrowWindowProcError(window_);
     }
     void openProjectPage() override {
         if (shellHooks.openProjectPage == nullptr) return notInThisBuild(window_, "The project page");
@@ -131,12 +131,12 @@ private:
 
 class EngineApplier final : public ConfigApplier {
 public:
-    void applyMusicSettings() override {
-        if (shellHooks.applyMusicSettings != nullptr) shellHooks.applyMusicSettings();
-    }
+    void applyMusicSettings() override { tavrin::applyMusicSettings(); }
     void applyPcmSettings() override { tavrin::applyPcmSettings(); }
     void switchRendererBackend() override { tavrin::switchRendererBackend(engineState); }
-    void toggleFullscreen() override { tavrin::toggleFullscreen(); }
+    void toggleFullscreen() override {
+        if (MainWindow* window = mainWindowRecord(mainWindowHandle(engineState))) tavrin::toggleFullscreen(*window);
+    }
 };
 
 nlohmann::json* snapshotOf(HWND dialog) {
@@ -193,7 +193,7 @@ void addTooltipPair(HWND dialog, HWND tooltip, int control, int label, const wch
 void initConfigDialog(HWND dialog) {
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new nlohmann::json(appConfig)));
     setMenuMode(engineState, true);
-    if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
+    if (const HWND mainWindow = mainWindowHandle(engineState)) KillTimer(mainWindow, menuExitTimerId);
     centerOnParent(dialog);
 
     const ConfigDialogShown shown = configDialogShown();
@@ -322,7 +322,7 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
         case WM_INITDIALOG: {
             setMenuMode(engineState, true);
-            if (mainWindow != nullptr) KillTimer(mainWindow, menuExitTimerId);
+            if (const HWND mainWindow = mainWindowHandle(engineState)) KillTimer(mainWindow, menuExitTimerId);
             centreOnParentClient(dialog);
             // Shared: the static does not destroy the icon it shows, and each
             // opening of the box would otherwise leave one behind.
@@ -355,7 +355,7 @@ INT_PTR CALLBACK configDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     try {
         return configDialogMessage(dialog, message, wParam);
     } catch (...) {
-        keepWindowProcError(std::current_exception());
+        keepWindowProcError(dialog, std::current_exception());
         if (message != WM_NCDESTROY) EndDialog(dialog, IDCANCEL);
         return TRUE;
     }

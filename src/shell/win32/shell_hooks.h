@@ -1,6 +1,6 @@
 #pragma once
 // What the shell's windows call in subsystems beside or above it (the
-// updater, music): the program entry registers each one. A hook left null is
+// updater, the tools): the program entry registers each one. A hook left null is
 // a part that is not in this build; its caller says so or skips it, as noted.
 
 #include <windows.h>
@@ -20,10 +20,6 @@ struct ShellHooks {
     // Tools > QSX Editor...: opens the script editor owned by the main
     // window. Null: an error box.
     void (*openQsxEditor)(HWND owner) = nullptr;
-    // Music: re-reads its settings, stops every player. Null: no music runs
-    // in this build, so there is nothing to apply or stop.
-    void (*applyMusicSettings)() = nullptr;
-    void (*stopAllMusic)() = nullptr;
 };
 
 extern ShellHooks shellHooks;

@@ -18,6 +18,8 @@ RaycastUploadInputs frame(const void* map, std::uint64_t explored, bool ghostVis
                           std::size_t words = ghostWords) {
     RaycastUploadInputs inputs;
     inputs.map = map;
+    inputs.mapWidth = 59;
+    inputs.mapHeight = 109;
     inputs.exploredRevision = explored;
     inputs.ghostWords = words;
     inputs.ghostVisible = ghostVisible;
@@ -32,7 +34,7 @@ TEST(RaycastUploads, TheFirstFrameMakesEveryBufferAndUploadsBothBlocks) {
     EXPECT_TRUE(plan.recreateTileBuffer);
     EXPECT_TRUE(plan.recreateGhostBuffer);
     EXPECT_TRUE(plan.recreateUploadBuffer);
-    EXPECT_EQ(raycastTileBlockBytes, 12864u);
+    EXPECT_EQ(plan.tileBytes, 12864u);
     EXPECT_EQ(plan.ghostBytes, 524320u);
     EXPECT_EQ(plan.uploadSliceSize, 537184u) << "two slices: 2 x 537,184 bytes";
     EXPECT_TRUE(plan.uploadTiles);
@@ -109,7 +111,7 @@ TEST(RaycastUploads, TheTileBlockHoldsTheMazeThenItsExploredFlags) {
     explored[0] = 1;
     explored[107 * 59 + 29] = 1;
     std::vector<std::uint8_t> block(12864, 0xAA);
-    writeRaycastTileBlock(block, maze, explored);
+    writeRaycastTileBlock(block, maze, explored, 59, 109);
     EXPECT_EQ(std::memcmp(block.data(), maze.data(), maze.size()), 0);
     EXPECT_EQ(block[6431], 1);
     EXPECT_EQ(block[6431 + 107 * 59 + 29], 1);
@@ -120,9 +122,50 @@ TEST(RaycastUploads, TheTileBlockHoldsTheMazeThenItsExploredFlags) {
     // An explored layer of another size uploads zeros for the flags.
     std::vector<std::uint8_t> wrong(100, 1);
     std::fill(block.begin(), block.end(), 0xAA);
-    writeRaycastTileBlock(block, maze, wrong);
+    writeRaycastTileBlock(block, maze, wrong, 59, 109);
     for (std::size_t i = 6431; i < 12864; ++i) ASSERT_EQ(block[i], 0) << i;
     EXPECT_EQ(block[6430], maze[6430]);
+}
+
+// The maze's size comes with the maze: the tile block, its buffer and the
+// ghost block's place after it in a slice follow it.
+TEST(RaycastUploads, AMazeOfAnotherSizeHasATileBlockOfItsOwnSize) {
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint64_t bytes;
+    };
+    for (const Case& c : {Case{59, 109, 12864}, Case{7, 5, 72}, Case{3, 3, 20}, Case{1, 2, 4}, Case{64, 64, 8192}}) {
+        EXPECT_EQ(raycastTileBlockBytes(c.width, c.height), c.bytes) << c.width << " x " << c.height;
+    }
+
+    RaycastUploadRecord record;
+    RaycastUploadInputs large = frame(mazeA, 1);
+    noteRaycastUploads(record, planRaycastUploads(record, large), large);
+    RaycastUploadInputs small = large;
+    small.mapWidth = 7;
+    small.mapHeight = 5;
+    const RaycastUploadPlan plan = planRaycastUploads(record, small);
+    EXPECT_TRUE(plan.recreateTileBuffer);
+    EXPECT_TRUE(plan.uploadTiles) << "same cells, another size: uploaded again";
+    EXPECT_EQ(plan.tileBytes, 72u);
+    EXPECT_FALSE(plan.recreateUploadBuffer) << "the slice still holds 72 bytes and the ghost block after them";
+    noteRaycastUploads(record, plan, small);
+    EXPECT_EQ(record.tileBufferSize, 72u);
+    EXPECT_EQ(record.uploadedMapWidth, 7u);
+    EXPECT_TRUE(planRaycastUploads(record, small).recordNothing);
+
+    // 3 x 3 cells, then their flags at byte 9, then zeros to the word's end.
+    const std::vector<std::uint8_t> maze{1, 1, 1, 1, 0, 1, 1, 1, 1};
+    const std::vector<std::uint8_t> explored{0, 0, 0, 0, 1, 0, 0, 0, 0};
+    std::vector<std::uint8_t> block(20, 0xAA);
+    writeRaycastTileBlock(block, maze, explored, 3, 3);
+    const std::vector<std::uint8_t> expected{1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(block, expected);
+    // A block too small for the maze is left zero rather than overrun.
+    std::vector<std::uint8_t> tooSmall(16, 0xAA);
+    writeRaycastTileBlock(tooSmall, maze, explored, 3, 3);
+    EXPECT_EQ(tooSmall, std::vector<std::uint8_t>(16, 0));
 }
 
 TEST(RaycastUploads, TheGhostBlockIsTheWordsInOrder) {

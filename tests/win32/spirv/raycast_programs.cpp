@@ -33,11 +33,11 @@ class VulkanRaycastProgram : public RaycastProgram {
 public:
     explicit VulkanRaycastProgram(const RaycastScene& scene)
         : constants_(scene.constants),
-          tiles_({}, raycastTileBlockBytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT),
+          tiles_({}, raycastTileBlockBytes(basementMapWidth, basementMapHeight), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT),
           ghost_(bytesOf(scene.ghost), raycastGhostBytes(scene.ghost.size()), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT),
           image_(constants_.screenWidth, constants_.screenHeight, VK_FORMAT_R8G8B8A8_UNORM, {}) {
-        std::vector<std::uint8_t> block(raycastTileBlockBytes);
-        writeRaycastTileBlock(block, mazeBytes(), scene.explored);
+        std::vector<std::uint8_t> block(raycastTileBlockBytes(basementMapWidth, basementMapHeight));
+        writeRaycastTileBlock(block, mazeBytes(), scene.explored, basementMapWidth, basementMapHeight);
         tiles_.write(block);
         const ComputeResource resources[] = {
             {0, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &tiles_, nullptr, nullptr},

@@ -16,6 +16,7 @@
 
 #include "render/d3d11/d3d11_choices.h"
 #include "render/d3d11/d3d11_raycast_uploads.h"
+#include "render/dungeon_path.h"
 #include "render/raycast_view.h"
 
 namespace tavrin {
@@ -66,6 +67,10 @@ struct D3d11Context {
     ComPtr<ID3D11Buffer> ghostBuffer;
     ComPtr<ID3D11ShaderResourceView> ghostSrv;
     D3d11RaycastUploadRecord raycastUploads;
+    // The device's adapter; on a software one the dungeon view is drawn on
+    // the processor (render/dungeon_path.h).
+    DungeonDevice dungeonDevice;
+    DungeonPathLog dungeonPathLog;
 };
 
 extern D3d11Context d3dCtx;

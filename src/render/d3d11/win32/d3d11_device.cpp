@@ -41,6 +41,23 @@ std::string utf8(const wchar_t* text) {
 
 std::uint32_t clientSize(std::int32_t size) { return size > 0 ? static_cast<std::uint32_t>(size) : 0; }
 
+// What DXGI says of an adapter.
+D3d11AdapterRecord describeAdapter(IDXGIAdapter* adapter) {
+    D3d11AdapterRecord record;
+    ComPtr<IDXGIAdapter1> adapter1;
+    DXGI_ADAPTER_DESC1 description{};
+    if (adapter == nullptr || FAILED(adapter->QueryInterface(IID_PPV_ARGS(&adapter1))) ||
+        FAILED(adapter1->GetDesc1(&description))) {
+        record.described = false;
+        return record;
+    }
+    record.description = utf8(description.Description);
+    record.dedicatedVideoMemory = description.DedicatedVideoMemory;
+    record.vendorId = description.VendorId;
+    record.software = (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0;
+    return record;
+}
+
 // The adapter to create the device on: the best-scoring hardware adapter, in
 // high-performance order where DXGI offers it.
 ComPtr<IDXGIAdapter1> chooseAdapter() {
@@ -59,16 +76,7 @@ ComPtr<IDXGIAdapter1> chooseAdapter() {
                      : factory->EnumAdapters1(index, &adapter);
         if (result == DXGI_ERROR_NOT_FOUND) break;
         if (FAILED(result) || !adapter) continue;
-        DXGI_ADAPTER_DESC1 description{};
-        D3d11AdapterRecord record;
-        if (FAILED(adapter->GetDesc1(&description))) {
-            record.described = false;
-        } else {
-            record.description = utf8(description.Description);
-            record.dedicatedVideoMemory = description.DedicatedVideoMemory;
-            record.vendorId = description.VendorId;
-            record.software = (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0;
-        }
+        const D3d11AdapterRecord record = describeAdapter(adapter.Get());
         adapters.push_back(adapter);
         records.push_back(record);
     }
@@ -252,6 +260,9 @@ void initD3d11Renderer(const PresentTarget& target) {
         FAILED(adapter->GetParent(IID_PPV_ARGS(&factory)))) {
         throw std::runtime_error("Failed DXGI factory");
     }
+    // The device may sit on the default adapter, which is WARP on a machine
+    // without a graphics driver.
+    ctx.dungeonDevice = d3d11DungeonDevice(describeAdapter(adapter.Get()));
 
     const auto window = static_cast<HWND>(target.window);
     DXGI_SWAP_CHAIN_DESC1 chain{};

@@ -14,6 +14,7 @@
 #include "render/d3d11/d3d11_program_layout.h"
 #include "render/d3d11/win32/d3d11_context.h"
 #include "render/d3d11/win32/d3d11_entry.h"
+#include "render/dungeon_path.h"
 
 namespace tavrin {
 namespace {
@@ -65,14 +66,12 @@ void createGhostBuffer(D3d11Context& ctx, std::span<const std::uint32_t> block, 
 
 // Sends what changed since the last frame: the tile map and the ghost block.
 void uploadRaycastInputs(D3d11Context& ctx, const RaycastView& view) {
-    const D3d11RaycastUploadInputs inputs{basementMapWidth,  basementMapHeight,
-                                          view.mapRevision,  view.exploredRevision,
-                                          view.ghostVisible, view.ghostBlock.size()};
+    const D3d11RaycastUploadInputs inputs{view.maze.width, view.maze.height,   view.mapRevision,
+                                          view.exploredRevision, view.ghostVisible, view.ghostBlock.size()};
     const D3d11RaycastUploadPlan plan = planD3d11RaycastUploads(ctx.raycastUploads, inputs);
     if (plan.createTileMap) createTileMap(ctx, inputs.mapWidth, inputs.mapHeight);
     if (plan.uploadTileMap) {
-        const std::span<const std::uint8_t> maze(view.map->front().data(), basementCellCount);
-        fillD3d11TileBytes(ctx.tileBytes, maze, view.exploredMap, inputs.mapWidth, inputs.mapHeight);
+        fillD3d11TileBytes(ctx.tileBytes, view.maze.cells, view.exploredMap, inputs.mapWidth, inputs.mapHeight);
         ctx.context->UpdateSubresource(ctx.tileMapTexture.Get(), 0, nullptr, ctx.tileBytes.data(), inputs.mapWidth, 0);
     }
     if (plan.createGhostBuffer) {
@@ -102,13 +101,13 @@ void present(D3d11Context& ctx, const PresentTarget& target, bool drawn) {
 }  // namespace
 
 bool drawD3d11RaycastOnProcessor(D3d11Context& ctx, const RaycastView& view) {
-    if (!ctx.frameTexture || view.map == nullptr || view.drawOnProcessor == nullptr) return false;
+    if (!ctx.frameTexture || !view.maze.usable() || view.drawOnProcessor == nullptr) return false;
     const std::uint32_t width = ctx.frameWidth;
     const std::uint32_t height = ctx.frameHeight;
     if (width == 0 || height == 0) return false;
     const std::uint32_t pitch = width * 4;
     ctx.cpuPixels.resize(std::size_t{pitch} * height);
-    view.drawOnProcessor(ctx.cpuPixels.data(), pitch, static_cast<std::int32_t>(width),
+    view.drawOnProcessor(view, ctx.cpuPixels.data(), pitch, static_cast<std::int32_t>(width),
                          static_cast<std::int32_t>(height));
     uploadFramePixels(ctx, ctx.cpuPixels, pitch, width, height);
     return true;
@@ -116,18 +115,25 @@ bool drawD3d11RaycastOnProcessor(D3d11Context& ctx, const RaycastView& view) {
 
 void renderD3d11Raycast(const PresentTarget& target, const RaycastView& view) {
     D3d11Context& ctx = d3dCtx;
-    if (!ctx.swapChain || view.map == nullptr) return;
+    if (!ctx.swapChain || !view.maze.usable()) return;
     if (!d3d11ClientDrawable(target.clientWidth, target.clientHeight)) return;
     if (ctx.latencyHandle != nullptr) WaitForSingleObjectEx(ctx.latencyHandle, 100, TRUE);
-    if (!ctx.raycastCs) {
+    // Without the raycast program, or on a software adapter, the view is
+    // drawn on the processor.
+    const DungeonPathChoice choice = chooseDungeonDrawPath(ctx.dungeonDevice, ctx.raycastCs != nullptr, view.forceGpu);
+    ctx.dungeonPathLog.note(choice);
+    if (choice.path == DungeonDrawPath::processor) {
         present(ctx, target, drawD3d11RaycastOnProcessor(ctx, view));
         return;
     }
     uploadRaycastInputs(ctx, view);
 
+    // The program walks the maze it is given, at the client's size.
     RaycastConstants constants = view.constants;
     constants.screenWidth = static_cast<std::uint32_t>(target.clientWidth);
     constants.screenHeight = static_cast<std::uint32_t>(target.clientHeight);
+    constants.mapWidth = view.maze.width;
+    constants.mapHeight = view.maze.height;
     D3D11_MAPPED_SUBRESOURCE mapped{};
     if (FAILED(ctx.context->Map(ctx.raycastConstants.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
         present(ctx, target, drawD3d11RaycastOnProcessor(ctx, view));

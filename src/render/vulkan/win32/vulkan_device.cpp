@@ -123,6 +123,7 @@ void initVulkanRenderer(VulkanContext& vkCtx, const PresentTarget& target) {
     vkGetPhysicalDeviceProperties(vkCtx.physicalDevice, &properties);
     vkGetPhysicalDeviceMemoryProperties(vkCtx.physicalDevice, &vkCtx.memoryProperties);
     vulkanDebugOutput(std::string("Selected high-performance Vulkan adapter: ") + properties.deviceName + "\n");
+    vkCtx.dungeonDevice = DungeonDevice{properties.deviceName, vulkanSoftwareDevice(properties.deviceType)};
 
     const auto families = queueFamilies(vkCtx.physicalDevice);
     for (std::uint32_t family = 0; family < families.size(); ++family) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "render/dungeon_path.h"
 #include "render/vulkan/embedded_programs.h"
 #include "render/vulkan/raycast_uploads.h"
 #include "render/vulkan/vulkan_check.h"
@@ -40,9 +41,9 @@ RaycastUploadRecord currentUploadRecord(const VulkanContext& vkCtx) {
 
 RaycastUploadInputs uploadInputs(const RaycastView& view) {
     RaycastUploadInputs inputs;
-    inputs.map = view.map;
-    inputs.mapWidth = basementMapWidth;
-    inputs.mapHeight = basementMapHeight;
+    inputs.map = view.maze.cells.data();
+    inputs.mapWidth = view.maze.width;
+    inputs.mapHeight = view.maze.height;
     inputs.exploredRevision = view.exploredRevision;
     inputs.ghostWords = view.ghostBlock.size();
     inputs.ghostVisible = view.ghostVisible;
@@ -117,7 +118,7 @@ void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkComman
     if (plan.recordNothing) return;
 
     if (plan.waitIdle) TAVRIN_VK_CHECK(vkDeviceWaitIdle(vkCtx.device));
-    if (plan.recreateTileBuffer) recreateDeviceBuffer(vkCtx, raycastTileBlockBytes, vkCtx.tileMap);
+    if (plan.recreateTileBuffer) recreateDeviceBuffer(vkCtx, plan.tileBytes, vkCtx.tileMap);
     if (plan.recreateGhostBuffer) recreateDeviceBuffer(vkCtx, plan.ghostBytes, vkCtx.ghost);
     if (plan.recreateUploadBuffer) growUploadBuffer(vkCtx, plan.uploadSliceSize);
     if (plan.descriptorsDirty) vkCtx.raycastDescriptorsDirty = true;
@@ -125,19 +126,19 @@ void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkComman
     const std::uint64_t offset = vkCtx.currentFrame * plan.uploadSliceSize;
     auto* slice = static_cast<std::uint8_t*>(vkCtx.raycastUpload.mapping) + offset;
     if (plan.uploadTiles) {
-        const auto* maze = reinterpret_cast<const std::uint8_t*>(view.map->data());
-        writeRaycastTileBlock({slice, raycastTileBlockBytes}, {maze, raycastMazeBytes}, view.exploredMap);
+        writeRaycastTileBlock({slice, plan.tileBytes}, view.maze.cells, view.exploredMap, view.maze.width,
+                              view.maze.height);
     }
-    writeRaycastGhostBlock({slice + raycastTileBlockBytes, plan.ghostBytes}, view.ghostBlock);
+    writeRaycastGhostBlock({slice + plan.tileBytes, plan.ghostBytes}, view.ghostBlock);
 
     // Earlier frames' program runs read the device buffers: they come first.
     recordVulkanMemoryBarrier(cmd, VK_ACCESS_SHADER_READ_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
                               VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
     if (plan.uploadTiles) {
-        const VkBufferCopy tiles{offset, 0, raycastTileBlockBytes};
+        const VkBufferCopy tiles{offset, 0, plan.tileBytes};
         vkCmdCopyBuffer(cmd, vkCtx.raycastUpload.buffer, vkCtx.tileMap.buffer, 1, &tiles);
     }
-    const VkBufferCopy ghost{offset + raycastTileBlockBytes, 0, plan.ghostBytes};
+    const VkBufferCopy ghost{offset + plan.tileBytes, 0, plan.ghostBytes};
     vkCmdCopyBuffer(cmd, vkCtx.raycastUpload.buffer, vkCtx.ghost.buffer, 1, &ghost);
     recordVulkanMemoryBarrier(cmd, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
                               VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
@@ -147,16 +148,23 @@ void uploadRaycastInputs(VulkanContext& vkCtx, const RaycastView& view, VkComman
 }
 
 void renderVulkanRaycast(VulkanContext& vkCtx, const PresentTarget& target, const RaycastView& view) {
-    // Without the raycast program the dungeon view is drawn on the processor.
+    // Without the raycast program, or on a software device, the dungeon view
+    // is drawn on the processor.
     const VulkanComputeProgram& program = vkCtx.raycast;
-    if (program.pipeline == VK_NULL_HANDLE) {
+    const DungeonPathChoice choice =
+        chooseDungeonDrawPath(vkCtx.dungeonDevice, program.pipeline != VK_NULL_HANDLE, view.forceGpu);
+    if (view.maze.usable()) vkCtx.dungeonPathLog.note(choice);
+    if (choice.path == DungeonDrawPath::processor) {
         renderVulkanRaycastCpu(vkCtx, target, view);
         return;
     }
-    if (view.map == nullptr) return;
+    if (!view.maze.usable()) return;
+    // The program walks the maze it is given, at the texture's size.
     RaycastConstants constants = view.constants;
     constants.screenWidth = vkCtx.texture.width;
     constants.screenHeight = vkCtx.texture.height;
+    constants.mapWidth = view.maze.width;
+    constants.mapHeight = view.maze.height;
     if (!acquireVulkanImage(vkCtx, target)) return;
 
     const VkImage swapchainImage = vkCtx.swapchain.images[vkCtx.imageIndex];

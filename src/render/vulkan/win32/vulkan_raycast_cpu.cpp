@@ -43,7 +43,7 @@ void recordTextureForCopyIn(VkCommandBuffer cmd, VulkanImage& texture) {
 }  // namespace
 
 void renderVulkanRaycastCpu(VulkanContext& vkCtx, const PresentTarget& target, const RaycastView& view) {
-    if (view.map == nullptr || view.drawOnProcessor == nullptr) return;
+    if (!view.maze.usable() || view.drawOnProcessor == nullptr) return;
     if (!acquireVulkanImage(vkCtx, target)) return;
     VulkanImage& texture = vkCtx.texture;
     const std::uint32_t w = texture.width;
@@ -55,7 +55,7 @@ void renderVulkanRaycastCpu(VulkanContext& vkCtx, const PresentTarget& target, c
     // Drawn in cached memory: the renderer writes columns and the overlays
     // read back what they darken, both slow on write-combined memory.
     if (vkCtx.processorFrame.size() != sliceBytes) vkCtx.processorFrame.assign(sliceBytes, 0);
-    view.drawOnProcessor(vkCtx.processorFrame.data(), rowPitch, static_cast<std::int32_t>(w),
+    view.drawOnProcessor(view, vkCtx.processorFrame.data(), rowPitch, static_cast<std::int32_t>(w),
                          static_cast<std::int32_t>(h));
     const std::uint64_t offset = vkCtx.currentFrame * sliceBytes;
     auto* slice = static_cast<std::uint8_t*>(vkCtx.raycastStaging.mapping) + offset;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/asset_root.h"
+#include "core/win32/guarded_window_proc.h"
 #include "core/win32/unique_win_handle.h"
 #include "engine/engine_control.h"
 #include "engine/engine_instance.h"
@@ -199,7 +200,7 @@ void toggleToolsFullscreen(HWND window) {
 void onCreate(HWND window) {
     state.window = window;
     setMenuMode(engineState, true);
-    stopWindowTimers();
+    stopWindowTimers(engineState);
     state.tabControl = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(toolsTabControlId)),
                                        GetModuleHandleW(nullptr), nullptr);
@@ -229,7 +230,7 @@ void onCreate(HWND window) {
 void onDestroy() {
     destroyVdxInfoPage();
     setMenuMode(engineState, false);
-    startCursorTimer();
+    startCursorTimer(engineState);
     state.window = nullptr;
     state.tabControl = nullptr;
     destroyAssetBrowserPage();
@@ -381,19 +382,10 @@ LRESULT toolsMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK toolsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return toolsMessage(window, message, wParam, lParam);
-    } catch (const std::exception& error) {
-        showVdxInfoError(std::string("Error: ") + error.what());
-        return 0;
-    }
-}
-
 void registerToolsClass() {
     WNDCLASSEXW windowClass{sizeof(WNDCLASSEXW)};
     windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = toolsWndProc;
+    windowClass.lpfnWndProc = guardedWindowProc<toolsMessage, showVdxInfoError>;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));

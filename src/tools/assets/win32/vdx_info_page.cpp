@@ -23,6 +23,7 @@
 #include "audio/pcm_player.h"
 #include "core/utf8_path.h"
 #include "core/win32/dib_header.h"
+#include "core/win32/guarded_window_proc.h"
 #include "core/win32/unique_win_handle.h"
 #include "core/win32/wide_text.h"
 #include "engine/vdx_playback.h"
@@ -512,7 +513,7 @@ LRESULT framePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
             if (!page.strokeActive) break;
-            page.strokeActive = false;
+            if (finishBrushStroke(page, framePoint(panel, lParam))) showCurrentFrame();
             if (GetCapture() == panel) ReleaseCapture();
             runAutosave();
             return 0;
@@ -527,15 +528,6 @@ LRESULT framePanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam
             break;
     }
     return DefWindowProcW(panel, message, wParam, lParam);
-}
-
-LRESULT CALLBACK framePanelWndProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return framePanelMessage(panel, message, wParam, lParam);
-    } catch (const std::exception& error) {
-        setStatus(std::string("Error: ") + error.what());
-        return 0;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -564,7 +556,7 @@ void createPage(HWND window) {
     paletteClass.lpszClassName = paletteClassName;
     RegisterClassW(&paletteClass);
     WNDCLASSW bitmapClass{};
-    bitmapClass.lpfnWndProc = framePanelWndProc;
+    bitmapClass.lpfnWndProc = guardedWindowProc<framePanelMessage, setStatus>;
     bitmapClass.hInstance = instance;
     bitmapClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     bitmapClass.lpszClassName = bitmapClassName;

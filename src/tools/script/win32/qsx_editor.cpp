@@ -17,6 +17,7 @@
 #include "core/asset_root.h"
 #include "core/utf8_path.h"
 #include "core/win32/dib_header.h"
+#include "core/win32/guarded_window_proc.h"
 #include "core/win32/unique_win_handle.h"
 #include "core/win32/wide_text.h"
 #include "tools/script/qsx_editor_model.h"
@@ -420,18 +421,6 @@ LRESULT editorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK qsxEditorWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return editorMessage(window, message, wParam, lParam);
-    } catch (const std::exception& error) {
-        setEditorStatus(error.what());
-        return 0;
-    } catch (...) {
-        setEditorStatus("Unexpected error in the QSX editor");
-        return 0;
-    }
-}
-
 // The frame as a top-down 24-bit DIB: BGR order, rows padded to 4 bytes.
 std::vector<std::uint8_t> frameToDib(const std::vector<std::uint8_t>& rgb, int width, int height) {
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
@@ -534,7 +523,7 @@ void registerQsxEditorClasses() {
     WNDCLASSEXW editor{};
     editor.cbSize = sizeof(editor);
     editor.style = CS_HREDRAW | CS_VREDRAW;
-    editor.lpfnWndProc = qsxEditorWndProc;
+    editor.lpfnWndProc = guardedWindowProc<editorMessage, setEditorStatus>;
     editor.hInstance = instance;
     editor.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     editor.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));

@@ -1,7 +1,0 @@
-#include "engine/dungeon_hooks.h"
-
-namespace tavrin {
-
-DungeonHooks dungeonHooks;
-
-}  // namespace tavrin
