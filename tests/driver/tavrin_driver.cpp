@@ -51,7 +51,8 @@
 //       (at most 100), in one run.
 //   pictures WINDOW MILLISECONDS [TURN_COUNTS]
 //       Captures the client area from the screen as often as it can for
-//       MILLISECONDS and prints "captures N changes C seconds S": C counts the
+//       MILLISECONDS, and at least twice however long a capture takes on a
+//       busy machine, and prints "captures N changes C seconds S": C counts the
 //       captures that differ from the one before, so C / S is the rate of
 //       distinct pictures the window showed, as long as it stays below the
 //       rate of captures N / S. With TURN_COUNTS, a relative mouse move of
@@ -700,7 +701,8 @@ int commandPictures(const std::vector<std::string>& args) {
     std::vector<std::uint8_t> previous;
     const auto start = std::chrono::steady_clock::now();
     auto now = start;
-    while (now - start < duration) {
+    // Two captures at the least: a change needs one before it to differ from.
+    while (now - start < duration || captures < 2) {
         if (turn != 0) sendMouseMove(window, turn, 0, false);
         SIZE size{};
         std::vector<std::uint8_t> picture = captureClient(window, true, size);

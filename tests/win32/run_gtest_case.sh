@@ -29,6 +29,16 @@ trap 'rm -f "$log"' EXIT
 wine "$exe" --gtest_filter="$filter" 2>&1 | tr -d '\r' | tee "$log"
 code=${PIPESTATUS[0]}
 summary="$(cat "$log")"
+# The wine server gives a process whose last Windows thread has ended one
+# second to leave before it kills it (SIGKILL, 137); on a busy machine the
+# Unix side's own clean-up (the graphics driver's threads among them) can take
+# longer. Such a run had finished: its cases' outcome is in the summary, which
+# must then show the cases passed and none failed.
+if ((code == 137)) && grep -q '^\[==========\] .* ran\.' <<<"$summary" &&
+    ! grep -q '^\[  FAILED  \]' <<<"$summary"; then
+    echo "note: the wine server ended the finished process (exit code 137)"
+    code=0
+fi
 if ((code != 0)); then
     exit "$code"
 fi

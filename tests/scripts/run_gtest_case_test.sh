@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The runner of one Windows test case, with a stand-in for wine that prints a
+# gtest summary and then ends as a given exit code or signal: a finished run
+# that the wine server killed on its way out passes when its cases passed, and
+# every other outcome (a case failed, a kill before the summary, no case ran,
+# a case skipped, a plain failing exit code) still fails.
+set -uo pipefail
+runner="$1"
+bin="$(mktemp -d)"
+trap 'rm -rf "$bin"' EXIT
+failures=0
+
+# The stand-in: FAKE_OUTPUT is printed, then FAKE_END ("code N" or "kill").
+cat >"$bin/wine" <<'WINE'
+#!/usr/bin/env bash
+printf '%s\n' "$FAKE_OUTPUT"
+case "$FAKE_END" in
+    kill) kill -KILL $$ ;;
+    code*) exit "${FAKE_END#code }" ;;
+esac
+WINE
+chmod +x "$bin/wine"
+
+passed='[==========] Running 1 test from 1 test suite.
+[ RUN      ] A.B
+[       OK ] A.B (10 ms)
+[==========] 1 test from 1 test suite ran. (10 ms total)
+[  PASSED  ] 1 test.'
+failed='[==========] Running 1 test from 1 test suite.
+[ RUN      ] A.B
+[  FAILED  ] A.B (10 ms)
+[==========] 1 test from 1 test suite ran. (10 ms total)
+[  PASSED  ] 0 tests.
+[  FAILED  ] 1 test, listed below:'
+skipped='[==========] Running 1 test from 1 test suite.
+[ RUN      ] A.B
+[  SKIPPED ] A.B (10 ms)
+[==========] 1 test from 1 test suite ran. (10 ms total)
+[  PASSED  ] 0 tests.
+[  SKIPPED ] 1 test, listed below:'
+started='[==========] Running 1 test from 1 test suite.
+[ RUN      ] A.B'
+nothing='[==========] Running 0 tests from 0 test suites.
+[==========] 0 tests from 0 test suites ran. (0 ms total)
+[  PASSED  ] 0 tests.'
+
+expect() {  # WANT OUTPUT END WHAT
+    local status
+    FAKE_OUTPUT="$2" FAKE_END="$3" PATH="$bin:$PATH" bash "$runner" fake.exe 'A.*' >/dev/null 2>&1
+    status=$?
+    if [[ "$1" == pass && $status -ne 0 ]] || [[ "$1" == fail && $status -eq 0 ]]; then
+        echo "FAIL: $4: expected the run to $1 (exit code $status)"
+        failures=$((failures + 1))
+    fi
+}
+
+expect pass "$passed" "code 0" "cases passed, exit code 0"
+expect pass "$passed" kill "cases passed, then killed on the way out"
+expect fail "$failed" "code 1" "a case failed"
+expect fail "$failed" kill "a case failed, then killed"
+expect fail "$started" kill "killed before the cases ended"
+expect fail "$skipped" "code 0" "a case skipped itself"
+expect fail "$nothing" "code 0" "no case ran"
+expect fail "$passed" "code 3" "cases passed, then a failing exit code"
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "run_gtest_case: every outcome judged as expected"
