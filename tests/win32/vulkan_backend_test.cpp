@@ -190,6 +190,21 @@ void present(PresentedFrame picture, int times = 1) {
     }
 }
 
+// Presents PICTURE until the swap chain has the size WIDTH x HEIGHT, or 30 s
+// pass: the surface learns a window's new size from the X server a moment
+// after the resize, so a swap chain rebuilt at once may keep the old size
+// until a present finds it outdated and rebuilds it. The caller checks the
+// size it ends with.
+void presentUntilTheSwapChainIs(std::uint32_t width, std::uint32_t height, PresentedFrame picture) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((vkCtx.swapchain.extent.width != width || vkCtx.swapchain.extent.height != height) &&
+           std::chrono::steady_clock::now() < deadline) {
+        present(picture);
+        ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
+        Sleep(20);
+    }
+}
+
 // The texture's RGBA bytes, read back through a buffer once the device is idle.
 std::vector<std::uint8_t> readTexture() {
     const VkDeviceSize bytes = VkDeviceSize{vkCtx.texture.width} * vkCtx.texture.height * 4;
@@ -488,6 +503,7 @@ TEST_F(VulkanBackend, ShowsThePictureLetterboxedAt2To1AndOtherAspects) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         window.setClientSize(c.width, c.height);
+        presentUntilTheSwapChainIs(static_cast<std::uint32_t>(c.width), static_cast<std::uint32_t>(c.height), picture);
         ASSERT_EQ(vkCtx.swapchain.extent.width, static_cast<std::uint32_t>(c.width));
         ASSERT_EQ(vkCtx.swapchain.extent.height, static_cast<std::uint32_t>(c.height));
         present(picture, 3);
@@ -605,9 +621,10 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
         picture[(i % 320) * 1920 + (i % 640)] ^= 0x5A;
         present(picture);
     }
+    const auto shown = blockPicture();
+    presentUntilTheSwapChainIs(700, 350, shown);
     EXPECT_EQ(vkCtx.swapchain.extent.width, 700u);
     EXPECT_EQ(vkCtx.swapchain.extent.height, 350u);
-    const auto shown = blockPicture();
     present(shown, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
     expectShownLetterboxed(window.handle, shown, 0, 0, 700, 350);
@@ -615,6 +632,7 @@ TEST_F(VulkanBackend, ResizeAndFullScreenRoundTripKeepPresenting) {
     window.enterFullScreen();
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    presentUntilTheSwapChainIs(static_cast<std::uint32_t>(screenWidth), static_cast<std::uint32_t>(screenHeight), shown);
     EXPECT_EQ(vkCtx.swapchain.extent.width, static_cast<std::uint32_t>(screenWidth));
     present(shown, 3);
     ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
