@@ -107,7 +107,9 @@ fi
 # walks north up the corridor for four and a half seconds, to be far ahead
 # of the ghost, which comes out behind him a second after the start; then W
 # comes up and the view turns by half a turn at the highest mouse
-# sensitivity (314 counts of 0.01 radians); then the same watch saves sixty
+# sensitivity (314 counts of 0.01 radians, all of them taken by the game
+# before the watch goes on: a capture in mid-turn sees the ghost off the
+# middle and taller than its distance makes it); then the same watch saves sixty
 # pictures a tenth of a second apart (or as often as it can sample), so that
 # no time goes by between the turn and the ghost as it comes.
 saves=()

@@ -136,7 +136,9 @@
 //       printed as "MS action ACTION": a key as for key (posted), DOWN:KEY or
 //       UP:KEY (only its WM_KEYDOWN or WM_KEYUP), CLICK:X,Y (a click posted at
 //       client point X Y), TURN:DX (a relative mouse move of DX counts with
-//       SendInput, in steps of 6), CLOSE (posts WM_CLOSE), MARK (nothing: it
+//       SendInput, in steps of 6, each handled by the window's thread before
+//       the next, so the whole turn has been taken when the next action
+//       comes, however busy the machine), CLOSE (posts WM_CLOSE), MARK (nothing: it
 //       marks the moment), SAVE:FILE (writes the sample it acts on to FILE as
 //       a BMP, as capture does) or END (ends the watch). AT is a time in milliseconds
 //       from the start, +MS for that long after the action before, or
@@ -885,7 +887,7 @@ int commandWatch(const std::vector<std::string>& args) {
                     }
                 } else if (action.what.rfind("TURN:", 0) == 0) {
                     bringToFront(window);
-                    sendMouseMove(window, std::atol(action.what.c_str() + 5), 0, false);
+                    sendMouseMove(window, std::atol(action.what.c_str() + 5), 0, true);
                 } else {
                     postKey(window, action.what);
                 }
