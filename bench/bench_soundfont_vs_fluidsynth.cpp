@@ -24,7 +24,9 @@
 // banks of known delays and attacks), where ours are exact to the frame; so
 // a note's onset may differ from the median by up to a block, 1.45 ms,
 // inside the aim. A sound under 10 ms within 40 dB of its peak (a click) is
-// compared by level over all of it, and said too short to measure pitch.
+// compared by level over all of it, and said too short to measure pitch; a
+// sound that dies away (a drum) has its pitch read from its note on, where
+// most of its pitched sound lies.
 // A note of several layers (regions of its preset) has its pitch measured
 // on each layer alone: every layer is written as a preset of its own into a
 // bank of layers, played by both as its note was. Layers a few cents apart
@@ -460,16 +462,16 @@ struct Row {
 };
 
 // Compares the parts [from, to) of our sound and [from - lag, to - lag) of
-// FluidSynth's, the same part of each sound.
+// FluidSynth's, the same part of each sound; the pitch from `pitchFrom` on.
 void compare(Row& row, const std::vector<float>& ours, const std::vector<float>& theirs, std::size_t from, std::size_t to,
-             long lag, int side) {
+             std::size_t pitchFrom, long lag, int side) {
     const auto shifted = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<long>(i) - lag); };
     row.level = testing::decibels(rmsOf(ours, from, to, side) / rmsOf(theirs, shifted(from), shifted(to), side));
     const int left = side < 0 ? 0 : side, right = side < 0 ? 1 : side;
     if (!row.tooShort) {
-        row.pitch = testing::spectralShiftCents(part(ours, from, to, left), part(ours, from, to, right),
-                                                part(theirs, shifted(from), shifted(to), left),
-                                                part(theirs, shifted(from), shifted(to), right), rate);
+        row.pitch = testing::spectralShiftCents(part(ours, pitchFrom, to, left), part(ours, pitchFrom, to, right),
+                                                part(theirs, shifted(pitchFrom), shifted(to), left),
+                                                part(theirs, shifted(pitchFrom), shifted(to), right), rate);
     }
     row.hzOurs = testing::peakFrequency(part(ours, from, to, side), rate);
     row.hzTheirs = testing::peakFrequency(part(theirs, shifted(from), shifted(to), side), rate);
@@ -507,7 +509,10 @@ Row measure(const Note& n, const std::vector<float>& ours, const std::vector<flo
     const bool decays = n.decays || late < early / 100;
     const std::size_t from = row.tooShort ? start : start + static_cast<std::size_t>(rate * (decays ? 0.01 : 0.1));
     const std::size_t to = decays ? start + rate / 5 : stop;
-    compare(row, ours, theirs, from, to, *lag, n.side);
+    // The pitch of a sound that dies away is read from its note on: a drum's
+    // first milliseconds hold most of its pitched sound.
+    const std::size_t pitchFrom = decays ? std::max(start, static_cast<std::size_t>(std::max(0L, *lag))) : from;
+    compare(row, ours, theirs, from, to, pitchFrom, *lag, n.side);
     return row;
 }
 
@@ -553,7 +558,7 @@ int main(int argc, char** argv) {
         const auto lag = onsetLag(oursPiece, theirsPiece, 0, rate, -1);
         row.lag = static_cast<double>(lag.value_or(0)) * 1000.0 / rate;
         row.soundingMs = static_cast<double>(soundingFrames(theirsPiece, 0, pieceFrames, -1)) * 1000.0 / rate;
-        compare(row, oursPiece, theirsPiece, rate / 10, pieceFrames - rate / 10, lag.value_or(0), -1);
+        compare(row, oursPiece, theirsPiece, rate / 10, pieceFrames - rate / 10, rate / 10, lag.value_or(0), -1);
         rows.push_back(row);
     }
     std::vector<double> levels, onsets;

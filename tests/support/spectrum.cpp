@@ -53,8 +53,8 @@ std::vector<double> magnitudes(std::span<const float> samples, std::size_t n) {
 // spectralShiftCents explains.
 double shiftOfMagnitudes(const std::vector<double>& ma, const std::vector<double>& mb, std::size_t n, double sampleRate,
                          int range) {
-    // One point a cent from 40 Hz up to 10 kHz, read between the bins.
-    constexpr double lowest = 40.0;
+    // One point a cent from 20 Hz up to 10 kHz, read between the bins.
+    constexpr double lowest = 20.0;
     const int points = static_cast<int>(1200 * std::log2(std::min(10000.0, sampleRate / 2.2) / lowest));
     auto onGrid = [&](const std::vector<double>& m) {
         std::vector<double> grid(static_cast<std::size_t>(points));

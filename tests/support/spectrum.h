@@ -14,7 +14,7 @@ namespace tavrin::testing {
 double peakFrequency(std::span<const float> samples, double sampleRate);
 
 // How far the spectrum of `a` lies above that of `b`, in cents: the shift of
-// a's log-frequency magnitude spectrum (Hann-windowed, 40 Hz to 10 kHz) that
+// a's log-frequency magnitude spectrum (Hann-windowed, 20 Hz to 10 kHz) that
 // matches b's best, searched within ±`range` cents. It reads the whole sound,
 // not one peak, so a layered or inharmonic note compares as one, and a
 // vibrato counts by its mean.
