@@ -4,7 +4,14 @@
 // thread library offers no timed join), joins the thread once it is set and,
 // when it is not within the limit, logs and ends the whole process: a worker
 // stuck in the audio system must not hang the program on its way out.
+//
+// The limit counts from the worker's last progress: a worker notes each step
+// it takes in the audio system (a step of opening or closing its stream, a
+// wait for its buffer), so one that is slow to stop on a busy machine, where
+// every step takes a multiple of its usual time, is waited for as long as it
+// keeps moving, up to a ceiling; one that is stuck notes nothing.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,18 +23,28 @@
 namespace tavrin {
 
 inline constexpr std::uint32_t audioJoinLimitMs = 3000;
+// However much a worker moves, a join waits at most this many times its limit.
+inline constexpr std::uint32_t audioJoinCeilingFactor = 10;
 
 // The completion signal shared by a worker and its owner.
 class WorkerCompletion {
 public:
+    WorkerCompletion();
     void signal();
-    // True when the worker completed within the time.
-    bool waitFor(std::uint32_t milliseconds);
+    // Called by the worker: it has just taken a step.
+    void noteProgress();
+    // Waits for the worker to complete: at most `milliseconds` from the
+    // start of the wait or from the worker's last progress, whichever is
+    // later, and at most `ceiling` milliseconds in all.
+    enum class Outcome { completed, stalled, ceiling };
+    Outcome waitFor(std::uint32_t milliseconds, std::uint64_t ceiling);
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool done_ = false;
+    // steady_clock time of the last progress, in its own ticks.
+    std::atomic<std::int64_t> lastProgress_;
 };
 
 // One worker thread. Joinable from its start until a join; a worker that
@@ -44,7 +61,7 @@ public:
 
 private:
     friend void startAudioWorker(AudioWorker&, std::string_view, std::function<void()>);
-    friend bool waitForAudioWorker(AudioWorker&, std::uint32_t);
+    friend WorkerCompletion::Outcome awaitAudioWorker(AudioWorker&, std::uint32_t);
     std::thread thread_;
     std::shared_ptr<WorkerCompletion> completion_;
 };
@@ -54,16 +71,25 @@ private:
 // What escapes `body` is logged under AUDIO with the worker's name.
 void startAudioWorker(AudioWorker& worker, std::string_view name, std::function<void()> body);
 
-// Waits at most `milliseconds` for the worker to complete, then joins it.
-// True when it is joined (or was not joinable); false leaves it running.
+// Waits for the worker to complete, then joins it: at most `milliseconds`
+// without progress, and at most audioJoinCeilingFactor times that in all.
+// `completed` when it is joined (or was not joinable); otherwise it is left
+// running, and the outcome says which limit ran out.
+WorkerCompletion::Outcome awaitAudioWorker(AudioWorker& worker, std::uint32_t milliseconds);
+// The same, true when joined.
 bool waitForAudioWorker(AudioWorker& worker, std::uint32_t milliseconds);
 
 // The bounded join: on time-out logs "worker '{name}' did not stop within
-// {ms}ms; forcing exit" under `tag` and ends the process with exit code 1.
+// {ms}ms; forcing exit" under `tag` (ms is the limit that ran out: the one
+// given, or the ceiling) and ends the process with exit code 1.
 bool joinWorkerOrExit(AudioWorker& worker, std::uint32_t milliseconds, std::string_view name, std::string_view tag);
 
 // The same under AUDIO (the names "pcm" and "redbook").
 bool joinAudioWorker(AudioWorker& worker, std::uint32_t milliseconds, std::string_view name);
+
+// Notes that the calling thread, when it is an audio worker, has taken a
+// step; elsewhere it does nothing. Cheap enough for every buffer.
+void noteAudioWorkerProgress();
 
 // Seams for tests: how a worker thread starts, and how the process ends
 // after a failed join (it returns only in tests; the join then returns false).

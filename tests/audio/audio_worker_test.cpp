@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "audio/audio_event.h"
 #include "audio/audio_worker.h"
@@ -59,6 +63,88 @@ TEST_F(AudioTest, JoinTimeOutLogsAndEndsTheProcess) {
 
     // Only here, where the exit returned: the worker is still there to join.
     EXPECT_TRUE(worker.joinable());
+    release->set();
+    EXPECT_TRUE(waitForAudioWorker(worker, 3000));
+}
+
+// A worker that notes a step every millisecond until `moving` is cleared,
+// then waits for `release` without noting anything.
+void moveThenWait(std::atomic<bool>& moving, AudioEvent& release) {
+    while (moving) {
+        noteAudioWorkerProgress();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    release.wait(20000);
+}
+
+// Clears `moving` once `after` has passed since `from`.
+std::thread stopMovingAfter(std::atomic<bool>& moving, std::chrono::steady_clock::time_point from,
+                            std::chrono::milliseconds after) {
+    return std::thread([&moving, from, after] {
+        std::this_thread::sleep_until(from + after);
+        moving = false;
+    });
+}
+
+TEST_F(AudioTest, AJoinWaitsPastTheLimitForAWorkerThatKeepsMoving) {
+    // A worker slow to stop on a busy machine: it takes steps for twice the
+    // limit before it ends.
+    exitCodes.clear();
+    workerForcedExit = &recordExit;
+    LogWatch log;
+    AudioWorker worker;
+    std::atomic<bool> moving{true};
+    startAudioWorker(worker, "pcm", [&] {
+        while (moving) {
+            noteAudioWorkerProgress();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper = stopMovingAfter(moving, start, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(joinAudioWorker(worker, 1000, "pcm"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    stopper.join();
+    EXPECT_TRUE(exitCodes.empty());
+    EXPECT_FALSE(worker.joinable());
+    EXPECT_TRUE(log.texts("AUDIO").empty());
+}
+
+TEST_F(AudioTest, AWorkerThatStopsMovingIsForcedOutALimitAfterItsLastStep) {
+    exitCodes.clear();
+    workerForcedExit = &recordExit;
+    LogWatch log;
+    AudioWorker worker;
+    std::atomic<bool> moving{true};
+    auto release = createAudioEvent(true);
+    startAudioWorker(worker, "redbook", [&] { moveThenWait(moving, *release); });
+    const auto start = std::chrono::steady_clock::now();
+    std::thread stopper = stopMovingAfter(moving, start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(joinAudioWorker(worker, 100, "redbook"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    stopper.join();
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
+    EXPECT_EQ(log.texts("AUDIO"), std::vector<std::string>{"worker 'redbook' did not stop within 100ms; forcing exit"});
+    release->set();
+    EXPECT_TRUE(waitForAudioWorker(worker, 3000));
+}
+
+TEST_F(AudioTest, AWorkerThatMovesButNeverStopsIsForcedOutAtTheCeiling) {
+    exitCodes.clear();
+    workerForcedExit = &recordExit;
+    LogWatch log;
+    AudioWorker worker;
+    std::atomic<bool> moving{true};
+    auto release = createAudioEvent(true);
+    startAudioWorker(worker, "pcm", [&] { moveThenWait(moving, *release); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(joinAudioWorker(worker, 300, "pcm"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 * audioJoinCeilingFactor));
+    EXPECT_EQ(exitCodes, std::vector<int>{1});
+    EXPECT_EQ(log.texts("AUDIO"),
+              std::vector<std::string>{fmt::format("worker 'pcm' did not stop within {}ms; forcing exit",
+                                                   300 * audioJoinCeilingFactor)});
+    moving = false;
     release->set();
     EXPECT_TRUE(waitForAudioWorker(worker, 3000));
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "audio/audio_event.h"
+#include "audio/audio_worker.h"
 
 namespace tavrin {
 namespace {
@@ -76,6 +77,7 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
         // gets a new one.
         stream.client.Reset();
         result = activate(stream.client.GetAddressOf());
+        noteAudioWorkerProgress();
         if (FAILED(result) || !stream.client) return fail(stream, WasapiOpenStep::activateClient, result);
         REFERENCE_TIME period = 0;
         result = stream.client->GetDevicePeriod(&period, nullptr);
@@ -88,6 +90,7 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
         result = stream.client->Initialize(AUDCLNT_SHAREMODE_SHARED,
                                            AUDCLNT_STREAMFLAGS_EVENTCALLBACK | requests[i].conversion, duration, 0,
                                            &wave, nullptr);
+        noteAudioWorkerProgress();
         if (SUCCEEDED(result)) {
             acceptedPeriod = period;
             stream.rate = requests[i].rate;
@@ -116,8 +119,11 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
 }
 
 bool openWasapiStream(WasapiStream& stream, const WasapiStreamOptions& options) {
+    // Each step notes the worker's progress: on a busy machine an open
+    // takes seconds, and a stop asked for meanwhile waits for it.
     HRESULT result = options.apartment == ComApartment::multithreaded ? CoInitializeEx(nullptr, COINIT_MULTITHREADED)
                                                                       : CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    noteAudioWorkerProgress();
     if (SUCCEEDED(result)) {
         stream.comInitialised = true;
     } else if (result != RPC_E_CHANGED_MODE) {
@@ -125,8 +131,10 @@ bool openWasapiStream(WasapiStream& stream, const WasapiStreamOptions& options) 
     }
     result = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                               reinterpret_cast<void**>(stream.enumerator.GetAddressOf()));
+    noteAudioWorkerProgress();
     if (FAILED(result)) return fail(stream, WasapiOpenStep::createEnumerator, result);
     result = stream.enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, stream.device.GetAddressOf());
+    noteAudioWorkerProgress();
     if (FAILED(result)) return fail(stream, WasapiOpenStep::defaultEndpoint, result);
     IMMDevice* device = stream.device.Get();
     return initialiseWasapiClient(
@@ -145,12 +153,15 @@ bool openWasapiStream(WasapiStream& stream, std::uint32_t rate) {
 
 void releaseWasapiStream(WasapiStream& stream) {
     if (stream.client) stream.client->Stop();
+    noteAudioWorkerProgress();
     if (stream.bufferEvent != nullptr) CloseHandle(stream.bufferEvent);
     stream.bufferEvent = nullptr;
     stream.renderClient.Reset();
     stream.client.Reset();
+    noteAudioWorkerProgress();
     stream.device.Reset();
     stream.enumerator.Reset();
+    noteAudioWorkerProgress();
     if (stream.comInitialised) CoUninitialize();
     stream.comInitialised = false;
     stream.bufferFrameCount = 0;
@@ -199,6 +210,7 @@ StreamWait WasapiStream::waitForBufferOrEvents(std::span<AudioEvent* const> even
     }
     handles[count] = bufferEvent;
     const DWORD result = WaitForMultipleObjects(count + 1, handles, FALSE, milliseconds);
+    noteAudioWorkerProgress();
     if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) {
         if (which != nullptr) *which = indices[result - WAIT_OBJECT_0];
         return StreamWait::stop;
