@@ -193,16 +193,25 @@ choose_file() {  # WHAT TITLE PATH
     window_gone "$dialog" || fail "$what: the file dialog stayed"
 }
 
-# Checks that WHAT sent sound to the bench's sound sink: not nothing, and not
-# only silence.
-expect_sink_sound() {  # WHAT
-    if [[ -s "${TAVRIN_SOUND_FILE:-}" ]]; then
-        python3 - "$TAVRIN_SOUND_FILE" <<'PY' || fail "$1 sent only silence to the sound sink"
-import struct, sys
+# True when the bench's sound sink holds a sample louder than 1 % of full
+# scale.
+sink_holds_sound() {
+    [[ -s "${TAVRIN_SOUND_FILE:-}" ]] && python3 - "$TAVRIN_SOUND_FILE" <<'PY'
+import array, sys
 data = open(sys.argv[1], 'rb').read()
-samples = struct.unpack(f'<{len(data) // 4}f', data[:len(data) // 4 * 4])
+samples = array.array('f')
+samples.frombytes(data[:len(data) // 4 * 4])
 sys.exit(0 if any(abs(s) > 0.01 for s in samples) else 1)
 PY
+}
+
+# Checks that WHAT sent sound to the bench's sound sink: not nothing, and not
+# only silence. The sound reaches the sink as the audio device takes it, which
+# a busy machine delays: it is waited for, up to 60 s.
+expect_sink_sound() {  # WHAT
+    wait_until 60 sink_holds_sound && return
+    if [[ -s "${TAVRIN_SOUND_FILE:-}" ]]; then
+        fail "$1 sent only silence to the sound sink"
     else
         fail "$1 sent nothing to the sound sink"
     fi

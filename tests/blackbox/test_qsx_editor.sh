@@ -138,7 +138,6 @@ empty_sink
 driver wait-control-text "$editor" 5108 "Pause" 60000 click 5108 >/dev/null ||
     fail "Play: the button reads $(driver control-text "$editor" 5108)"
 driver wait-control-text "$editor" 5108 "Play" 60000 >/dev/null || fail "Play did not end"
-wait_until 30 sink_sounded_for 1 || true
 expect_sink_sound Play
 check_preview "after Play" "$(frame_colour 1)"
 

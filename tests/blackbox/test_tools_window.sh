@@ -17,7 +17,10 @@ driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver-err.txt" | tr -
 app_with_game_data "$dir"
 run_in "$dir" "$(dirname "$TAVRIN_EXE")/cli-fixtures/tavrin_cli_fixtures.exe" "$(winpath "$dir/fx")"
 expect_code 0 "fixture writer"
-clip="$dir/fx/data/clip.vdx"
+# The clip's frames with 2 s of sound: Play paces the frames to the sound and
+# stops the sound with the last frame, so a sound of a few milliseconds may be
+# stopped before a busy machine's audio device has taken any of it.
+clip="$dir/fx/data/voiced.vdx"
 expected="$dir/fx/expected"
 # The tools window opens centred on the game's window: all of it on the screen.
 printf '%s' '{"width": 640, "x": 300, "y": 300, "display": 1}' >"$dir/app/config.json"
@@ -126,7 +129,6 @@ empty_sink
 driver control-click "$tools" 1039 >/dev/null
 driver wait-control-text "$tools" 1044 "Frame 3 / 3" 60000 >/dev/null || fail "Play did not reach the last frame"
 driver wait-control-text "$tools" 1039 "Play" 60000 >/dev/null || fail "the Play button reads $(driver control-text "$tools" 1039)"
-wait_until 30 sink_sounded_for 1 || true
 expect_sink_sound Play
 check_panel "frame 3" "$expected/clip_0003.rgb" plain 3
 

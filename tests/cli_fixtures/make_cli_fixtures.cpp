@@ -3,7 +3,8 @@
 //
 //   make_cli_fixtures OUT
 //
-//   OUT/data/        clip.vdx, "50%d clip.vdx", broken.vdx, ROB.HVB, and the
+//   OUT/data/        clip.vdx, "50%d clip.vdx", broken.vdx, voiced.vdx (the
+//                    clip's frames with 2 s of sound), ROB.HVB, and the
 //                    archive pairs FH, DOTS, DEV and TWIN (.RL + .HVB)
 //   OUT/game/ZKW/    XMI.RL and XMI.HVB (the data root of a run from OUT/game):
 //                    intro, GU61, TUNE (program 73, A4 C5 E5 A5 250 ms
@@ -87,6 +88,20 @@ void make(const fs::path& out) {
     tavrin::testing::writeFileBytes(data / "clip.vdx", clip);
     tavrin::testing::writeFileBytes(data / "50%d clip.vdx", clip);
     tavrin::testing::writeFileBytes(data / "broken.vdx", Bytes(clip.begin(), clip.end() - 1));
+    // The same frames with two seconds of sound. A player that paces the
+    // frames to the sound and stops the sound with the last frame plays the
+    // clip's 20 ms for 20 ms, which a busy machine's audio device may not
+    // have taken by then; this one's sound is heard long before its end.
+    Bytes voice;
+    for (int i = 0; i < 44100; ++i) voice.push_back(static_cast<std::uint8_t>(128 + ((i * 7) % 61) - 30));
+    tavrin::testing::writeFileBytes(
+        data / "voiced.vdx",
+        tavrin::testing::buildVdx(
+            {tavrin::testing::bitmapChunk(first, palette, true),
+             tavrin::testing::audioChunk(Bytes(voice.begin(), voice.begin() + 200)),
+             tavrin::testing::deltaChunk(tavrin::testing::encodeDelta(first, second)), tavrin::testing::repeatChunk(),
+             tavrin::testing::audioChunk(Bytes(voice.begin() + 200, voice.end()), true)},
+            10));
     const tavrin::testing::Picture* frames[] = {&first, &second, &second};
     for (int n = 1; n <= 3; ++n) {
         const Bytes rgb = tavrin::testing::pictureToRgb(*frames[n - 1], palette);
