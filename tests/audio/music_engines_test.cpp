@@ -201,8 +201,13 @@ TEST_F(MusicEngines, EveryEndLetsTheNotesReleaseAndStopsTheStreamOnSilence) {
             testing::resetMusicState();  // "long" starts from its beginning each time
             switch (e.end) {
             case End::songEnd:
-                ASSERT_TRUE(eventually([&] { return !musicState.musicPlaying.load() && stops(*stream) > stopsBefore; }))
-                    << what;
+                // A stop after the song's last frame (0.5 s) had played: counted
+                // by where it came, since on a busy machine it may come while
+                // this thread waits, before stopsBefore was read.
+                ASSERT_TRUE(eventually([&] {
+                    std::lock_guard lock(stream->mutex);
+                    return !musicState.musicPlaying.load() && stream->stops > 0 && stream->playedAtStop > rate * 0.5;
+                })) << what;
                 break;
             case End::stop:
                 stopMusicTrack();

@@ -1555,6 +1555,25 @@ void moveCursorTo(HWND window, int x, int y) {
     sendOne(input);
 }
 
+// Moves the cursor to client point X Y and waits until the window has taken
+// the move and the cursor is still there. Under Wine the pointer's X events
+// reach the window's thread late on a busy machine, and one from an earlier
+// move can put the cursor back a step after the new move was sent: the move
+// is then sent again (for up to 10 s), so each point of a drag reaches the
+// window before the next one and the button's release comes where it should.
+void moveCursorAndWait(HWND window, int x, int y) {
+    POINT want{x, y};
+    ClientToScreen(window, &want);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        moveCursorTo(window, x, y);
+        waitUntilHandled(window);
+        POINT now{};
+        if (!GetCursorPos(&now) || (now.x == want.x && now.y == want.y)) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+    }
+}
+
 int commandDrag(const std::vector<std::string>& args) {
     if (args.size() < 5 || args.size() > 8) {
         throw std::runtime_error("drag needs WINDOW X1 Y1 X2 Y2 [left|right] [shift] [STEPS]");
@@ -1571,8 +1590,7 @@ int commandDrag(const std::vector<std::string>& args) {
         else steps = std::max(1, static_cast<int>(parseNumber(args[i], "steps")));
     }
     bringToFront(window);
-    moveCursorTo(window, x1, y1);
-    waitUntilHandled(window);
+    moveCursorAndWait(window, x1, y1);
     if (shift) sendKey(VK_SHIFT, false);
     INPUT press{};
     press.type = INPUT_MOUSE;
@@ -1580,8 +1598,7 @@ int commandDrag(const std::vector<std::string>& args) {
     sendOne(press);
     waitUntilHandled(window);
     for (int i = 1; i <= steps; ++i) {
-        moveCursorTo(window, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
-        waitUntilHandled(window);
+        moveCursorAndWait(window, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
     }
     INPUT release{};
     release.type = INPUT_MOUSE;

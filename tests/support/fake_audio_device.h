@@ -34,8 +34,9 @@ struct FakeStreamRecord {
     // The loudest sample (as a float, 16-bit ones / 32768) that a reset or
     // the stream's release dropped from the queue: sound never played.
     float droppedPeak = 0.0f;
-    // Frames queued when the stream was last stopped.
+    // Frames queued, and frames played, when the stream was last stopped.
     std::size_t queuedAtStop = 0;
+    std::size_t playedAtStop = 0;
     // Frames a real-time device played as silence because nothing was queued.
     std::size_t underrunFrames = 0;
     bool duckAtStart = false;  // the music's dialogue duck when the stream started
