@@ -119,12 +119,16 @@ TEST_F(AudioTest, AWorkerThatStopsMovingIsForcedOutALimitAfterItsLastStep) {
     auto release = createAudioEvent(true);
     startAudioWorker(worker, "redbook", [&] { moveThenWait(moving, *release); });
     const auto start = std::chrono::steady_clock::now();
-    std::thread stopper = stopMovingAfter(moving, start, std::chrono::milliseconds(300));
-    EXPECT_FALSE(joinAudioWorker(worker, 100, "redbook"));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    // The limit is long beside the worker's 1 ms steps, so that a busy
+    // machine's pause in the moving worker does not read as its end.
+    std::thread stopper = stopMovingAfter(moving, start, std::chrono::milliseconds(900));
+    EXPECT_FALSE(joinAudioWorker(worker, 300, "redbook"));
+    // A limit after its last step, which came a step or so before 900 ms;
+    // a limit counted from the join's start would end it near 300 ms.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1100));
     stopper.join();
     EXPECT_EQ(exitCodes, std::vector<int>{1});
-    EXPECT_EQ(log.texts("AUDIO"), std::vector<std::string>{"worker 'redbook' did not stop within 100ms; forcing exit"});
+    EXPECT_EQ(log.texts("AUDIO"), std::vector<std::string>{"worker 'redbook' did not stop within 300ms; forcing exit"});
     release->set();
     EXPECT_TRUE(waitForAudioWorker(worker, 3000));
 }
