@@ -359,6 +359,29 @@ HANDLE inheritableFile(const std::wstring& path) {
     return file;
 }
 
+// CreateProcessW, tried again when Wine reports ERROR_INTERNAL_ERROR: the new
+// process ended before it had started (its loader never reached the program),
+// which Wine's process start does now and then when many prefixes start their
+// programs at once on a busy machine. Any other failure, and a third internal
+// error in a row, is the caller's to report.
+BOOL createProcessRetrying(const wchar_t* program, std::wstring& commandLine, BOOL inherit, DWORD flags,
+                           const wchar_t* dir, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, dir, &startup,
+                           &process)) {
+            return TRUE;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            SetLastError(error);
+            return FALSE;
+        }
+        std::fprintf(stderr, "tavrin_driver: CreateProcessW failed with error %lu (the process ended before it "
+                             "started); trying again\n", static_cast<unsigned long>(error));
+        Sleep(200);
+    }
+}
+
 // A started program may end before the next driver command asks for its
 // exit code by process id (a key that ends it is taken before the command
 // returns): a keeper process, this driver again with "keep", inherits a
@@ -379,8 +402,7 @@ void keepProcess(HANDLE process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION keeper{};
-    if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup,
-                        &keeper)) {
+    if (!createProcessRetrying(self, commandLine, TRUE, DETACHED_PROCESS, nullptr, startup, keeper)) {
         throw std::runtime_error(lastErrorText("CreateProcessW (keeper)"));
     }
     const Handle keeperThread(keeper.hThread);
@@ -406,8 +428,8 @@ PROCESS_INFORMATION startProcess(const std::string& dirText, const std::string& 
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (console) {
-        if (!CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                            nullptr, dir.c_str(), &startup, &process)) {
+        if (!createProcessRetrying(widen(program).c_str(), commandLine, FALSE, CREATE_NEW_CONSOLE, dir.c_str(), startup,
+                                   process)) {
             throw std::runtime_error(lastErrorText("CreateProcessW " + program));
         }
         return process;
@@ -418,8 +440,7 @@ PROCESS_INFORMATION startProcess(const std::string& dirText, const std::string& 
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
-    if (!CreateProcessW(widen(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
-                        &startup, &process)) {
+    if (!createProcessRetrying(widen(program).c_str(), commandLine, TRUE, 0, dir.c_str(), startup, process)) {
         throw std::runtime_error(lastErrorText("CreateProcessW " + program));
     }
     return process;
