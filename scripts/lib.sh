@@ -9,6 +9,8 @@
 #                          configures the Windows build with the cross toolchain;
 #                          TAVRIN_STRIP_EXE=ON (default OFF) moves tavrin.exe's
 #                          debug information into tavrin.exe.debug beside it
+#   tavrin_build_flags     the compiler flags of every build the scripts make
+#   tavrin_use_ccache      sends the builds' compiles through the shared cache
 #
 # TAVRIN_CACHE (default ~/.cache/tavrin) holds the cross-compiled libraries,
 # outside any work tree, so every work tree and every clone shares them.
@@ -26,6 +28,30 @@ tavrin_jobs() {
 tavrin_cache_dir() {
     local home="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
     echo "${TAVRIN_CACHE:-$home/.cache/tavrin}"
+}
+
+# Compiler flags of every build the scripts make (the run command's and the
+# test command's): optimised, assertions off, line tables only (-g1: sanitizer
+# reports and addr2line still name the function, file and line, and the build
+# folders stay a few gigabytes); every compile goes through ccache. The run
+# command and the Windows tests share build/windows: with the same flags,
+# switching between them relinks and compiles nothing again.
+tavrin_build_flags=(
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+)
+
+# The compile cache sits outside the work tree, one per user. Paths below the
+# work tree are hashed relative to it and the build folder's own path is left
+# out, so every work tree and clone (CI's among them) hits the same entries:
+# a pruned or new build compiles only what changed since any of them built it.
+# ccache keeps its default size limit (5 GB, compressed): the four builds take
+# well under half of it.
+tavrin_use_ccache() {
+    export CCACHE_DIR="$(tavrin_cache_dir)/ccache"
+    export CCACHE_BASEDIR="$tavrin_root"
+    export CCACHE_NOHASHDIR=1
 }
 
 # Source packages built for the Windows build, named by the Debian binary

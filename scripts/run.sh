@@ -5,7 +5,9 @@
 #   scripts/run.sh [arguments of tavrin.exe]      e.g. scripts/run.sh --help
 #
 # The program is built as a player gets it: without debug information in
-# tavrin.exe, which is kept beside it in tavrin.exe.debug.
+# tavrin.exe, which is kept beside it in tavrin.exe.debug. It is compiled with
+# the test command's flags and compile cache, so that the two commands share
+# build/windows without compiling it again.
 #
 # On Linux it runs under Wine, in its own prefix (build/windows/wine-run); an
 # X server is started (Xvfb) only when DISPLAY is unset, and then sound goes
@@ -31,7 +33,9 @@ log="$tavrin_root/build/run.build.log"
 mkdir -p "$tavrin_root/build"
 {
     "$here/setup.sh" &&
-        TAVRIN_STRIP_EXE=ON tavrin_configure_windows "$tavrin_root/build/windows" &&
+        tavrin_use_ccache &&
+        TAVRIN_STRIP_EXE=ON tavrin_configure_windows "$tavrin_root/build/windows" "${tavrin_build_flags[@]}" \
+            -DTAVRIN_BENCH=OFF &&
         cmake --build "$tavrin_root/build/windows" -j "$(tavrin_jobs)" --target tavrin
 } >"$log" 2>&1 || {
     tail -n 60 "$log" >&2

@@ -60,23 +60,7 @@ step() { echo "==== $* ($((SECONDS - started)) s, $(free_space) free)"; }
 
 free_space() { df -h --output=avail "$build" 2>/dev/null | tail -n 1 | tr -d ' '; }
 
-# Compiler flags of every build: optimised, assertions off, line tables only;
-# every compile goes through ccache.
-debug_flags=(
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-)
-
-# The compile cache sits outside the work tree, one per user. Paths below the
-# work tree are hashed relative to it and the build folder's own path is left
-# out, so every work tree and clone (CI's among them) hits the same entries:
-# a pruned or new build compiles only what changed since any of them built it.
-# ccache keeps its default size limit (5 GB, compressed): the four builds take
-# well under half of it.
-export CCACHE_DIR="$(tavrin_cache_dir)/ccache"
-export CCACHE_BASEDIR="$tavrin_root"
-export CCACHE_NOHASHDIR=1
+tavrin_use_ccache
 
 # Removes a build folder after its tests when TAVRIN_PRUNE_BUILDS=1.
 prune() {
@@ -119,11 +103,11 @@ run_ctest() {
 # sources when the tests' build is there.
 configure_native() {
     cmake -S "$tavrin_root" -B "$build/native" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_flags[@]}" -DTAVRIN_SANITIZE=ON "$@"
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tavrin_build_flags[@]}" -DTAVRIN_SANITIZE=ON "$@"
 }
 
 configure_windows() {
-    tavrin_configure_windows "$build/windows" "${debug_flags[@]}" "$@"
+    tavrin_configure_windows "$build/windows" "${tavrin_build_flags[@]}" "$@"
 }
 
 # bench_build native|windows: adds the benchmark programs to that build and
@@ -167,7 +151,7 @@ fi
 if wants tsan; then
     step "ThreadSanitizer build"
     if quietly "$build/tsan.build.log" cmake -S "$tavrin_root" -B "$build/tsan" -G Ninja \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_flags[@]}" -DTAVRIN_TSAN=ON -DTAVRIN_BENCH=OFF &&
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tavrin_build_flags[@]}" -DTAVRIN_TSAN=ON -DTAVRIN_BENCH=OFF &&
         quietly "$build/tsan.build.log" cmake --build "$build/tsan" -j "$jobs" --target tavrin_tsan_tests; then
         step "ThreadSanitizer tests"
         run_ctest tsan --test-dir "$build/tsan" -L tsan -j "$jobs" --output-on-failure
@@ -181,7 +165,7 @@ fi
 if wants fuzz; then
     step "fuzz build (clang-14, libFuzzer)"
     if quietly "$build/fuzz.build.log" env CC=clang-14 CXX=clang++-14 cmake -S "$tavrin_root" -B "$build/fuzz" -G Ninja \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo "${debug_flags[@]}" -DTAVRIN_FUZZ=ON -DTAVRIN_BENCH=OFF \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tavrin_build_flags[@]}" -DTAVRIN_FUZZ=ON -DTAVRIN_BENCH=OFF \
             -DTAVRIN_FUZZ_SECONDS="$fuzz_seconds" &&
         quietly "$build/fuzz.build.log" cmake --build "$build/fuzz" -j "$jobs"; then
         step "fuzz runs ($fuzz_seconds s each)"
