@@ -120,11 +120,13 @@ void answerWaitingStop(EngineControl& engine) {
     {
         std::lock_guard lock(engine.mutex);
         if (engine.request.song) return;
+        // Down before the answer, so that the poster finds it down however
+        // it comes to see the answer.
+        setPlaying(false);
         const std::uint64_t number = engine.request.number;
         engine.preparedCounter = std::max(engine.preparedCounter, number);
         engine.startedCounter = std::max(engine.startedCounter, number);
     }
-    setPlaying(false);
     engine.changed.notify_all();
 }
 
@@ -404,15 +406,21 @@ void serveRequests(EngineControl& engine, RenderStream& stream, const EngineEven
     for (;;) {
         if (waitForAnyEvent(waits, waitForever) != 1) return;
         MusicRequest request;
+        bool answered = false;
         {
             std::lock_guard lock(engine.mutex);
             request = engine.request;
+            // A stop that came while a song was being cut was answered then.
+            // Its poster has gone on, maybe to a song on the other engine
+            // that is sounding by now: ending the stop again here would
+            // lower that song's playing flag.
+            answered = !request.song && engine.startedCounter >= request.number;
             events.request->reset();
         }
         stream.stop();
         stream.reset();
         if (!request.song) {
-            abandonRequest(engine, request.number, true);
+            if (!answered) abandonRequest(engine, request.number, true);
             continue;
         }
         bool firstPass = true;

@@ -406,7 +406,11 @@ TEST_F(MusicRequests, SettingsChangesMoveTheBackgroundSong) {
     applyMusicSettings();
     EXPECT_TRUE(wavetableEngine.thread.joinable());
     EXPECT_TRUE(log.has("play XMI 'long' transient=false loop=false"));
-    device.releaseStall();
+    // The OPL stream plays out what its cut song left; the wavetable stream
+    // holds the song after 200 periods (2 s of its 6 s), so that it still
+    // plays when looked at: the device plays at the engine's pace and would
+    // otherwise run through it in a moment.
+    device.stallAfter(200);
     ASSERT_TRUE(eventually([] { return playingNow(); }));
     EXPECT_EQ(device.lastStream()->request.format, StreamSampleFormat::float32);
     // Music switched off stops it.

@@ -391,6 +391,10 @@ struct MusicHost : FakeHost {
     bool pumpMessages() override {
         note("pump");
         // The song plays while the loop runs: one turn, long enough to hear it.
+        // The device holds the song after 60 periods (0.6 s of its 1 s), so
+        // that it still sounds when it is looked at however long this thread
+        // waited; the device plays at the engine's pace and would otherwise
+        // run through the rest of it in a few milliseconds.
         EXPECT_TRUE(testing::eventually([&] {
             const auto stream = device->lastStream();
             return stream && stream->playedFrames() >= 22050;
@@ -398,6 +402,8 @@ struct MusicHost : FakeHost {
         playingInLoop = musicState.musicPlaying.load();
         const std::vector<float> mono = testing::channelOf(device->lastStream()->playedSamples(), 0);
         heardHz = testing::peakFrequency(std::vector<float>(mono.begin() + 441, mono.begin() + 8820), 44100);
+        // The song goes on to its end or the shutdown's stop as it would.
+        device->releaseStall();
         return false;
     }
 };
@@ -409,6 +415,7 @@ TEST_F(EngineMusicTest, TheFallbackIntroPlaysItsSongUntilTheShutdown) {
         MusicHost host;
         host.device = &device;
         host.bootResult = false;
+        device.stallAfter(60);
         testing::LogWatch log;
         runEngineWith(state, host);
         EXPECT_EQ(host.calls, (Calls{"raise", "create", "boot", "update", "present forced", "cursors", "pump", "save",
