@@ -12,7 +12,20 @@
 
 namespace tavrin {
 
-extern const std::array<std::uint16_t, 96> vdxTilePatterns;
+inline constexpr std::array<std::uint16_t, 96> vdxTilePatterns = {
+    0xC800, 0xEC80, 0xFEC8, 0xFFEC, 0xFFFE, 0x3100, 0x7310, 0xF731,  //
+    0xFF73, 0xFFF7, 0x6C80, 0x36C8, 0x136C, 0x6310, 0xC631, 0x8C63,  //
+    0xF000, 0xFF00, 0xFFF0, 0x1111, 0x3333, 0x7777, 0x6666, 0xCCCC,  //
+    0x0FF0, 0x00FF, 0xFFCC, 0x0776, 0xFF33, 0x0EE6, 0xCCFF, 0x6770,  //
+    0x33FF, 0x6EE0, 0x4800, 0x2480, 0x1248, 0x0124, 0x0012, 0x2100,  //
+    0x4210, 0x8421, 0x0842, 0x0084, 0xF888, 0x0744, 0x0032, 0x111F,  //
+    0x22E0, 0x4C00, 0x888F, 0x4470, 0x2300, 0xF111, 0x0E22, 0x00C4,  //
+    0xF33F, 0xFCCF, 0xFF99, 0x99FF, 0x4444, 0x2222, 0xCCEE, 0x7733,  //
+    0x01F8, 0x08F1, 0x09BB, 0x0CDD, 0x0F0F, 0x0F88, 0x13F1, 0x19B3,  //
+    0x1F80, 0x226F, 0x27EC, 0x3077, 0x3267, 0x37E4, 0x38E3, 0x3F90,  //
+    0x44CF, 0x4CD9, 0x4C99, 0x5555, 0x603F, 0x6077, 0x6237, 0x64C9,  //
+    0x64CD, 0x6CD9, 0x70EF, 0x0F00, 0x00F0, 0x0000, 0x4444, 0x2222,
+};
 
 // For four pattern bits of a tile row (the top bit is the left pixel): byte c
 // of the word is 0xFF when column c takes the set colour.
@@ -28,6 +41,17 @@ inline constexpr std::array<std::uint32_t, 16> vdxRowSelect = [] {
 
 // The built-in pattern of instruction bytes 0x00 to 0x5F (0 for other bytes).
 inline std::uint16_t vdxTilePattern(std::uint8_t byte) { return byte < 0x60 ? vdxTilePatterns[byte] : 0; }
+
+// A pattern instruction's pattern bits known from its first byte: the table's
+// pattern for 0x00 to 0x5F, the low byte itself from 0x80 up (0 for others).
+inline constexpr std::array<std::uint16_t, 256> vdxDeltaOpPatterns = [] {
+    std::array<std::uint16_t, 256> patterns{};
+    for (unsigned op = 0; op < 256; ++op) {
+        if (op < 0x60) patterns[op] = vdxTilePatterns[op];
+        if (op >= 0x80) patterns[op] = static_cast<std::uint16_t>(op);
+    }
+    return patterns;
+}();
 
 // Applies one delta payload to `rgb` (the previous picture on entry, width
 // pixels wide) and, when given, its index plane. A pixel whose `protect` byte
@@ -168,14 +192,20 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
         x += 4;
     };
 
+    // The kinds of instruction follow each other with little order, so each
+    // costs the processor a guess: both forms of pattern tile share one path
+    // and one guess.
     std::size_t at = n + 2;
     while (at < size) {
         const std::uint8_t op = p[at++];
         const std::size_t left = size - at;
-        if (op < 0x60) {
-            if (left < 2) return false;
-            patternTile(vdxTilePatterns[op], p[at], p[at + 1]);
-            at += 2;
+        if (static_cast<std::uint8_t>(op - 0x60) >= 0x20) {
+            // From the table (one byte) or given (bit 7 set: a second byte above it).
+            const std::size_t wide = op >> 7;
+            if (left < 2 + wide) return false;
+            const unsigned high = static_cast<unsigned>(p[at]) << 8 & (0u - static_cast<unsigned>(wide));
+            patternTile(vdxDeltaOpPatterns[op] | high, p[at + wide], p[at + 1 + wide]);
+            at += 2 + wide;
         } else if (op == 0x60) {
             if (left < 16) return false;
             pixelsTile(p + at);
@@ -189,15 +219,11 @@ bool decodeVdxDeltaTiles(std::span<const std::uint8_t> payload, std::span<std::u
             if (left < 1) return false;
             solidTiles(p[at], op - 0x6B);
             at += 1;
-        } else if (op <= 0x7F) {
+        } else {
             const std::size_t count = op - 0x75u;
             if (left < count) return false;
             for (std::size_t t = 0; t < count; ++t) solidTiles(p[at + t], 1);
             at += count;
-        } else {
-            if (left < 3) return false;
-            patternTile(static_cast<unsigned>(p[at]) << 8 | op, p[at + 1], p[at + 2]);
-            at += 3;
         }
     }
     return true;
