@@ -81,8 +81,7 @@ public:
         std::lock_guard lock(record_->mutex);
         ++record_->stops;
         record_->queuedAtStop = queuedFrames();
-        record_->playedAtStop =
-            (record_->request.format == StreamSampleFormat::float32 ? record_->playedFloat.size() : record_->played.size()) / 2;
+        record_->playedAtStop = record_->playedFramesLocked();
         started_ = false;
         return true;
     }

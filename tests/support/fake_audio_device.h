@@ -51,6 +51,10 @@ struct FakeStreamRecord {
     }
     std::size_t playedFrames() {
         std::lock_guard lock(mutex);
+        return playedFramesLocked();
+    }
+    // The same, for a caller that holds the mutex.
+    std::size_t playedFramesLocked() const {
         return (request.format == StreamSampleFormat::float32 ? playedFloat.size() : played.size()) / 2;
     }
     // The played samples of either format as floats (16-bit ones / 32768).
