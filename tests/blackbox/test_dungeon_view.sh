@@ -75,6 +75,28 @@ print(' '.join(f'{f + i * s:.4f},{sys.argv[4]},{sys.argv[5]}' for i in range(n +
 " "$from" "$to" "$step" "$y" "$angle"
 }
 
+# The poses X,Y,ANGLE among POSES, with each X's angles from a step below
+# its least to a step above its greatest in steps of 0.00002, the middle
+# first: a picture at full screen (1280 x 1024) pins the angle to a band
+# about 0.00015 wide, which can fall between the steps of 0.0001 that the
+# picture at 640 x 320 is checked in.
+finer_angles() {
+    python3 -c "
+import sys
+bands = {}
+for pose in sys.argv[1:]:
+    x, y, angle = pose.split(',')
+    low, high = bands.get((x, y), (float(angle), float(angle)))
+    bands[(x, y)] = (min(low, float(angle)), max(high, float(angle)))
+poses = []
+for (x, y), (low, high) in bands.items():
+    low, high, mid = low - 0.0001, high + 0.0001, (low + high) / 2
+    n = int(round((high - low) / 0.00002))
+    poses += [(abs(low + i * 0.00002 - mid), f'{x},{y},{low + i * 0.00002:.6f}') for i in range(n + 1)]
+print(' '.join(pose for _, pose in sorted(poses)))
+" "$@"
+}
+
 fits() { grep -q "^$1 fits " <<<"$2"; }
 
 # The window's title, for a failure's message: the processor renderer, which
@@ -147,7 +169,8 @@ if start_game grate; then
         unturned="$(wine "$checker" "$(winpath "$dir/turned.bmp")" "$falloff" "$x,$start_y,$north" </dev/null |
             tr -d '\r')"
         fits "$x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
-        turned="$(awk '{print $1}' <<<"$seen")"
+        # shellcheck disable=SC2046
+        turned="$(finer_angles $(awk '{print $1}' <<<"$seen"))"
     else
         fail "turn: the view did not turn by 0.3 radians (within 0.003) $(title_note)"
     fi
