@@ -29,7 +29,11 @@ check_capture() {
     local file="$1"
     shift
     driver capture "$hwnd" "$(winpath "$file")" screen >/dev/null || return 1
-    wine "$checker" "$(winpath "$file")" "$falloff" "$@" </dev/null | tr -d '\r'
+    # A few hundred poses a run: a Windows command line holds 32,767 characters.
+    local poses=("$@") i
+    for ((i = 0; i < ${#poses[@]}; i += 400)); do
+        wine "$checker" "$(winpath "$file")" "$falloff" "${poses[@]:i:400}" </dev/null | tr -d '\r'
+    done
 }
 
 # Captures until one of POSES fits (at most SECONDS); prints the fitting
@@ -75,25 +79,24 @@ print(' '.join(f'{f + i * s:.4f},{sys.argv[4]},{sys.argv[5]}' for i in range(n +
 " "$from" "$to" "$step" "$y" "$angle"
 }
 
-# The poses X,Y,ANGLE among POSES, with each X's angles from a step below
-# its least to a step above its greatest in steps of 0.00002, the middle
-# first: a picture at full screen (1280 x 1024) pins the angle to a band
-# about 0.00015 wide, which can fall between the steps of 0.0001 that the
-# picture at 640 x 320 is checked in.
-finer_angles() {
+# The poses X,Y around POSES: x from 0.0015 below the least to 0.0015 above
+# the greatest in steps of 0.00025, the angle from 0.0012 below the least
+# to 0.0012 above the greatest in steps of 0.00004. A picture at full screen
+# (1280 x 1024) pins the pose far closer than one at 640 x 320: its angle to
+# a band about 0.00015 wide, its position (through the floor's fine grain
+# near the bottom rows) to about 0.0005, and the pose that fits at 640 x 320
+# in steps of 0.001 and 0.0001 can be a step off it.
+finer_poses() {
     python3 -c "
 import sys
-bands = {}
-for pose in sys.argv[1:]:
-    x, y, angle = pose.split(',')
-    low, high = bands.get((x, y), (float(angle), float(angle)))
-    bands[(x, y)] = (min(low, float(angle)), max(high, float(angle)))
-poses = []
-for (x, y), (low, high) in bands.items():
-    low, high, mid = low - 0.0001, high + 0.0001, (low + high) / 2
-    n = int(round((high - low) / 0.00002))
-    poses += [(abs(low + i * 0.00002 - mid), f'{x},{y},{low + i * 0.00002:.6f}') for i in range(n + 1)]
-print(' '.join(pose for _, pose in sorted(poses)))
+poses = [p.split(',') for p in sys.argv[1:]]
+xs = [float(p[0]) for p in poses]
+angles = [float(p[2]) for p in poses]
+y = poses[0][1]
+x0, a0 = min(xs) - 0.0015, min(angles) - 0.0012
+nx = int(round((max(xs) + 0.0015 - x0) / 0.00025))
+na = int(round((max(angles) + 0.0012 - a0) / 0.00004))
+print(' '.join(f'{x0 + i * 0.00025:.5f},{y},{a0 + j * 0.00004:.6f}' for i in range(nx + 1) for j in range(na + 1)))
 " "$@"
 }
 
@@ -170,7 +173,7 @@ if start_game grate; then
             tr -d '\r')"
         fits "$x,$start_y,$north" "$unturned" && fail "turn: the picture still fits the unturned view"
         # shellcheck disable=SC2046
-        turned="$(finer_angles $(awk '{print $1}' <<<"$seen"))"
+        turned="$(finer_poses $(awk '{print $1}' <<<"$seen"))"
     else
         fail "turn: the view did not turn by 0.3 radians (within 0.003) $(title_note)"
     fi
@@ -190,7 +193,7 @@ if start_game grate; then
         done
         echo "$step: client area $size"
         # shellcheck disable=SC2086
-        wait_for_pose 60 "$dir/$step.bmp" $turned >/dev/null ||
+        wait_for_pose 180 "$dir/$step.bmp" $turned >/dev/null ||
             fail "$step: the view at ${size/ /x} does not fit the turned pose"
     done
     close_game grate
