@@ -6,11 +6,12 @@
 # projects from a pose (tavrin_raycast_check): first the start cell (29.5,
 # 107.5) facing north; then, with D held until the view stops changing, the
 # strafe east into the wall at x = 31, which stops 0.3 short of it (x in
-# (30.55, 30.7]); then a relative mouse move of 120 counts, which turns the view clockwise by
-# 120 x 0.0025 radians; Alt+Enter to full screen and back draws the view at
-# each size from that pose. The same child script with variable 0xF8 at 0x30
-# plays the video and stays on its last frame. The Vulkan validation layer is
-# on for every run and stays silent; closing ends the program with exit code 0.
+# (30.55, 30.7], read once D is up again); then a relative mouse move of 120
+# counts, which turns the view clockwise by 120 x 0.0025 radians; Alt+Enter
+# to full screen and back draws the view at each size from that pose. The
+# same child script with variable 0xF8 at 0x30 plays the video and stays on
+# its last frame. The Vulkan validation layer is on for every run and stays
+# silent; closing ends the program with exit code 0.
 . "$(dirname "$0")/game_lib.sh"
 checker="$(dirname "$TAVRIN_EXE")/game-fixtures/tavrin_raycast_check.exe"
 
@@ -100,6 +101,23 @@ print(' '.join(f'{x0 + i * 0.00025:.5f},{y},{a0 + j * 0.00004:.6f}' for i in ran
 " "$@"
 }
 
+# M shows the map over the view and M hides it again: waits until the map
+# covers the view, then until one of the strafed poses fits a frame drawn
+# after it; the fitting lines go to $round_seen (the capture stays in
+# strafed.bmp).
+map_round() {
+    round_seen=""
+    driver input-keys "$hwnd" M >/dev/null || fail "strafe: M failed"
+    # shellcheck disable=SC2086
+    wait_for_no_pose 60 "$dir/map.bmp" $strafed || {
+        fail "strafe: M did not show the map"
+        return 1
+    }
+    driver input-keys "$hwnd" M >/dev/null || fail "strafe: M failed"
+    # shellcheck disable=SC2086
+    round_seen="$(wait_for_pose 60 "$dir/strafed.bmp" $strafed)"
+}
+
 fits() { grep -q "^$1 fits " <<<"$2"; }
 
 # The window's title, for a failure's message: the processor renderer, which
@@ -133,12 +151,8 @@ if start_game grate; then
     if seen="$(wait_for_pose 60 "$dir/strafed.bmp" $strafed)"; then
         for _ in $(seq 20); do
             before="$(awk '{print $1}' <<<"$seen")"
-            driver input-keys "$hwnd" M >/dev/null || fail "strafe: M failed"
-            # shellcheck disable=SC2086
-            wait_for_no_pose 60 "$dir/map.bmp" $strafed || { fail "strafe: M did not show the map"; break; }
-            driver input-keys "$hwnd" M >/dev/null || fail "strafe: M failed"
-            # shellcheck disable=SC2086
-            seen="$(wait_for_pose 60 "$dir/strafed.bmp" $strafed)" || break
+            map_round || break
+            seen="$round_seen"
             if [[ "$(awk '{print $1}' <<<"$seen")" == "$before" ]]; then
                 settled="$seen"
                 break
@@ -146,13 +160,21 @@ if start_game grate; then
         done
     fi
     driver release "$hwnd" D >/dev/null || fail "strafe: releasing D failed"
+    # Against the wall a pass moves the player only when its whole step fits
+    # in the gap that is left, so the passes with D still down can close that
+    # gap a little more (a short pass, a short step): the pose is read from a
+    # frame drawn after the release, one more round of the map.
+    if [[ -n "$settled" ]]; then
+        map_round
+        settled="$round_seen"
+    fi
     if [[ -n "$settled" ]]; then
         # The positions that fit (a step of 0.001 apart: one to three of them).
         fitting_x="$(awk -F, '{print $1}' <<<"$settled")"
         still="$(wine "$checker" "$(winpath "$dir/strafed.bmp")" "$falloff" "$start_pose" </dev/null | tr -d '\r')"
         fits "$start_pose" "$still" && fail "strafe: the picture still fits the start pose"
     else
-        fail "strafe: no pose with x in (30.55, 30.7] at y $start_y fits the picture, or it did not hold still there $(title_note)"
+        fail "strafe: no pose with x in (30.55, 30.7] at y $start_y fits the picture, or it did not hold still there, or not after D was released $(title_note)"
         fitting_x=30.625
     fi
 

@@ -194,15 +194,19 @@ void present(PresentedFrame picture, int times = 1) {
 // pass: the surface learns a window's new size from the X server a moment
 // after the resize, so a swap chain rebuilt at once may keep the old size
 // until a present finds it outdated and rebuilds it. The caller checks the
-// size it ends with.
-void presentUntilTheSwapChainIs(std::uint32_t width, std::uint32_t height, PresentedFrame picture) {
+// size it ends with. PRESENT_ONCE presents one frame.
+void presentUntilTheSwapChainIs(std::uint32_t width, std::uint32_t height, const std::function<void()>& presentOnce) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((vkCtx.swapchain.extent.width != width || vkCtx.swapchain.extent.height != height) &&
            std::chrono::steady_clock::now() < deadline) {
-        present(picture);
+        presentOnce();
         ASSERT_EQ(vkDeviceWaitIdle(vkCtx.device), VK_SUCCESS);
         Sleep(20);
     }
+}
+
+void presentUntilTheSwapChainIs(std::uint32_t width, std::uint32_t height, PresentedFrame picture) {
+    presentUntilTheSwapChainIs(width, height, [picture] { present(picture); });
 }
 
 // The texture's RGBA bytes, read back through a buffer once the device is idle.
@@ -885,7 +889,14 @@ TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
     DungeonFrame small(640, 320);
     presentDungeon(small.view, 2);
 
+    // The texture follows the swap chain whichever way it is rebuilt: at
+    // the window's size message or, when the surface still told the old
+    // size then, at the present that finds it outdated. Either is the last
+    // thing done before the size is reached, so no frame has used the new
+    // texture yet.
     window.setClientSize(900, 450);
+    presentUntilTheSwapChainIs(900, 450, [&small] { presentDungeon(small.view); });
+    ASSERT_EQ(vkCtx.swapchain.extent.width, 900u);
     EXPECT_EQ(vkCtx.texture.width, 900u);
     EXPECT_EQ(vkCtx.texture.height, 450u);
     EXPECT_TRUE(vkCtx.raycastDescriptorsDirty) << "the new texture needs its descriptor";
@@ -903,11 +914,17 @@ TEST_F(VulkanBackend, DungeonFollowsTheWindowThroughResizeAndFullScreen) {
     EXPECT_GT(findings.columnsChecked, 150);
 
     window.enterFullScreen();
+    const auto screenWidth = static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN));
+    const auto screenHeight = static_cast<std::uint32_t>(GetSystemMetrics(SM_CYSCREEN));
+    presentUntilTheSwapChainIs(screenWidth, screenHeight, [&large] { presentDungeon(large.view); });
     presentDungeon(large.view, 3);
-    EXPECT_EQ(vkCtx.texture.width, static_cast<std::uint32_t>(GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(vkCtx.texture.width, screenWidth);
+    EXPECT_EQ(vkCtx.texture.height, screenHeight);
     window.leaveFullScreen(640, 320);
+    presentUntilTheSwapChainIs(640, 320, [&large] { presentDungeon(large.view); });
     presentDungeon(large.view, 3);
     EXPECT_EQ(vkCtx.texture.width, 640u);
+    EXPECT_EQ(vkCtx.texture.height, 320u);
 }
 
 EngineTime walkClockNow;
