@@ -8,8 +8,9 @@
 # wine_bench_start
 #  - starts Xvfb on a free display (1280x1024x24) and exports DISPLAY;
 #    with WINE_BENCH_DISPLAY=keep an existing DISPLAY is used instead;
-#  - exports WINEPREFIX=<bench>/prefix (made once with wineboot, then reused)
-#    and WINEDEBUG=-all;
+#  - exports WINEPREFIX=<bench>/prefix (made once with wineboot, then reused),
+#    WINEDEBUG=-all and WINEDLLOVERRIDES without Mono, Gecko and the menu
+#    builder (which writes Linux menu entries and file types at every start);
 #  - puts <bench>/bin first on PATH: its `wine` runs the real one with HOME set
 #    to <bench>/home, whose .asoundrc sends ALSA's default device through a
 #    converting `plug` layer to the file <bench>/sound.raw (raw samples, always
@@ -75,7 +76,7 @@ EOF
         *":$bench/bin:"*) ;;
         *) export PATH="$bench/bin:$PATH" ;;
     esac
-    export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEPREFIX="$bench/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     export TAVRIN_WINE_BENCH=1 TAVRIN_SOUND_FILE="$bench/sound.raw"
     # Wine reads and writes Unix file names in the locale's character set: in
     # the C locale a name outside ASCII cannot be opened. C.UTF-8 comes with
@@ -136,13 +137,16 @@ wine_bench_stop() {
     fi
 }
 
-# The Wine build the prefixes are made for: a template made by another one is
-# made again. Wine itself updates a prefix when its wine.inf changes; the
-# wine server's file tells builds apart too.
+# The Wine build the prefixes are made for, and the settings the template
+# adds to wineboot's prefix: a template made by another build or with other
+# settings is made again. Wine itself updates a prefix when its wine.inf
+# changes; the wine server's file tells builds apart too.
+wine_bench_template_settings="winebus-sdl-off"
 wine_bench_wine_version() {
     local server
     server="$(command -v wineserver)" || return 1
     stat -L -c '%n %Y %s' "$server" /usr/share/wine/wine.inf 2>/dev/null | tr '\n' ' '
+    echo "$wine_bench_template_settings"
 }
 
 # Makes the template prefix FOLDER/prefix with wineboot, unless it is there
@@ -165,6 +169,17 @@ wine_bench_template() {  # FOLDER
             "$(PATH="${PATH//$wine_bench_dir\/bin:/}" command -v wine)" wineboot -i >"$template/wineboot.log" 2>&1 ||
             ! WINEPREFIX="$template/prefix" wineserver -w; then
             echo "wine-bench: wineboot failed (see $template/wineboot.log)" >&2
+            exec {lock}>&-
+            return 1
+        fi
+        # The HID bus driver polls for game controllers through SDL in every
+        # prefix's device host, a few hundredths of a core each, and starting
+        # it costs about half a second more: the tests use no controller.
+        if ! WINEPREFIX="$template/prefix" HOME="$template/home" \
+            "$(PATH="${PATH//$wine_bench_dir\/bin:/}" command -v wine)" reg add \
+            'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' /t REG_DWORD /d 0 /f \
+            >>"$template/wineboot.log" 2>&1 </dev/null || ! WINEPREFIX="$template/prefix" wineserver -w; then
+            echo "wine-bench: cannot change the template's settings (see $template/wineboot.log)" >&2
             exec {lock}>&-
             return 1
         fi

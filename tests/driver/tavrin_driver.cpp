@@ -311,7 +311,13 @@ HWND resolveWindow(const std::string& text) {
     if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
         const auto value = std::strtoull(text.c_str(), nullptr, 16);
         HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
-        if (!IsWindow(window)) throw std::runtime_error("no window " + text);
+        // Wine was seen to answer no for a moment, on a busy machine, for a
+        // dialog of the program that was there before and after: a window
+        // is taken as gone when it stays so for a second.
+        for (int tries = 1; !IsWindow(window); ++tries) {
+            if (tries == 10) throw std::runtime_error("no window " + text);
+            Sleep(100);
+        }
         return window;
     }
     HWND window = findWindow(text, 0);
