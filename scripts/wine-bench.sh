@@ -165,8 +165,9 @@ wine_bench_template() {  # FOLDER
     if [[ "$(cat "$template/prefix/.bench-template" 2>/dev/null)" != "$version" ]]; then
         rm -rf "$template/prefix" "$template/home"
         mkdir -p "$template/home"
-        if ! WINEPREFIX="$template/prefix" HOME="$template/home" \
-            "$(PATH="${PATH//$wine_bench_dir\/bin:/}" command -v wine)" wineboot -i >"$template/wineboot.log" 2>&1 ||
+        local real_wine
+        real_wine="$(PATH="${PATH//$wine_bench_dir\/bin:/}" command -v wine)"
+        if ! WINEPREFIX="$template/prefix" HOME="$template/home" "$real_wine" wineboot -i >"$template/wineboot.log" 2>&1 ||
             ! WINEPREFIX="$template/prefix" wineserver -w; then
             echo "wine-bench: wineboot failed (see $template/wineboot.log)" >&2
             exec {lock}>&-
@@ -175,8 +176,7 @@ wine_bench_template() {  # FOLDER
         # The HID bus driver polls for game controllers through SDL in every
         # prefix's device host, a few hundredths of a core each, and starting
         # it costs about half a second more: the tests use no controller.
-        if ! WINEPREFIX="$template/prefix" HOME="$template/home" \
-            "$(PATH="${PATH//$wine_bench_dir\/bin:/}" command -v wine)" reg add \
+        if ! WINEPREFIX="$template/prefix" HOME="$template/home" "$real_wine" reg add \
             'HKLM\System\CurrentControlSet\Services\winebus' /v 'Enable SDL' /t REG_DWORD /d 0 /f \
             >>"$template/wineboot.log" 2>&1 </dev/null || ! WINEPREFIX="$template/prefix" wineserver -w; then
             echo "wine-bench: cannot change the template's settings (see $template/wineboot.log)" >&2
