@@ -158,7 +158,10 @@ else
     # The captures that show the whole figure: its feet below the middle row
     # by 0.82 of its height (1 / 1.225: the sprite stands 1.4 wall heights
     # tall, the figure 224 of its 256 rows, its feet on the floor line), each
-    # taller than the one before.
+    # taller than the one before, give or take its edge rows: a row at the
+    # figure's top or feet shows when its pixel centre samples the figure, so a
+    # far figure that grew by less than a pixel between two captures can show
+    # one row fewer; it must never fall more than a row below the tallest seen.
     python3 - "$dir/ghost-bounds.txt" <<'PY' || fail "the ghost as seen: $(awk '{$1 = ""; print}' "$dir/ghost-bounds.txt" | tr '\n' ';')"
 import sys
 seen = [tuple(map(int, line.split()[1:4])) for line in open(sys.argv[1]) if 'none' not in line]
@@ -172,7 +175,8 @@ for top, bottom in whole:
     if abs(ratio - 1 / 1.225) > max(0.03, 1.5 / (bottom - top)):
         errors.append('rows %d-%d: feet %.3f of the height below the middle' % (top, bottom, ratio))
 heights = [bottom - top for top, bottom in whole]
-if any(b < a for a, b in zip(heights, heights[1:])) or (heights and heights[-1] < 1.3 * heights[0]):
+tallest = [max(heights[:i + 1]) for i in range(len(heights))]
+if any(b < t - 1 for t, b in zip(tallest, heights[1:])) or (heights and heights[-1] < 1.3 * heights[0]):
     errors.append('the figure does not grow as it comes: heights %s' % heights)
 if errors:
     sys.exit('; '.join(errors))
