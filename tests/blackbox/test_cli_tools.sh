@@ -107,12 +107,23 @@ head -c 400 "$dir/out.txt" | grep -q $'^\r$' || fail "-c: empty first line"
 grep -q $'^\\[Processing Cursor 0\\] Offset: 0x0\r$' "$dir/out.txt" || fail "-c: cursor 0 line"
 grep -q $'^\\[Processing Cursor 7\\] Offset: 0xA455\r$' "$dir/out.txt" || fail "-c: cursor 7 line"
 grep -q $'^  Wrote: 099.png\r$' "$dir/out.txt" || fail "-c: 100th frame"
+# Each cursor's frames (one size) are decoded by one ffmpeg, in the order of
+# their names, and must be the expected frames one after another: a hundred
+# ffmpeg starts took minutes on a busy machine. Where they differ, each frame
+# is decoded on its own to name the ones that do.
 written=0
-for want in "$expected"/cursors/*/*.rgba; do
-    folder="$(basename "$(dirname "$want")")"
-    png="ROB_HVB/$folder/PNG/$(basename "$want" .rgba).png"
-    same_picture "$png" "$want" "-c $folder"
-    written=$((written + 1))
+for folder in "$expected"/cursors/*/; do
+    folder="$(basename "$folder")"
+    wants=("$expected/cursors/$folder"/*.rgba)
+    pngs=()
+    for want in "${wants[@]}"; do pngs+=("ROB_HVB/$folder/PNG/$(basename "$want" .rgba).png"); done
+    if ! ffmpeg -v error -nostdin -f image2 -pattern_type glob -i "ROB_HVB/$folder/PNG/*.png" \
+        -f rawvideo -pix_fmt rgba - 2>"$dir/ffmpeg-err.txt" | cmp -s - <(cat "${wants[@]}"); then
+        fail "-c $folder: the frames in ROB_HVB/$folder/PNG are not the ${#wants[@]} expected ones" \
+            "$(head -c 200 "$dir/ffmpeg-err.txt")"
+        for i in "${!wants[@]}"; do same_picture "${pngs[$i]}" "${wants[$i]}" "-c $folder"; done
+    fi
+    written=$((written + ${#wants[@]}))
 done
 [[ "$written" == "$(find ROB_HVB -name '*.png' | wc -l)" ]] || fail "-c wrote other files"
 [[ ! -e data/ROB_HVB ]] || fail "-c wrote beside the archive"
