@@ -47,7 +47,10 @@ def peak(x):
 # before it (the last sample above -80 dB), no millisecond is more than 30 dB
 # below the one before while that one is above -50 dB (a note's own fades
 # are slower; a cut drops to nothing in a sample), there is no hole of exact
-# silence, and the last millisecond is below -40 dB.
+# silence where the millisecond before it is above -60 dB, and the last
+# millisecond is below -40 dB. (The synthesised modes' samples are 16-bit: a
+# fade's last few steps above zero sit at exact zero for half a millisecond
+# and more around a low note's crossings, which is sound, not a hole.)
 check_end() {  # WHAT FILE
     python3 - "$2" 2>"$dir/end.err" <<PY || fail "$1: $(cat "$dir/end.err")"
 $sink_lib
@@ -62,10 +65,11 @@ for k in range(1, len(windows)):
     if windows[k - 1] > 10 ** (-50 / 20) and windows[k] < windows[k - 1] * 10 ** (-30 / 20):
         problems.append("a step from %.4f to %.4f %d ms before the end" % (windows[k - 1], windows[k], len(windows) - k))
 run = 0
-for x in left[start:last + 1]:
-    run = run + 1 if x == 0.0 else 0
-    if run == ms // 2:
-        problems.append("a hole of silence in the last 50 ms")
+for at in range(start, last + 1):
+    run = run + 1 if left[at] == 0.0 else 0
+    hole = at + 1 - run
+    if run == ms // 2 and peak(left[max(0, hole - ms):hole]) > 10 ** (-60 / 20):
+        problems.append("a hole of silence in the last 50 ms, %.1f ms before the end" % ((last + 1 - hole) / ms))
         break
 print("end: last ms %.5f, last 50 ms from %.4f" % (peak(left[last + 1 - ms:last + 1]), windows[0]), file=sys.stderr)
 if problems:
