@@ -66,8 +66,9 @@ print(max((330, 660, 990), key=power), '%.1f' % (20 * math.log10(rms)))
 PY
 }
 
-# For each capture FILE: "FILE TOP BOTTOM PIXELS" of its magenta pixels (red
-# and blue well above green), or "FILE none".
+# For each capture FILE: "FILE TOP BOTTOM PIXELS LEFT RIGHT" of its magenta
+# pixels (red and blue well above green; BOTTOM and RIGHT one past the last),
+# or "FILE none".
 magenta_bounds() {
     python3 - "$@" <<'PY'
 import struct, sys
@@ -76,17 +77,18 @@ for name in sys.argv[1:]:
     offset = struct.unpack_from('<I', data, 10)[0]
     width, height = struct.unpack_from('<ii', data, 18)
     rows, stride = abs(height), (width * 3 + 3) & ~3
-    top, bottom, count = None, None, 0
+    top, bottom, count, left, right = None, None, 0, width, 0
     for r in range(rows):
         y = rows - 1 - r if height > 0 else r
         line = data[offset + r * stride: offset + r * stride + width * 3]
-        hits = sum(1 for x in range(0, width * 3, 3)
-                   if line[x + 2] - line[x + 1] > 80 and line[x] - line[x + 1] > 80)
+        hits = [x // 3 for x in range(0, width * 3, 3)
+                if line[x + 2] - line[x + 1] > 80 and line[x] - line[x + 1] > 80]
         if hits:
-            count += hits
+            count += len(hits)
+            left, right = min(left, hits[0]), max(right, hits[-1] + 1)
             top = y if top is None else min(top, y)
             bottom = y if bottom is None else max(bottom, y)
-    print(name, *(['none'] if top is None else [top, bottom + 1, count]))
+    print(name, *(['none'] if top is None else [top, bottom + 1, count, left, right]))
 PY
 }
 
@@ -108,10 +110,13 @@ fi
 # of the ghost, which comes out behind him a second after the start; then W
 # comes up and the view turns by half a turn at the highest mouse
 # sensitivity (314 counts of 0.01 radians, all of them taken by the game
-# before the watch goes on: a capture in mid-turn sees the ghost off the
-# middle and taller than its distance makes it); then the same watch saves sixty
-# pictures a tenth of a second apart (or as often as it can sample), so that
-# no time goes by between the turn and the ghost as it comes.
+# before the watch goes on); then the same watch saves sixty pictures a
+# tenth of a second apart (or as often as it can sample), so that no time
+# goes by between the turn and the ghost as it comes. The game draws the
+# turned view with its next frame, which on a busy machine can come after the
+# first of them: a capture in mid-turn sees the ghost off the middle and
+# taller than its distance makes it, so the captures count from the first
+# that shows the figure in the middle.
 saves=()
 for i in $(seq -w 0 59); do
     saves+=(+100 "SAVE:$(winpath "$dir/ghost-$i.bmp")")
@@ -155,17 +160,17 @@ else
     echo "sink: $(cat "$dir/tone.txt")"
     grep -q '^660 ' "$dir/tone.txt" || fail "the ghost's 660 Hz tone is not in the sink: $(cat "$dir/tone.txt")"
     magenta_bounds "${captures[@]}" >"$dir/ghost-bounds.txt"
-    # The captures that show the whole figure: its feet below the middle row
+    # From the first capture that shows the figure in the middle (its middle
+    # within 16 columns of the picture's: the turn is drawn), the captures
+    # that show the whole figure: its feet below the middle row
     # by 0.82 of its height (1 / 1.225: the sprite stands 1.4 wall heights
     # tall, the figure 224 of its 256 rows, its feet on the floor line), each
-    # taller than the one before, give or take its edge rows: a row at the
-    # figure's top or feet shows when its pixel centre samples the figure, so a
-    # far figure that grew by less than a pixel between two captures can show
-    # one row fewer; it must never fall more than a row below the tallest seen.
+    # taller than the one before.
     python3 - "$dir/ghost-bounds.txt" <<'PY' || fail "the ghost as seen: $(awk '{$1 = ""; print}' "$dir/ghost-bounds.txt" | tr '\n' ';')"
 import sys
-seen = [tuple(map(int, line.split()[1:4])) for line in open(sys.argv[1]) if 'none' not in line]
-whole = [(top, bottom) for top, bottom, pixels in seen if top > 0 and bottom < 320]
+seen = [tuple(map(int, line.split()[1:6])) for line in open(sys.argv[1]) if 'none' not in line]
+turned = next((i for i, (_, _, _, left, right) in enumerate(seen) if abs((left + right) / 2 - 320) <= 16), len(seen))
+whole = [(top, bottom) for top, bottom, _, _, _ in seen[turned:] if top > 0 and bottom < 320]
 errors = []
 if len(whole) < 3:
     errors.append('the whole figure is in %d captures, expected 3 or more' % len(whole))
@@ -175,8 +180,7 @@ for top, bottom in whole:
     if abs(ratio - 1 / 1.225) > max(0.03, 1.5 / (bottom - top)):
         errors.append('rows %d-%d: feet %.3f of the height below the middle' % (top, bottom, ratio))
 heights = [bottom - top for top, bottom in whole]
-tallest = [max(heights[:i + 1]) for i in range(len(heights))]
-if any(b < t - 1 for t, b in zip(tallest, heights[1:])) or (heights and heights[-1] < 1.3 * heights[0]):
+if any(b < a for a, b in zip(heights, heights[1:])) or (heights and heights[-1] < 1.3 * heights[0]):
     errors.append('the figure does not grow as it comes: heights %s' % heights)
 if errors:
     sys.exit('; '.join(errors))
