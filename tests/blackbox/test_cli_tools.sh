@@ -115,13 +115,13 @@ written=0
 for folder in "$expected"/cursors/*/; do
     folder="$(basename "$folder")"
     wants=("$expected/cursors/$folder"/*.rgba)
-    pngs=()
-    for want in "${wants[@]}"; do pngs+=("ROB_HVB/$folder/PNG/$(basename "$want" .rgba).png"); done
     if ! ffmpeg -v error -nostdin -f image2 -pattern_type glob -i "ROB_HVB/$folder/PNG/*.png" \
         -f rawvideo -pix_fmt rgba - 2>"$dir/ffmpeg-err.txt" | cmp -s - <(cat "${wants[@]}"); then
         fail "-c $folder: the frames in ROB_HVB/$folder/PNG are not the ${#wants[@]} expected ones" \
             "$(head -c 200 "$dir/ffmpeg-err.txt")"
-        for i in "${!wants[@]}"; do same_picture "${pngs[$i]}" "${wants[$i]}" "-c $folder"; done
+        for want in "${wants[@]}"; do
+            same_picture "ROB_HVB/$folder/PNG/$(basename "$want" .rgba).png" "$want" "-c $folder"
+        done
     fi
     written=$((written + ${#wants[@]}))
 done
