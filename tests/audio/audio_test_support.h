@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -105,5 +107,16 @@ private:
     WorkerThreadLauncher defaultLauncher_ = workerThreadLauncher;
     ProcessExit defaultExit_ = workerForcedExit;
 };
+
+// A worker thread launcher that cannot start a thread, as when the system
+// has none left.
+inline std::thread refuseThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+// A float sample at a volume, as the players write it in 16 bits.
+inline std::int16_t sample(float value, float volume) {
+    return static_cast<std::int16_t>(std::clamp(value * volume * 32767.0f, -32768.0f, 32767.0f));
+}
 
 }  // namespace tavrin::testing

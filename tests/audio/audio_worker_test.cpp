@@ -16,6 +16,7 @@ namespace tavrin {
 namespace {
 
 using testing::AudioTest;
+using testing::refuseThread;
 using testing::LogWatch;
 
 std::vector<int> exitCodes;
@@ -172,10 +173,6 @@ TEST_F(AudioTest, WhatEscapesAWorkerIsLoggedAndItStillCompletes) {
     startAudioWorker(worker, "pcm", [] { throw std::runtime_error("device vanished"); });
     EXPECT_TRUE(joinAudioWorker(worker, 3000, "pcm"));
     EXPECT_TRUE(log.has("worker 'pcm' failed: device vanished"));
-}
-
-std::thread refuseThread(std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 TEST_F(AudioTest, AThreadThatCannotStartLeavesTheWorkerEmpty) {

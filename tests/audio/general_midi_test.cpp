@@ -16,12 +16,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::MidiTrackWriter;
+using testing::songOf;
 using testing::MusicTest;
 using testing::eventually;
-
-MusicSong songOf(const MidiTrackWriter& track, std::uint16_t division = 960) {
-    return std::make_shared<const Bytes>(testing::midiFile(0, division, {track}));
-}
 
 std::vector<std::uint32_t> eventsOf(const MidiTrackWriter& track) {
     const MusicSong song = songOf(track);

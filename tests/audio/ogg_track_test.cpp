@@ -12,6 +12,7 @@ namespace tavrin {
 namespace {
 
 using testing::AudioTest;
+using testing::sample;
 using testing::DecodedOgg;
 using testing::OggBytes;
 using Frames = std::vector<std::int16_t>;
@@ -20,10 +21,6 @@ OggTrack openTrack(const OggBytes& bytes) {
     Result<OggTrack> track = OggTrack::open(memoryByteSource(bytes));
     EXPECT_TRUE(track.ok());
     return std::move(track).value();
-}
-
-std::int16_t sample(float value, float volume) {
-    return static_cast<std::int16_t>(std::clamp(value * volume * 32767.0f, -32768.0f, 32767.0f));
 }
 
 // Everything the track gives on a stream at `rate`, in uneven blocks, up to

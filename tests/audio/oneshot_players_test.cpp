@@ -15,12 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::MidiTrackWriter;
+using testing::songOf;
 using testing::MusicTest;
 using testing::eventually;
-
-MusicSong songOf(const MidiTrackWriter& track, std::uint16_t division = 960) {
-    return std::make_shared<const Bytes>(testing::midiFile(0, division, {track}));
-}
 
 // A note of A4 held to the very end of a song of `ms` milliseconds.
 MusicSong heldNote(int ms) {

@@ -14,6 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::AudioTest;
+using testing::refuseThread;
 using testing::eventually;
 using testing::FakeStreamRecord;
 using testing::LogWatch;
@@ -347,10 +348,6 @@ TEST_F(PcmPlayerTest, DisabledOrEmptyPlaysAreIgnored) {
     EXPECT_EQ(device.openRequests(), 1);
     EXPECT_TRUE(isPcmPlaying()) << "the clip that plays goes on";
     stopPcm();
-}
-
-std::thread refuseThread(std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 TEST_F(PcmPlayerTest, AThreadThatCannotStartClearsPlaying) {

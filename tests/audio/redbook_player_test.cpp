@@ -14,6 +14,8 @@ namespace tavrin {
 namespace {
 
 using testing::AudioTest;
+using testing::refuseThread;
+using testing::sample;
 using testing::eventually;
 using testing::LogWatch;
 using testing::OggBytes;
@@ -22,10 +24,6 @@ using Frames = std::vector<std::int16_t>;
 void writeFile(const std::filesystem::path& path, const OggBytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::int16_t sample(float value, float volume) {
-    return static_cast<std::int16_t>(std::clamp(value * volume * 32767.0f, -32768.0f, 32767.0f));
 }
 
 struct RedbookTest : AudioTest {
@@ -167,10 +165,6 @@ TEST_F(RedbookTest, NoEndpointEndsTheTrackWithALogLine) {
     ASSERT_TRUE(playRedbookTrack(path)) << "the worker did start";
     waitUntilEnded();
     EXPECT_TRUE(log.has("Cannot open audio endpoint for " + pathToUtf8(path)));
-}
-
-std::thread refuseThread(std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 TEST_F(RedbookTest, AThreadThatCannotStartIsReported) {

@@ -20,10 +20,10 @@ namespace {
 using testing::FakeAudioDevice;
 using testing::ScopedAudioDevice;
 
-constexpr std::uint32_t rate = 44100;
+constexpr std::uint32_t tailRate = 44100;
 
 TEST(ReleaseFade, HoldsThenFallsAlongAHalfCosineToNothingAtTheLimit) {
-    const ReleaseFade fade = releaseFadeFor(rate);
+    const ReleaseFade fade = releaseFadeFor(tailRate);
     EXPECT_EQ(fade.limit, 11025u) << "250 ms";
     EXPECT_EQ(fade.fade, 4410u) << "100 ms";
     const std::uint32_t start = fade.limit - fade.fade;
@@ -45,7 +45,7 @@ TEST(ReleaseFade, HoldsThenFallsAlongAHalfCosineToNothingAtTheLimit) {
 }
 
 TEST(ReleaseFade, ShapesABlockAndTellsWhetherItIsSilent) {
-    const ReleaseFade fade = releaseFadeFor(rate);
+    const ReleaseFade fade = releaseFadeFor(tailRate);
     struct Case {
         float level;
         bool silent;
@@ -82,8 +82,8 @@ struct ReleasingTone {
     std::uint64_t rendered = 0;
 
     float next() {
-        const double gain = level * std::pow(10.0, -dbPerSecond * static_cast<double>(rendered) / rate / 20);
-        const double value = gain * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(frame) / rate);
+        const double gain = level * std::pow(10.0, -dbPerSecond * static_cast<double>(rendered) / tailRate / 20);
+        const double value = gain * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(frame) / tailRate);
         ++frame;
         return static_cast<float>(value);
     }
@@ -108,7 +108,7 @@ protected:
     // A started stream on the simulated device holding `queued` frames of a
     // steady tone, as a song leaves it.
     std::unique_ptr<RenderStream> songStream(std::uint32_t queued) {
-        std::unique_ptr<RenderStream> stream = audioDevice().openStream({rate, GetParam()});
+        std::unique_ptr<RenderStream> stream = audioDevice().openStream({tailRate, GetParam()});
         EXPECT_TRUE(stream && stream->start());
         ReleasingTone song;
         void* buffer = stream->getBuffer(queued);
@@ -131,14 +131,14 @@ TEST_P(ReleaseTail, ANoteThatFallsSilentEndsOnItsOwnAndThenAPeriodOfSilence) {
     EXPECT_EQ(dropouts.load(), 0u);
     // Not cut: it rendered until it was silent (-84 dB to -90 dB of full
     // scale after 39 to 42 ms), well before the limit.
-    EXPECT_GE(release.rendered, 39u * rate / 1000);
-    EXPECT_LT(release.rendered, 60u * rate / 1000);
+    EXPECT_GE(release.rendered, 39u * tailRate / 1000);
+    EXPECT_LT(release.rendered, 60u * tailRate / 1000);
     const std::vector<float> mono = played();
     const std::size_t end = testing::soundEnd(mono, testing::silentSample);
     EXPECT_LT(testing::levelBeforeEnd(mono, 44, 1e-4f), 2e-4f) << "it ends at its own quiet level";
     // The song, then the release straight after it, then silence: at least a
     // period of it.
-    EXPECT_GT(end, 1764u + 35u * rate / 1000);
+    EXPECT_GT(end, 1764u + 35u * tailRate / 1000);
     EXPECT_GE(mono.size() - end, std::size_t{device.settings.periodFrames});
     EXPECT_LT(testing::peakAbs(std::span<const float>(mono).subspan(end)), testing::silentSample);
     // No step where the song hands over to its release.
@@ -149,7 +149,7 @@ TEST_P(ReleaseTail, ANoteThatHoldsIsFadedOutByTheLimit) {
     auto stream = songStream(882);
     ReleasingTone release{0.5, 0, 882};  // never falls
     ASSERT_TRUE(playReleaseAndDrain(*stream, release.render(GetParam()), nullptr));
-    const ReleaseFade fade = releaseFadeFor(rate);
+    const ReleaseFade fade = releaseFadeFor(tailRate);
     EXPECT_EQ(release.rendered, fade.limit) << "250 ms and not a frame more";
     const std::vector<float> mono = played();
     ASSERT_GE(mono.size(), 882u + fade.limit + device.settings.periodFrames);

@@ -20,8 +20,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::MidiTrackWriter;
+using testing::songOf;
 
-constexpr int rate = 44100;
+constexpr int sequencerRate = 44100;
 constexpr double framesPerTick = 22.96875;  // 44100 Hz, 960 a quarter, 500000 µs a quarter
 
 SoundFont constantFont() {
@@ -30,12 +31,8 @@ SoundFont constantFont() {
     auto font = SoundFont::loadMemory(testing::writeSoundFont(testFont));
     EXPECT_TRUE(font.ok());
     SoundFont result = std::move(font).value();
-    setupSoundFontChannels(result, rate);
+    setupSoundFontChannels(result, sequencerRate);
     return result;
-}
-
-MusicSong songOf(const MidiTrackWriter& track, std::uint16_t division = 960) {
-    return std::make_shared<const Bytes>(testing::midiFile(0, division, {track}));
 }
 
 class SequencerTest : public ::testing::Test {
@@ -48,7 +45,7 @@ protected:
     void TearDown() override { musicMix.musicVolume = 1.0f; }
 
     WavetableSequencer start(const MidiTrackWriter& track, std::uint16_t division = 960) {
-        return initSequencer(songOf(track, division), &font, rate, stop.get(), request.get());
+        return initSequencer(songOf(track, division), &font, sequencerRate, stop.get(), request.get());
     }
 
     // Renders in calls of `chunk` frames until the song ends (at most `limit`
@@ -113,7 +110,7 @@ TEST_F(SequencerTest, EventsLandOnTheirFramesWhateverTheChunks) {
     for (const std::uint32_t chunk : {1u, 37u, 441u, 4096u}) {
         SoundFont fresh = constantFont();
         WavetableSequencer sequencer =
-            initSequencer(songOf(track), &fresh, rate, stop.get(), request.get());
+            initSequencer(songOf(track), &fresh, sequencerRate, stop.get(), request.get());
         const std::vector<float> out = renderAll(sequencer, chunk);
         const std::size_t left = onset(out, 0);
         const std::size_t right = onset(out, 1);
@@ -251,7 +248,7 @@ TEST_F(SequencerTest, UnplayableSongsAndBrokenData) {
     EXPECT_FALSE(divisionZero.valid);
     ::testing::internal::CaptureStderr();
     WavetableSequencer garbage =
-        initSequencer(std::make_shared<const Bytes>(Bytes{1, 2, 3}), &font, rate, stop.get(), request.get());
+        initSequencer(std::make_shared<const Bytes>(Bytes{1, 2, 3}), &font, sequencerRate, stop.get(), request.get());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Invalid MIDI header.\n");
     EXPECT_FALSE(garbage.valid);
     float frames[4] = {1, 1, 1, 1};

@@ -140,9 +140,9 @@ TEST_F(ConfigTest, WindowRecorderRunsBeforeSave) {
 
 TEST_F(ConfigTest, UnwritableFolderRunsOnDefaults) {
     // A folder that does not exist cannot take the file, whoever runs the test.
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     loadConfig((dir / "missing" / "config.json").string());
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(appConfig, nlohmann::json::parse(defaultConfigText));
     EXPECT_TRUE(err.starts_with("WARNING: ")) << err;
 }

@@ -51,7 +51,7 @@ MegatextureCache labelledCache(int tiles, int residentWidth, int residentHeight,
     return cache;
 }
 
-MapEdge face(int offset, int width, int dirFlag) {
+MapEdge stripFace(int offset, int width, int dirFlag) {
     MapEdge edge;
     edge.offset = offset;
     edge.width = width;
@@ -80,14 +80,14 @@ TEST_F(MegatextureLookup, TexelsAreFoundByStripColumnTileAndRow) {
         TexelOrigin expected;
     };
     const Case cases[] = {
-        {"width 342 at offset 1024, u 1: strip column 1365", face(1024, 342, 1), 1.0f, 0.0f, {1, 341, 0}},
-        {"the face's start", face(1024, 342, 1), 0.0f, 0.0f, {1, 0, 0}},
-        {"v 1 is the last row", face(0, 341, 1), 0.0f, 1.0f, {0, 0, 7}},
-        {"v 0.5 truncates to row 3", face(0, 341, 1), 0.0f, 0.5f, {0, 0, 3}},
-        {"u 0.5 of width 341: column 170", face(0, 341, 1), 0.5f, 0.0f, {0, 170, 0}},
-        {"u and v past the ends are clamped", face(2048, 342, 1), 7.0f, -3.0f, {2, 341, 0}},
-        {"a face crossing a tile boundary", face(900, 342, 1), 0.5f, 0.0f, {1, 46, 0}},
-        {"width 0 counts as 1", face(5, 0, 1), 0.9f, 0.0f, {0, 5, 0}},
+        {"width 342 at offset 1024, u 1: strip column 1365", stripFace(1024, 342, 1), 1.0f, 0.0f, {1, 341, 0}},
+        {"the face's start", stripFace(1024, 342, 1), 0.0f, 0.0f, {1, 0, 0}},
+        {"v 1 is the last row", stripFace(0, 341, 1), 0.0f, 1.0f, {0, 0, 7}},
+        {"v 0.5 truncates to row 3", stripFace(0, 341, 1), 0.0f, 0.5f, {0, 0, 3}},
+        {"u 0.5 of width 341: column 170", stripFace(0, 341, 1), 0.5f, 0.0f, {0, 170, 0}},
+        {"u and v past the ends are clamped", stripFace(2048, 342, 1), 7.0f, -3.0f, {2, 341, 0}},
+        {"a face crossing a tile boundary", stripFace(900, 342, 1), 0.5f, 0.0f, {1, 46, 0}},
+        {"width 0 counts as 1", stripFace(5, 0, 1), 0.9f, 0.0f, {0, 5, 0}},
     };
     for (const Case& c : cases) {
         const MapEdge edge = c.edge;
@@ -97,8 +97,8 @@ TEST_F(MegatextureLookup, TexelsAreFoundByStripColumnTileAndRow) {
 
 TEST_F(MegatextureLookup, FacesAgainstTheWorldAxisReadMirrored) {
     installMegatexture(labelledCache(2, 1024, 4, 1024, 4));
-    const MapEdge forward = face(1024, 342, 1);
-    const MapEdge backward = face(1024, 342, -1);
+    const MapEdge forward = stripFace(1024, 342, 1);
+    const MapEdge backward = stripFace(1024, 342, -1);
     for (float u : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
         EXPECT_EQ(sampleEdgeTexel(&backward, u, 0.0f), sampleEdgeTexel(&forward, 1.0f - u, 0.0f)) << u;
     }
@@ -110,14 +110,14 @@ TEST_F(MegatextureLookup, ResidentTilesNarrowerThanTheSourceScaleTheColumn) {
     // 1024-column source tiles kept as 256 columns: strip column 1365 is
     // resident column 341.25, so tile 1, column 85.
     installMegatexture(labelledCache(2, 256, 4, 1024, 16));
-    const MapEdge edge = face(1024, 342, 1);
+    const MapEdge edge = stripFace(1024, 342, 1);
     EXPECT_EQ(originOf(sampleEdgeTexel(&edge, 1.0f, 1.0f)), (TexelOrigin{1, 85, 3}));
     EXPECT_EQ(originOf(sampleEdgeTexel(&edge, 0.0f, 0.0f)), (TexelOrigin{1, 0, 0}));
 }
 
 TEST_F(MegatextureLookup, EveryMissGivesZero) {
-    const MapEdge pastTheLastTile = face(2048, 342, 1);
-    const MapEdge inside = face(0, 342, 1);
+    const MapEdge pastTheLastTile = stripFace(2048, 342, 1);
+    const MapEdge inside = stripFace(0, 342, 1);
 
     installMegatexture(labelledCache(2, 1024, 4, 1024, 4));
     EXPECT_EQ(sampleEdgeTexel(&pastTheLastTile, 0.5f, 0.5f), 0u) << "strip column past the last tile";
@@ -140,7 +140,7 @@ TEST_F(MegatextureLookup, EveryMissGivesZero) {
 
 TEST_F(MegatextureLookup, NotANumberReadsTheFaceStartAndTopRow) {
     installMegatexture(labelledCache(1, 1024, 4, 1024, 4));
-    const MapEdge edge = face(10, 342, 1);
+    const MapEdge edge = stripFace(10, 342, 1);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(originOf(sampleEdgeTexel(&edge, nan, nan)), (TexelOrigin{0, 10, 0}));
 }

@@ -11,7 +11,7 @@ namespace {
 
 using testing::DungeonTest;
 
-constexpr float degree = 3.1415927f / 180.0f;
+constexpr float radiansPerDegree = 3.1415927f / 180.0f;
 
 class RaycastSettingsTest : public DungeonTest {};
 
@@ -196,12 +196,12 @@ TEST(EffectiveFov, KeepsTheProductWithinOneAndOneHundredSeventyNineDegrees) {
         {90, -1, 1},  {0, 1, 1},       {-90, 1, 1},  {-90, -1, 90}, {0.5f, 1, 1},  {178, 1, 178},
     };
     for (const Case& c : cases) {
-        const float result = effectiveFov(c.fovDegrees * degree, c.fovMul);
-        EXPECT_NEAR(result / degree, c.resultDegrees, 1e-3f) << c.fovDegrees << " x " << c.fovMul;
+        const float result = effectiveFov(c.fovDegrees * radiansPerDegree, c.fovMul);
+        EXPECT_NEAR(result / radiansPerDegree, c.resultDegrees, 1e-3f) << c.fovDegrees << " x " << c.fovMul;
         const float t = std::tan(0.5f * result);
         EXPECT_TRUE(std::isfinite(t) && t > 0.0f) << c.fovDegrees << " x " << c.fovMul;
     }
-    EXPECT_NEAR(effectiveFov(std::nanf(""), 1.0f) / degree, 1.0f, 1e-3f);
+    EXPECT_NEAR(effectiveFov(std::nanf(""), 1.0f) / radiansPerDegree, 1.0f, 1e-3f);
 }
 
 TEST_F(RaycastSettingsTest, TheBlockNeverCarriesAFieldOfViewThatTurnsTheProjectionInsideOut) {
@@ -219,9 +219,9 @@ TEST_F(RaycastSettingsTest, TheBlockNeverCarriesAFieldOfViewThatTurnsTheProjecti
         appConfig = nlohmann::json::object();
         if (!c.fovMul.is_null()) appConfig["raycastFovMul"] = c.fovMul;
         reloadRaycastSettings();
-        engineState.raycast.player.fov = c.fovDegrees * degree;
+        engineState.raycast.player.fov = c.fovDegrees * radiansPerDegree;
         const RaycastConstants block = fillRaycastConstants(engineState, basementMap, 640, 320);
-        EXPECT_NEAR(block.playerFOV / degree, c.blockFovDegrees, 1e-3f) << c.fovDegrees << " x " << c.fovMul.dump();
+        EXPECT_NEAR(block.playerFOV / radiansPerDegree, c.blockFovDegrees, 1e-3f) << c.fovDegrees << " x " << c.fovMul.dump();
         EXPECT_FLOAT_EQ(block.fovMul, c.blockFovMul) << c.fovDegrees << " x " << c.fovMul.dump();
     }
 }

@@ -23,8 +23,8 @@ using namespace testing;
 
 constexpr std::uint16_t plainRef = 0x1400;       // FH plain: three pictures
 constexpr std::uint16_t deltaRef = 0x1401;       // FH delta: two deltas over whatever lies below
-constexpr std::uint16_t paintRef = 0x1402;       // FH paint: one picture, painted as a transition
-constexpr std::uint16_t brokenRef = 0x1403;      // FH broken: a bitmap cut short
+constexpr std::uint16_t paintPictureRef = 0x1402;       // FH paint: one picture, painted as a transition
+constexpr std::uint16_t brokenPictureRef = 0x1403;      // FH broken: a bitmap cut short
 constexpr std::uint16_t emptyRef = 0x1404;       // FH empty: no frames
 constexpr std::uint16_t unresolvedRef = 0x14FF;  // past FH's entries
 constexpr std::uint16_t overBase = 0x20;  // decoded over what lies below
@@ -175,16 +175,16 @@ TEST_F(NewGameTest, PredecodedPicturesEqualOnDemandOnes) {
         std::vector<std::string> errors;
     } cases[] = {
         {"plain videos", {video(plainRef), video(deltaRef, overBase)}, 2, {"", ""}},
-        {"transition then 0x80", {video(paintRef, 0x2), video(deltaRef)}, 2, {"", ""}},
+        {"transition then 0x80", {video(paintPictureRef, 0x2), video(deltaRef)}, 2, {"", ""}},
         {"first frame kept", {video(plainRef, 0x100), video(deltaRef, overBase)}, 2, {"", ""}},
         {"kinds 1 and 2 between videos",
-         {video(plainRef), CopyBgToFgCommand{}, video(paintRef, 0x2), CopyRectToBgCommand{100, 90, 300, 200},
+         {video(plainRef), CopyBgToFgCommand{}, video(paintPictureRef, 0x2), CopyRectToBgCommand{100, 90, 300, 200},
           CopyBgToFgCommand{}, video(deltaRef, overBase)},
          3,
          {"", "", ""}},
         {"fade-out then kind 1", {PalFadeOutCommand{}, CopyBgToFgCommand{}, video(deltaRef, overBase)}, 1, {""}},
         {"palette merge", {PaletteMergeOnceCommand{}, video(plainRef), video(deltaRef, overBase)}, 2, {"", ""}},
-        {"a failing video", {video(plainRef), video(brokenRef), video(deltaRef, overBase)}, 1, {"", "?", contextError}},
+        {"a failing video", {video(plainRef), video(brokenPictureRef), video(deltaRef, overBase)}, 1, {"", "?", contextError}},
         {"a zero-frame video", {video(plainRef), video(emptyRef), video(deltaRef, overBase)}, 2, {"", "", ""}},
         {"text first", {PrintStringCommand{"AB"}, video(plainRef), video(deltaRef, overBase)}, 0, {contextError, contextError}},
         {"an unresolved reference",
@@ -219,7 +219,7 @@ TEST_F(NewGameTest, EntryNGoesToCommandNAfterAFailure) {
     // The broken video's entry is an error; the plain one after it is not
     // used (the screen no longer is what the task assumed) and is decoded on
     // demand with the same pictures.
-    const QsxTransition transition = transitionOf({video(brokenRef), video(plainRef)});
+    const QsxTransition transition = transitionOf({video(brokenPictureRef), video(plainRef)});
     const Outcome wanted = runOnDemand(transition);
     const Outcome got = runPredecoded(transition);
     EXPECT_EQ(got.shown, wanted.shown);

@@ -8,14 +8,14 @@
 namespace tavrin {
 namespace {
 
-using Bytes = std::array<std::uint8_t, microscopeCellCount>;
+using Cells = std::array<std::uint8_t, microscopeCellCount>;
 
 constexpr std::uint8_t human = '2';     // side 1 as the script writes it
 constexpr std::uint8_t computer = 'B';  // side 2
 constexpr std::uint8_t wall = 'x';      // blocked under "dos" (any byte above 4)
 
-Bytes filled(std::uint8_t b) {
-    Bytes bytes;
+Cells filled(std::uint8_t b) {
+    Cells bytes;
     bytes.fill(b);
     return bytes;
 }
@@ -71,7 +71,7 @@ TEST(MicroscopeDepth, FollowsTheTableByModeAndTurn) {
 }
 
 TEST(MicroscopeBoardRead, MapsScriptBytesUnderEachPolicy) {
-    Bytes bytes = filled(0);
+    Cells bytes = filled(0);
     bytes[0] = human;
     bytes[1] = computer;
     bytes[2] = 3;
@@ -180,8 +180,8 @@ TEST(MicroscopeMoves, CrowdedBoardWalksTheEmptyCells) {
 }
 
 // A small walled board (dos): computer at 0, human at 2, empty 1 and 7.
-Bytes smallContest() {
-    Bytes bytes = filled(wall);
+Cells smallContest() {
+    Cells bytes = filled(wall);
     bytes[0] = computer;
     bytes[1] = 0;
     bytes[2] = human;
@@ -250,14 +250,14 @@ TEST(MicroscopeSearch, PlainAndOrderedRootsPreferTheCapture) {
 }
 
 TEST(MicroscopeSearch, RootKeepsTiesInGenerationOrderAndSkipsNeutralJumps) {
-    Bytes bytes = filled(0);
+    Cells bytes = filled(0);
     bytes[0] = computer;
     auto board = readMicroscopeBoard(bytes, MicroscopePolicy::windows);
     EXPECT_EQ(bestMovesPlain(board, 2, 0), (std::vector<MicroscopeMove>{clone(0, 1), clone(0, 7), clone(0, 8)}));
     // Only side-2 pieces: the depth drops to 0, so a deep search gives the same ties.
     EXPECT_EQ(bestMovesPlain(board, 2, 3), (std::vector<MicroscopeMove>{clone(0, 1), clone(0, 7), clone(0, 8)}));
     // With no clone possible the first jump is kept even though it gains nothing.
-    Bytes walled = filled(wall);
+    Cells walled = filled(wall);
     walled[0] = computer;
     walled[2] = 0;
     walled[14] = 0;
@@ -266,7 +266,7 @@ TEST(MicroscopeSearch, RootKeepsTiesInGenerationOrderAndSkipsNeutralJumps) {
 }
 
 TEST(MicroscopeOpponent, LoneCornerPieceUnderWindowsClonesRight) {
-    Bytes bytes = filled(0);
+    Cells bytes = filled(0);
     bytes[0] = computer;
     MicroscopeState state;
     const auto result = microscopeOpponent(state, bytes, 0, {}, MicroscopePolicy::windows);
@@ -277,7 +277,7 @@ TEST(MicroscopeOpponent, LoneCornerPieceUnderWindowsClonesRight) {
 }
 
 TEST(MicroscopeOpponent, DosPicksAmongTiesByRandomByte) {
-    Bytes bytes = filled(0);
+    Cells bytes = filled(0);
     bytes[0] = computer;
     struct Case {
         std::uint8_t mode;
@@ -302,7 +302,7 @@ TEST(MicroscopeOpponent, DosPicksAmongTiesByRandomByte) {
 }
 
 TEST(MicroscopeOpponent, DosRedrawsTheCloneSource) {
-    Bytes bytes = filled(wall);
+    Cells bytes = filled(wall);
     bytes[0] = computer;
     bytes[1] = 0;
     bytes[2] = computer;
@@ -317,7 +317,7 @@ TEST(MicroscopeOpponent, DosRedrawsTheCloneSource) {
 }
 
 TEST(MicroscopeOpponent, ErrorsLeaveTheStateAlone) {
-    Bytes bytes = filled(0);
+    Cells bytes = filled(0);
     bytes[0] = computer;
     MicroscopeState state;
     state.turns = 7;
@@ -332,7 +332,7 @@ TEST(MicroscopeOpponent, ErrorsLeaveTheStateAlone) {
 }
 
 TEST(MicroscopeOpponent, NoComputerPieceMeansNoMoveButCountsTheTurn) {
-    Bytes bytes = filled(0);
+    Cells bytes = filled(0);
     bytes[5] = human;
     MicroscopeState state;
     const auto result = microscopeOpponent(state, bytes, 4, {}, MicroscopePolicy::windows);
@@ -344,7 +344,7 @@ TEST(MicroscopeOpponent, NoComputerPieceMeansNoMoveButCountsTheTurn) {
 TEST(MicroscopeOpponent, TurnCounterWrapsAndDrivesTheDepth) {
     MicroscopeState state;
     state.turns = 0xFFFF;
-    Bytes bytes = smallContest();
+    Cells bytes = smallContest();
     ScriptedRandom random{{0, 0, 0}};
     const auto result = microscopeOpponent(state, bytes, 8, random.source(), MicroscopePolicy::dos);
     ASSERT_TRUE(result.ok());

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
+
+#include "audio/music_song.h"
 
 namespace tavrin::testing {
 
@@ -33,5 +36,10 @@ void writeVarLen(std::vector<std::uint8_t>& out, std::uint32_t value);
 // A file of the given format and division with one MTrk chunk per track.
 std::vector<std::uint8_t> midiFile(std::uint16_t format, std::uint16_t division,
                                    const std::vector<MidiTrackWriter>& tracks);
+
+// One track as a song the music players take (a format 0 file).
+inline MusicSong songOf(const MidiTrackWriter& track, std::uint16_t division = 960) {
+    return std::make_shared<const std::vector<std::uint8_t>>(midiFile(0, division, {track}));
+}
 
 }  // namespace tavrin::testing

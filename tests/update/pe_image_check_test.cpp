@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thrown_message.h"
+
 namespace tavrin {
 namespace {
+
+using testing::errorOf;
 
 constexpr const char* notExecutable = "The download is not a Windows executable.";
 constexpr const char* notX64 = "The download is not a native Windows x64 executable.";
@@ -40,15 +44,6 @@ std::vector<std::uint8_t> peHeader() {
     put16(bytes, 22, 0x0022);  // executable image, large-address aware
     put16(bytes, 24, 0x20B);
     return bytes;
-}
-
-std::string errorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
 }
 
 TEST(PeImageCheck, DosHeaders) {

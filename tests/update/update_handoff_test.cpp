@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thrown_message.h"
+
 #include "update/update_text.h"
 
 namespace tavrin {
 namespace {
+
+using testing::errorOf;
 
 using nlohmann::json;
 
@@ -30,15 +34,6 @@ UpdateHandoffFields sampleFields() {
     fields.go = 0x1FC;
     fields.cancel = 0x200;
     return fields;
-}
-
-std::string errorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "";
 }
 
 std::vector<std::uint8_t> blockWithLength(std::uint32_t length, const std::string& text) {

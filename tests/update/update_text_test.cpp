@@ -47,7 +47,7 @@ TEST(UpdateText, MalformedUtf8IsRefused) {
     for (const std::string& text : cases) {
         try {
             utf8ToWide("ok" + text + "ok");
-            ADD_FAILURE() << "accepted " << testing::PrintToString(text);
+            ADD_FAILURE() << "accepted " << ::testing::PrintToString(text);
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Invalid UTF-8 in update metadata.");
         }

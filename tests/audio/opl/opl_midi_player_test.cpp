@@ -17,11 +17,11 @@ using testing::MidiTrackWriter;
 using testing::midiFile;
 using testing::OplRecorder;
 
-constexpr int rate = 44100;
+constexpr int playerRate = 44100;
 
 struct Rig {
     explicit Rig(std::shared_ptr<GenmidiBank> bank = testing::sineBank(), int chips = 1)
-        : bank(bank), player(rate, recorder.factory(), bank) {
+        : bank(bank), player(playerRate, recorder.factory(), bank) {
         EXPECT_TRUE(player.setNumChips(chips));
     }
     void open(const std::vector<std::uint8_t>& song) {
@@ -76,7 +76,7 @@ TEST(OplMidiPlayerTiming, PlayEndsAtTheSongsEndAndStaysThere) {
     track.noteOn(0, 0, 60, 100).noteOff(960, 0, 60).endOfTrack(480);  // 1.5 s at 480 ticks, 0.5 s a quarter
     Rig rig;
     rig.open(midiFile(0, 480, {track}));
-    EXPECT_DOUBLE_EQ(rig.player.totalTimeLength(), 66150.0 / rate);
+    EXPECT_DOUBLE_EQ(rig.player.totalTimeLength(), 66150.0 / playerRate);
     std::vector<std::int16_t> buffer(2 * 50000, 0x1234);
     EXPECT_EQ(rig.player.play(2 * 50000, buffer.data()), 2 * 50000);
     std::fill(buffer.begin(), buffer.end(), std::int16_t{0x1234});
@@ -86,7 +86,7 @@ TEST(OplMidiPlayerTiming, PlayEndsAtTheSongsEndAndStaysThere) {
     std::fill(buffer.begin(), buffer.end(), std::int16_t{0x1234});
     EXPECT_EQ(rig.player.play(2 * 100, buffer.data()), 0);
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + 200, [](std::int16_t s) { return s == 0; }));
-    EXPECT_DOUBLE_EQ(rig.player.positionTell(), 66150.0 / rate);
+    EXPECT_DOUBLE_EQ(rig.player.positionTell(), 66150.0 / playerRate);
     // Rewind plays it again.
     rig.player.positionRewind();
     EXPECT_EQ(rig.player.play(2 * 100, buffer.data()), 200);
@@ -98,7 +98,7 @@ TEST(OplMidiPlayerTiming, LoopControllersAreIgnoredSoTheSongEnds) {
         .endOfTrack(0);
     Rig rig;
     rig.open(midiFile(0, 480, {track}));
-    EXPECT_EQ(rig.render(rate * 2), 22050u * 2);
+    EXPECT_EQ(rig.render(playerRate * 2), 22050u * 2);
 }
 
 TEST(OplMidiPlayerTiming, ReleaseRendersTheChipsWithoutMovingTheSong) {
@@ -106,7 +106,7 @@ TEST(OplMidiPlayerTiming, ReleaseRendersTheChipsWithoutMovingTheSong) {
     track.noteOn(0, 0, 60, 100).endOfTrack(480);  // 0.5 s, the note still held
     Rig rig;
     rig.open(midiFile(0, 480, {track}));
-    EXPECT_EQ(rig.render(rate), 22050u * 2);
+    EXPECT_EQ(rig.render(playerRate), 22050u * 2);
     const std::size_t writes = rig.recorder.writes().size();
     rig.player.panic();
     EXPECT_TRUE(rig.keyedOn().empty()) << "the panic keys the note off";
@@ -199,7 +199,7 @@ TEST(OplMidiPlayerSeek, SeekKeepsProgramsAndControllersButSoundsNoNote) {
     rig.player.positionSeek(1.0);
     rig.render(441);
     EXPECT_TRUE(rig.keyedOn().empty()) << "the note before the target is not played";
-    rig.render(rate * 5);
+    rig.render(playerRate * 5);
     ASSERT_EQ(rig.keyedOn(), std::vector<int>{0});
     const auto view = rig.channel(0);
     EXPECT_EQ(view.carrierAttack, 0xA5);
@@ -207,7 +207,7 @@ TEST(OplMidiPlayerSeek, SeekKeepsProgramsAndControllersButSoundsNoNote) {
     EXPECT_EQ(view.carrierLevel & 0x3F, 16) << "volume 64 is 11.9 dB: 16 steps";
 }
 
-struct PitchCase {
+struct OplPitchCase {
     const char* what;
     int key;
     int noteOffset;
@@ -217,7 +217,7 @@ struct PitchCase {
 };
 
 TEST(OplMidiPlayerPitch, FrequencyRegistersFollowNotesOffsetsAndBends) {
-    const PitchCase cases[] = {
+    const OplPitchCase cases[] = {
         {"A4", 69, 0, 2, 8192, 69},
         {"middle C", 60, 0, 2, 8192, 60},
         {"low note", 24, 0, 2, 8192, 24},
@@ -231,7 +231,7 @@ TEST(OplMidiPlayerPitch, FrequencyRegistersFollowNotesOffsetsAndBends) {
         {"range 12, quarter down", 60, 0, 12, 6144, 57},
         {"range 12 with offset", 64, 5, 12, 10240, 72},
     };
-    for (const PitchCase& c : cases) {
+    for (const OplPitchCase& c : cases) {
         auto bank = testing::sineBank();
         bank->instruments[0].voices[0].noteOffset = static_cast<std::int16_t>(c.noteOffset);
         MidiTrackWriter track;
@@ -252,7 +252,7 @@ TEST(OplMidiPlayerPitch, BendMovesSoundingNotesAndResetControllersCentresIt) {
     track.noteOn(0, 0, 60, 100).bend(10, 0, 16383).controller(10, 0, 121, 0).endOfTrack(10);
     Rig rig;
     rig.open(midiFile(0, 96, {track}));
-    const int framesPerTick = rate / 192;  // 0.5 s a quarter, 96 ticks
+    const int framesPerTick = playerRate / 192;  // 0.5 s a quarter, 96 ticks
     rig.render(static_cast<std::size_t>(framesPerTick * 15));
     EXPECT_NEAR(opl::frequencyOf(rig.channel(0).frequency) / noteHz(62), 1.0, 0.002);
     rig.render(static_cast<std::size_t>(framesPerTick * 10));
@@ -301,7 +301,7 @@ TEST(OplMidiPlayerVoices, FreeThenLongestReleasedThenOldestHeld) {
     MidiTrackWriter track = base;
     Rig rig;
     rig.open(midiFile(0, 96, {track.endOfTrack(96)}));
-    rig.render(rate / 2);
+    rig.render(playerRate / 2);
     EXPECT_NEAR(opl::frequencyOf(rig.channel(2).frequency) / noteHz(90), 1.0, 0.002);
     EXPECT_FALSE(rig.channel(5).keyOn);
 
@@ -309,7 +309,7 @@ TEST(OplMidiPlayerVoices, FreeThenLongestReleasedThenOldestHeld) {
     more.noteOn(1, 0, 91, 100).noteOn(1, 0, 92, 100);
     Rig rig2;
     rig2.open(midiFile(0, 96, {more.endOfTrack(96)}));
-    rig2.render(rate / 2);
+    rig2.render(playerRate / 2);
     EXPECT_NEAR(opl::frequencyOf(rig2.channel(5).frequency) / noteHz(91), 1.0, 0.002);
     EXPECT_NEAR(opl::frequencyOf(rig2.channel(0).frequency) / noteHz(92), 1.0, 0.002);
     EXPECT_EQ(rig2.keyedOn().size(), 18u);
@@ -354,7 +354,7 @@ TEST(OplMidiPlayerVoices, SustainHoldsReleasedNotesUntilThePedalLifts) {
         .noteOff(10, 1, 62).controller(10, 0, 64, 0).endOfTrack(10);
     Rig rig;
     rig.open(midiFile(0, 96, {track}));
-    const int framesPerTick = rate / 192;
+    const int framesPerTick = playerRate / 192;
     rig.render(static_cast<std::size_t>(framesPerTick * 25));
     EXPECT_EQ(rig.keyedOn(), std::vector<int>{0}) << "channel 1 has no pedal; channel 0's note is held";
     rig.render(static_cast<std::size_t>(framesPerTick * 10));
@@ -366,7 +366,7 @@ TEST(OplMidiPlayerVoices, AllNotesOffReleasesTheChannelOnly) {
     track.noteOn(0, 0, 60, 100).noteOn(0, 0, 64, 100).noteOn(0, 1, 67, 100).controller(10, 0, 123, 0).endOfTrack(10);
     Rig rig;
     rig.open(midiFile(0, 96, {track}));
-    rig.render(rate / 2);
+    rig.render(playerRate / 2);
     EXPECT_EQ(rig.keyedOn(), std::vector<int>{2});
     rig.player.panic();
     EXPECT_TRUE(rig.keyedOn().empty());
@@ -385,7 +385,7 @@ TEST(OplMidiPlayerMix, PanControllerSetsTheOutputBits) {
         track.noteOn(0, 0, 60, 100).controller(10, 0, 10, c.pan).endOfTrack(10);
         Rig rig(bank);
         rig.open(midiFile(0, 96, {track}));
-        rig.render(rate / 2);
+        rig.render(playerRate / 2);
         EXPECT_EQ(rig.channel(0).feedback, 0x0B | c.bits) << "pan " << c.pan;
     }
 }
@@ -436,7 +436,7 @@ TEST(OplMidiPlayerMix, AdditiveModulatorFollowsTheVolumeAndFmModulatorKeepsItsLe
         track.noteOn(0, 0, 60, 127).controller(10, 0, 7, 64).endOfTrack(10);
         Rig rig(bank);
         rig.open(midiFile(0, 96, {track}));
-        rig.render(rate / 2);
+        rig.render(playerRate / 2);
         EXPECT_EQ(rig.channel(0).carrierLevel, 16 + 0);
         EXPECT_EQ(rig.channel(0).modulatorLevel, additive ? 26 : 10);
     }

@@ -17,7 +17,7 @@ namespace {
 using testing::MidiTrackWriter;
 using testing::midiFile;
 
-constexpr int rate = 44100;
+constexpr int renderRate = 44100;
 
 std::vector<std::int16_t> renderAll(OplMidiPlayer& player, std::size_t chunkSamples = 1000) {
     std::vector<std::int16_t> all;
@@ -38,14 +38,14 @@ std::vector<std::uint8_t> oneNote(int channel, int program, int key, int velocit
 
 TEST(OplRendering, TestBankSinePlaysAtTheNotesFrequency) {
     for (int key : {45, 57, 60, 69, 81, 93}) {
-        OplMidiPlayer player(rate, &makeNukedOplChip, testing::sineBank());
+        OplMidiPlayer player(renderRate, &makeNukedOplChip, testing::sineBank());
         ASSERT_TRUE(player.openData(oneNote(0, 0, key, 127, 192)).ok());  // 1 s
         const auto samples = renderAll(player);
         const auto left = testing::channelOf(samples, 0);
         ASSERT_GT(left.size(), 40000u);
         const std::vector<float> held(left.begin() + 2000, left.begin() + 40000);
         const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        EXPECT_NEAR(testing::peakFrequency(held, rate) / expected, 1.0, 0.01) << key;
+        EXPECT_NEAR(testing::peakFrequency(held, renderRate) / expected, 1.0, 0.01) << key;
     }
 }
 
@@ -59,13 +59,13 @@ TEST(OplRendering, GenmidiInstrumentsSoundAtTheirNotes) {
     };
     for (const Case& c : {Case{73, "flute"}, Case{0, "piano"}, Case{71, "clarinet"}}) {
         for (int key : {57, 69, 81}) {
-            OplMidiPlayer player(rate);
+            OplMidiPlayer player(renderRate);
             ASSERT_TRUE(player.openData(oneNote(0, c.program, key, 110, 96)).ok());
             const auto left = testing::channelOf(renderAll(player), 0);
             ASSERT_GT(left.size(), 15000u);
             const std::vector<float> held(left.begin() + 2205, left.begin() + 15000);
             const double expected = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-            const double measured = testing::peakFrequency(held, rate);
+            const double measured = testing::peakFrequency(held, renderRate);
             // The strongest peak is the note or one of its harmonics, never below it.
             const double harmonic = std::round(measured / expected);
             EXPECT_GE(harmonic, 1.0) << c.name << " " << key << ": " << measured;
@@ -78,7 +78,7 @@ TEST(OplRendering, GenmidiInstrumentsSoundAtTheirNotes) {
 int genmidiPeak(int program, int key) {
     MidiTrackWriter track;
     track.controller(0, 0, 7, 127).program(0, 0, program).noteOn(0, 0, key, 127).noteOff(96, 0, key).endOfTrack(0);
-    OplMidiPlayer player(rate);
+    OplMidiPlayer player(renderRate);
     EXPECT_TRUE(player.openData(midiFile(0, 96, {track})).ok());
     int peak = 0;
     for (std::int16_t s : renderAll(player)) peak = std::max(peak, std::abs(static_cast<int>(s)));
@@ -113,7 +113,7 @@ TEST(OplRendering, LevelsFollowTheVolumeCurveWithinAStep) {
         MidiTrackWriter track;
         track.controller(0, 0, 7, volume).controller(0, 0, 11, expression).noteOn(0, 0, 69, velocity)
             .noteOff(96, 0, 69).endOfTrack(0);
-        OplMidiPlayer player(rate, &makeNukedOplChip, testing::sineBank());
+        OplMidiPlayer player(renderRate, &makeNukedOplChip, testing::sineBank());
         EXPECT_TRUE(player.openData(midiFile(0, 96, {track})).ok());
         const auto samples = renderAll(player);
         const auto left = testing::channelOf(samples, 0);
@@ -137,7 +137,7 @@ TEST(OplRendering, PanPutsTheNoteOnOneSide) {
     for (int pan : {0, 64, 127}) {
         MidiTrackWriter track;
         track.controller(0, 0, 10, pan).noteOn(0, 0, 69, 127).noteOff(96, 0, 69).endOfTrack(0);
-        OplMidiPlayer player(rate, &makeNukedOplChip, testing::sineBank());
+        OplMidiPlayer player(renderRate, &makeNukedOplChip, testing::sineBank());
         ASSERT_TRUE(player.openData(midiFile(0, 96, {track})).ok());
         const auto samples = renderAll(player);
         const double left = testing::rms(testing::channelOf(samples, 0));
@@ -159,7 +159,7 @@ TEST(OplRendering, SecondChipAddsItsVoicesToTheSum) {
         MidiTrackWriter track;
         for (int i = 0; i < notes; ++i) track.noteOn(0, i % 8, 40 + 2 * i, 100);
         track.endOfTrack(48);
-        OplMidiPlayer player(rate);
+        OplMidiPlayer player(renderRate);
         EXPECT_TRUE(player.setNumChips(chips));
         EXPECT_TRUE(player.openData(midiFile(0, 96, {track})).ok());
         return renderAll(player);
@@ -175,7 +175,7 @@ TEST(OplRendering, SecondChipAddsItsVoicesToTheSum) {
 }
 
 TEST(OplRendering, ReferenceSongRendersItsChecksum) {
-    OplMidiPlayer player(rate);
+    OplMidiPlayer player(renderRate);
     ASSERT_TRUE(player.setNumChips(2));
     ASSERT_TRUE(player.openData(testing::oplReferenceSong()).ok());
     const auto samples = renderAll(player, 1000);
@@ -187,7 +187,7 @@ TEST(OplRendering, ReferenceSongRendersItsChecksum) {
 }
 
 TEST(OplRendering, SixteenVoicePiecePeaksBetweenMinusSixAndMinusOneDbfsAfterTheMusicGain) {
-    OplMidiPlayer player(rate);
+    OplMidiPlayer player(renderRate);
     ASSERT_TRUE(player.openData(testing::sixteenVoicePiece()).ok());
     int peak = 0;
     for (std::int16_t s : renderAll(player)) peak = std::max(peak, std::abs(static_cast<int>(s)));

@@ -45,10 +45,10 @@ struct DispatchTest : ::testing::Test {
     };
     Outcome run(std::vector<std::string> args) {
         args.insert(args.begin(), "tavrin.exe");
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const int code = runCommandLineTool(args);
-        return {code, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+        return {code, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
     }
 };
 
@@ -147,8 +147,8 @@ TEST_F(DispatchTest, VideoModeReadsFrameRateFromHeader) {
         run({"-p", file.string(), "video"});
         FAIL() << "short file accepted";
     } catch (const std::runtime_error& error) {
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_STREQ(error.what(), "Cannot read VDX frame rate");
     }
     std::filesystem::remove_all(dir);
@@ -160,8 +160,8 @@ TEST_F(DispatchTest, MissingToolFailsLoudly) {
         run({"-r", "A.RL"});
         FAIL() << "missing tool reported success";
     } catch (const std::runtime_error& error) {
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_STREQ(error.what(), "-r is not available in this build");
     }
 }

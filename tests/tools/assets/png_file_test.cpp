@@ -72,7 +72,7 @@ void writeRawPng(const std::string& path, int width, int height, int bitDepth, i
     std::fclose(f);
 }
 
-std::vector<RgbTriple> rampPalette() {
+std::vector<RgbTriple> rampRgbPalette() {
     std::vector<RgbTriple> palette(256);
     for (int i = 0; i < 256; ++i) {
         palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
@@ -112,7 +112,7 @@ TEST_F(PngFileTest, RgbaRoundTripKeepsAlpha) {
 }
 
 TEST_F(PngFileTest, IndexedWriteHasFullPaletteAndNoTransparency) {
-    const auto palette = rampPalette();
+    const auto palette = rampRgbPalette();
     const std::vector<std::uint8_t> indices = {0, 1, 2, 255, 128, 7};
     writePngWithPalette(file("idx.png"), indices, 2, 3, false, palette);
     const auto bytes = readAll(file("idx.png"));
@@ -140,7 +140,7 @@ TEST_F(PngFileTest, IndexedWriteHasFullPaletteAndNoTransparency) {
 }
 
 TEST_F(PngFileTest, InvalidCallsCreateNoFile) {
-    const auto palette = rampPalette();
+    const auto palette = rampRgbPalette();
     std::vector<RgbTriple> short255(palette.begin(), palette.begin() + 255);
     std::vector<RgbTriple> long257 = palette;
     long257.push_back({1, 2, 3});
