@@ -100,7 +100,10 @@ cmake -S "$fixture" -B "$crash" -G Ninja -DTAVRIN_SOURCE_DIR="$source_dir" -DCRA
 if cmake --build "$crash" >>"$work/crash.log" 2>&1; then
     fail "the build passed although the program cannot list its cases"
 fi
-grep -q "gtest_list_tests failed" "$work/crash.log" || fail "the failed build does not say the listing failed"
+# (CMake wraps its messages at the width of a line, so the words are looked
+# for across line ends.)
+tr -s ' \n' '  ' <"$work/crash.log" | grep -q "gtest_list_tests failed" ||
+    fail "the failed build does not say the listing failed"
 ctest --test-dir "$crash" >"$work/crash-run.log" 2>&1 && fail "ctest passed on a program that cannot list its cases"
 grep -q "Total Tests: 1" <(ctest --test-dir "$crash" -N) || fail "the crashing program does not leave one failing entry"
 # Built again, it fails again: no stale list from an earlier good build.
