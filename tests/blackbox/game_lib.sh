@@ -1,13 +1,12 @@
 # The start of the black-box tests of the forged games, sourced first: it
 # sources lib.sh, makes the test's folder "$dir" with tavrin.exe in "$dir/app"
 # and the games forged under "$dir/games" (their frame colours in
-# "$expected"), defines driver() and turns the Vulkan validation layer on.
+# "$expected") and turns the Vulkan validation layer on.
 # Then its helpers start and close a game of "$dir/games" at a width of 640
 # and read the driver's watch logs against the frame colours.
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 app_copy "$dir"
 forge_games "$dir" || finish

@@ -46,6 +46,26 @@ fail() {
     failures=$((failures + 1))
 }
 
+# driver COMMAND [ARGS...] runs a command of the test driver
+# (tavrin_driver.exe --help) in a Wine process of its own: its output with
+# line feeds alone, its messages on standard error (appended to the file
+# $driver_err when the test names one), its exit code as the status (0 done,
+# 1 error, 2 timeout). A failing call also says "driver COMMAND: exit STATUS"
+# there, so that a failure names its status even when the driver printed
+# nothing (Wine could not start it, or it crashed with Wine's messages off).
+driver_err=""
+driver() {
+    local status=0
+    if [[ -n "$driver_err" ]]; then
+        wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$driver_err" | tr -d '\r' || status=$?
+        ((status == 0)) || echo "driver $1: exit $status" >>"$driver_err"
+    else
+        wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r' || status=$?
+        ((status == 0)) || echo "driver $1: exit $status" >&2
+    fi
+    return "$status"
+}
+
 # Runs a program under Wine in the current folder: out.txt, err.txt and the
 # exit code land in DIR.
 #   run_in DIR PROGRAM [ARGS...]; then $run_code, "$DIR/out.txt", "$DIR/err.txt"
@@ -139,7 +159,7 @@ config_value() {
 # Starts $dir/app/tavrin.exe with ARGS in FOLDER and waits up to 90 s for its
 # window of CLASS; sets pid, and hwnd, width and height (the client area).
 # When it does not start or shows no window, the check WHAT fails (a program
-# without its window is ended) and it returns 1. Uses the test's driver().
+# without its window is ended) and it returns 1. Uses driver.
 start_window() {  # WHAT FOLDER CLASS [ARGS...]
     local what="$1" folder="$2" class="$3"
     shift 3
@@ -169,7 +189,7 @@ window_gone() { wait_until 30 window_absent "$1"; }
 # Prints the title of the window HWND once the window answers (within 30 s;
 # returns 1 if it never does): a game window does not answer while its
 # program is still setting up its renderer, which takes a while on a busy
-# machine. Uses the test's driver().
+# machine. Uses driver.
 window_title() {
     local deadline=$((SECONDS + 30)) title
     until title="$(driver title "$1" 2>/dev/null | tr -d '\r')"; do

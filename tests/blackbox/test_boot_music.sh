@@ -10,7 +10,6 @@
 : "${TAVRIN_DRIVER:?}"
 : "${TAVRIN_SOUND_FILE:?run on the Wine bench}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
 app_with_game_data "$dir"
 cp "$dir/games/music/XMI.RL" "$dir/games/music/XMI.HVB" "$dir/data/"

@@ -6,7 +6,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 
 # The forged game's FH holds twelve videos for LIST.
 app_with_game_data "$dir"

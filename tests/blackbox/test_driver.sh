@@ -8,7 +8,7 @@
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
 window_exe="$(dirname "$TAVRIN_DRIVER")/tavrin_test_window.exe"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver.err"; }
+driver_err="$dir/driver.err"
 
 driver --help >"$dir/help.txt" || fail "driver --help failed"
 grep -q "wait-window CLASS" "$dir/help.txt" && grep -q "wheel WINDOW STEPS" "$dir/help.txt" ||

@@ -7,7 +7,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
 # The first view is loaded at start: the data folder holds a forged game's
 # room and intro archives (FH with f_1bc, INTRO with davedi).

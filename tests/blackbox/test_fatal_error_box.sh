@@ -8,7 +8,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 app_copy "$dir"
 empty="$dir/empty"
 mkdir -p "$empty"

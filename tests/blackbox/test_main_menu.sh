@@ -11,7 +11,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 
 app_with_game_data "$dir"
 config="$dir/app/config.json"

@@ -10,7 +10,6 @@
 : "${TAVRIN_DRIVER:?}"
 : "${TAVRIN_SOUND_FILE:?run on the Wine bench}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
 # The sink's left channel at 48000 Hz, with the runs of exact silence of 2 ms
 # or more inside the sound cut out (a period the stream was not fed in time

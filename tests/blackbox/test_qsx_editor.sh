@@ -13,7 +13,7 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver-err.txt" | tr -d '\r'; }
+driver_err="$dir/driver-err.txt"
 
 app_copy "$dir"
 mkdir -p "$dir/out"

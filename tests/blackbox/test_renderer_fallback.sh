@@ -6,7 +6,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null; }
 
 app_with_game_data "$dir"
 

@@ -7,7 +7,7 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}" "${TAVRIN_UPDATE_STUB_SILENT:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver-err.txt" | tr -d '\r'; }
+driver_err="$dir/driver-err.txt"
 
 app_with_game_data "$dir"
 app="$dir/app"

@@ -23,7 +23,7 @@ expect_button() {
     case "$(driver control-enabled "$dialog" "$id")" in
         1) got=enabled ;;
         0) got=disabled ;;
-        *) got="unreadable: $(tail -n 1 "$dir/driver.err" 2>/dev/null)" ;;
+        *) got="unreadable: $(grep -v '^driver [^ ]*: exit' "$dir/driver.err" 2>/dev/null | tail -n 1)" ;;
     esac
     [[ "$got" == "$want" ]] || fail "$what: $got, expected $want"
 }

@@ -8,7 +8,6 @@
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}" "${TAVRIN_VERSION:?}"
 dir="$(test_dir)"
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r'; }
 version="$TAVRIN_VERSION"
 
 # The fixed numbers hold 16 bits each: a larger number is stored as 65535.

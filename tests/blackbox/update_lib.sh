@@ -8,8 +8,6 @@
 
 update_dialog_title="tavrin - Check for Updates"
 
-driver() { wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$dir/driver.err" | tr -d '\r'; }
-
 # Before finish removes a passing test's folders: the servers end and the
 # overlay over the bench's Wine profile is undone (update_net_stop), so that
 # the removal touches only the test's own files.
@@ -19,6 +17,7 @@ release_test_folders() { update_net_stop; }
 update_test_start() {
     update_net_enter "$0" "$@"
     dir="$(test_dir)"
+    driver_err="$dir/driver.err"
     update_net_start "$dir/net"
     trap 'update_net_stop' EXIT
     app="$dir/app"
