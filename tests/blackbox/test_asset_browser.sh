@@ -39,10 +39,14 @@ expect_status() {  # WHAT TEXT
     [[ "$got" == "$2" ]] || fail "$1: status line '$got', expected '$2'"
 }
 # Keys in the tree: a click on its first row gives it the focus (and selects the root).
+# The click is 8 pixels from the one before: two clicks at one point within the
+# double-click time (the next call may come that soon) would be a double-click,
+# which collapses the root.
+tree_clicks=0
 tree_keys() {
     local x y
     read -r x y < <(driver row-point "$tools" 1007 0)
-    driver click "$tools" "$x" "$y" left input >/dev/null
+    driver click "$tools" $((x - 4 + 8 * (tree_clicks++ % 2))) "$y" left input >/dev/null
     driver input-keys "$tools" "$@" >/dev/null
 }
 
@@ -71,14 +75,26 @@ tree_keys END
 expect_status "last raw entry" 'ZKW Assets\RAW.RL / RAW.HVB\NOTES.TXT'
 [[ "$(driver control-enabled "$tools" 1008)" == 0 ]] || fail "Open in VDX Info... enabled for a text entry"
 
-# "Copy value" of details row N (0-based): a click on the first row, N
-# downs, a right click on the selected row and the menu's only item.
-# A right click on a row selects it.
+# A right click at client point X Y of the tools window opens a context
+# menu; KEYS choose from it once it shows (a popup menu is a window of class
+# #32768), and the menu is gone, its command handled, when this returns: the
+# next call may come at once.
+menu_showing() { driver wait-window '#32768' 0 "$pid" >/dev/null 2>&1; }
+menu_gone() { ! menu_showing; }
+context_menu() {  # X Y KEY...
+    driver click "$tools" "$1" "$2" right input >/dev/null
+    wait_until 30 menu_showing || { fail "no context menu at $1 $2"; return 1; }
+    driver input-keys "$tools" "${@:3}" >/dev/null
+    wait_until 30 menu_gone || { fail "the context menu at $1 $2 stayed"; return 1; }
+    driver idle "$tools" >/dev/null
+}
+
+# "Copy value" of details row N (0-based): a right click on the row (which
+# selects it) and the menu's only item.
 copy_row() {
     local x y
     read -r x y < <(driver row-point "$tools" 1005 "$1")
-    driver click "$tools" "$x" "$y" right input >/dev/null
-    driver input-keys "$tools" DOWN RETURN >/dev/null
+    context_menu "$x" "$y" DOWN RETURN || return 1
     driver clipboard
 }
 got="$(copy_row 0)"
@@ -134,12 +150,13 @@ got="$(copy_row 2)"
 [[ "$got" == "$want" ]] || fail "first hex row copied as '$got', expected '$want'"
 
 # Save Resource As... from the tree's menu writes the entry's bytes: a right
-# click on the entry (third row: root, INTRO, entry), the menu's second item.
+# click on the entry (third row: root, INTRO, entry), the menu's second and
+# last item (END: the menu opens under the pointer, which may have lit its
+# first item already).
 tree_keys HOME DOWN RIGHT
 expect_status "entry to save" "ZKW Assets\\INTRO.RL / INTRO.HVB\\$name"
 read -r x y < <(driver row-point "$tools" 1007 2)
-driver click "$tools" "$x" "$y" right input >/dev/null
-driver input-keys "$tools" DOWN DOWN RETURN >/dev/null
+context_menu "$x" "$y" END RETURN
 if save_dialog="$(driver wait-dialog "Save VDX As" 60000 "$pid")"; then
     driver control-set-text "$save_dialog" 1152 "$(winpath "$dir/saved.vdx")" >/dev/null ||
         driver control-set-text "$save_dialog" 1148 "$(winpath "$dir/saved.vdx")" >/dev/null
