@@ -21,12 +21,12 @@ namespace {
 
 using namespace testing;
 
-constexpr std::uint16_t plainRef = 0x1400;       // FH plain: three pictures
-constexpr std::uint16_t deltaRef = 0x1401;       // FH delta: two deltas over whatever lies below
-constexpr std::uint16_t paintPictureRef = 0x1402;       // FH paint: one picture, painted as a transition
-constexpr std::uint16_t brokenPictureRef = 0x1403;      // FH broken: a bitmap cut short
-constexpr std::uint16_t emptyRef = 0x1404;       // FH empty: no frames
-constexpr std::uint16_t unresolvedRef = 0x14FF;  // past FH's entries
+constexpr std::uint16_t plainRef = 0x1400;          // FH plain: three pictures
+constexpr std::uint16_t deltaRef = 0x1401;          // FH delta: two deltas over whatever lies below
+constexpr std::uint16_t paintPictureRef = 0x1402;   // FH paint: one picture, painted as a transition
+constexpr std::uint16_t brokenPictureRef = 0x1403;  // FH broken: a bitmap cut short
+constexpr std::uint16_t emptyRef = 0x1404;          // FH empty: no frames
+constexpr std::uint16_t unresolvedRef = 0x14FF;     // past FH's entries
 constexpr std::uint16_t overBase = 0x20;  // decoded over what lies below
 
 Picture tiledPicture(std::uint8_t first, std::uint8_t second) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thrown_message.h"
+
 #include "fake_https_transport.h"
 
 namespace tavrin {
@@ -37,12 +39,7 @@ struct HttpsGetTest : ::testing::Test {
     }
     // Runs get() and returns the error text ("" when it succeeded).
     std::string failure(const char16_t* url, std::uint64_t limit = 1 << 20, const HttpsLimits& limits = {}) {
-        try {
-            get(url, limit, limits);
-        } catch (const std::runtime_error& error) {
-            return error.what();
-        }
-        return "";
+        return testing::errorOf([&] { get(url, limit, limits); });
     }
     long countCalls(const std::string& prefix) const {
         return std::count_if(transport.calls.begin(), transport.calls.end(),

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thrown_message.h"
+
 #include "release_fixtures.h"
 #include "update/update_text.h"
 
@@ -32,12 +34,7 @@ struct ReleaseQueryTest : ::testing::Test {
         });
     }
     std::string failure() {
-        try {
-            query();
-        } catch (const std::runtime_error& error) {
-            return error.what();
-        }
-        return "";
+        return testing::errorOf([&] { query(); });
     }
 };
 

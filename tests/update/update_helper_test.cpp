@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thrown_message.h"
+
 #include "update/update_errors.h"
 #include "update/update_handoff.h"
 
@@ -119,12 +121,7 @@ struct FakeHelperSystem : UpdateHelperSystem {
     }
 
     std::string run() {
-        try {
-            runUpdateHelperWith(*this);
-        } catch (const std::runtime_error& error) {
-            return error.what();
-        }
-        return "";
+        return testing::errorOf([&] { runUpdateHelperWith(*this); });
     }
     long count(const std::string& prefix) const {
         return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
