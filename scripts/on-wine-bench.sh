@@ -14,6 +14,9 @@
 # whole bench goes, a failing one keeps its logs and sound file for a look,
 # as TAVRIN_KEEP_TEST_TMP=1 keeps everything. The exit code is the command's.
 #
+# Each step of the bench's start and the command's end are noted with the time
+# in BENCH/steps.log.
+#
 # When this script is killed (a test's time limit), a watcher it started ends
 # the bench's programs all the same.
 set -uo pipefail
@@ -62,7 +65,11 @@ watcher=$!
 
 "$@"
 code=$?
+wine_bench_step "command ended (status $code)"
 cleanup
+if ((code != 0)); then
+    echo "on-wine-bench: the command exited with status $code; the bench's logs are in $bench" >&2
+fi
 if [[ "${TAVRIN_KEEP_TEST_TMP:-0}" != 1 ]]; then
     if ((code == 0)); then
         rm -rf "$bench"

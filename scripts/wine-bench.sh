@@ -22,7 +22,9 @@
 #  - exports TAVRIN_WINE_BENCH=1 and TAVRIN_SOUND_FILE=<bench>/sound.raw;
 #  - exports LC_ALL=C.UTF-8 when the locale's character set is not UTF-8
 #    (on a fresh Debian machine no locale is set at all);
-#  - installs an EXIT trap that calls wine_bench_stop.
+#  - installs an EXIT trap that calls wine_bench_stop;
+#  - notes each step of its start with the time in <bench>/steps.log, so
+#    that a bench that stalls or fails shows where.
 # wine_bench_stop ends what the bench started, by process id, and the prefix's
 # wineserver (wineserver -k with that prefix only).
 #
@@ -39,11 +41,16 @@
 wine_bench_dir=""
 wine_bench_xvfb_pid=""
 
+wine_bench_step() {  # TEXT
+    printf '%s %s\n' "$(date +%T.%3N)" "$1" >>"$wine_bench_dir/steps.log"
+}
+
 wine_bench_start() {
     local bench
     bench="$(mkdir -p "$1" && cd "$1" && pwd)"
     wine_bench_dir="$bench"
     mkdir -p "$bench/bin" "$bench/home"
+    wine_bench_step "start"
 
     local real_wine
     real_wine="$(PATH="${PATH//$bench\/bin:/}" command -v wine)"
@@ -100,6 +107,7 @@ EOF
             sleep 0.1
         done
         export DISPLAY=":$(head -n1 "$displayfile")"
+        wine_bench_step "Xvfb $wine_bench_xvfb_pid on $DISPLAY"
     fi
     trap wine_bench_stop EXIT
 
@@ -107,6 +115,7 @@ EOF
         rm -rf "$WINEPREFIX"
         if [[ -n "${WINE_BENCH_TEMPLATE:-}" ]]; then
             wine_bench_template "$WINE_BENCH_TEMPLATE" &&
+                wine_bench_step "template ready" &&
                 wine_bench_copy_prefix "$WINE_BENCH_TEMPLATE" "$WINEPREFIX" || return 1
         else
             wine wineboot -i >"$bench/wineboot.log" 2>&1 || {
@@ -116,12 +125,16 @@ EOF
             wineserver -w
         fi
         touch "$WINEPREFIX/.bench-ready"
+        wine_bench_step "prefix ready"
     fi
     # A persistent wineserver and the prefix's own service processes, started
     # here with their output in a log: otherwise the first program run by a
     # test starts them holding that test's output pipe, and ctest waits on it.
     wineserver -p >>"$bench/wineserver.log" 2>&1
-    wine rundll32.exe user32.dll,GetDesktopWindow >>"$bench/wineserver.log" 2>&1 </dev/null || true
+    wine_bench_step "wine server started"
+    local desktop=0
+    wine rundll32.exe user32.dll,GetDesktopWindow >>"$bench/wineserver.log" 2>&1 </dev/null || desktop=$?
+    wine_bench_step "desktop started (status $desktop)"
     echo "wine-bench: DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX"
 }
 

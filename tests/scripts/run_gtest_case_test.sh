@@ -3,19 +3,23 @@
 # gtest summary and then ends as a given exit code or signal: a finished run
 # that the wine server killed on its way out passes when its cases passed, and
 # every other outcome (a case failed, a kill before the summary, no case ran,
-# a case skipped, a plain failing exit code) still fails.
+# a case skipped, a plain failing exit code) still fails, naming the exit
+# status; and the output comes line by line, so that a case stopped at its
+# time limit shows how far it got.
 set -uo pipefail
 runner="$1"
 bin="$(mktemp -d)"
 trap 'rm -rf "$bin"' EXIT
 failures=0
 
-# The stand-in: FAKE_OUTPUT is printed, then FAKE_END ("code N" or "kill").
+# The stand-in: FAKE_OUTPUT is printed, then FAKE_END ("code N", "kill", or
+# "hang": it waits until it is killed).
 cat >"$bin/wine" <<'WINE'
 #!/usr/bin/env bash
 printf '%s\n' "$FAKE_OUTPUT"
 case "$FAKE_END" in
     kill) kill -KILL $$ ;;
+    hang) exec sleep 3600 ;;
     code*) exit "${FAKE_END#code }" ;;
 esac
 WINE
@@ -62,6 +66,33 @@ expect fail "$started" kill "killed before the cases ended"
 expect fail "$skipped" "code 0" "a case skipped itself"
 expect fail "$nothing" "code 0" "no case ran"
 expect fail "$passed" "code 3" "cases passed, then a failing exit code"
+
+# A failing exit code is named.
+out="$(FAKE_OUTPUT="$passed" FAKE_END="code 3" PATH="$bin:$PATH" bash "$runner" fake.exe 'A.*' 2>&1)"
+if ! grep -qx 'FAIL: the test program exited with status 3' <<<"$out"; then
+    echo "FAIL: a failing exit code is not named; the runner printed:"
+    printf '%s\n' "$out"
+    failures=$((failures + 1))
+fi
+
+# A case that hangs: its lines so far reach the output while it runs (a time
+# limit kills the whole process group, with anything still held in a buffer).
+FAKE_OUTPUT="$started" FAKE_END=hang PATH="$bin:$PATH" setsid bash "$runner" fake.exe 'A.*' >"$bin/hang.out" 2>&1 &
+group=$!
+disown "$group"
+deadline=$((SECONDS + 120))
+until grep -q '^\[ RUN      \] A\.B$' "$bin/hang.out" || ((SECONDS > deadline)); do
+    sleep 0.1
+done
+kill -KILL -- "-$group" 2>/dev/null
+while kill -0 -- "-$group" 2>/dev/null; do
+    sleep 0.1
+done
+if ! grep -q '^\[ RUN      \] A\.B$' "$bin/hang.out"; then
+    echo "FAIL: a hanging case's output did not come through within 120 s; it was:"
+    cat "$bin/hang.out"
+    failures=$((failures + 1))
+fi
 
 if ((failures)); then
     echo "$failures check(s) failed"

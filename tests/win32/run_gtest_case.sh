@@ -24,9 +24,10 @@ fi
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
-# The output goes on as it comes, so that a case stopped at its time limit
-# shows how far it got.
-wine "$exe" --gtest_filter="$filter" 2>&1 | tr -d '\r' | tee "$log"
+# The output goes on as it comes, line by line (sed -u: tr would hold it in
+# its buffer, and lose it when a time limit kills the pipeline), so that a
+# case stopped at its time limit shows how far it got.
+wine "$exe" --gtest_filter="$filter" 2>&1 | sed -u 's/\r//g' | tee "$log"
 code=${PIPESTATUS[0]}
 summary="$(cat "$log")"
 # The wine server gives a process whose last Windows thread has ended one
@@ -40,6 +41,7 @@ if ((code == 137)) && grep -q '^\[==========\] .* ran\.' <<<"$summary" &&
     code=0
 fi
 if ((code != 0)); then
+    echo "FAIL: the test program exited with status $code"
     exit "$code"
 fi
 if ! grep -qE '^\[  PASSED  \] [1-9][0-9]* tests?\.' <<<"$summary"; then
