@@ -191,6 +191,7 @@ struct FadingRound {
     SoundFont soundFont;
     std::uint64_t frames = 0;   // of its release rendered so far
     std::uint32_t startsAt = 0;  // the frame of the current call where its release begins
+    SilenceRun silence;          // how long its release has been silent
 };
 
 // A wavetable song and the releases of its earlier rounds, rendered into
@@ -250,7 +251,7 @@ private:
         if (!next) return false;
         releaseSoundFontNotes(*soundFont_);
         if (fading_.size() == maxFadingRounds) fading_.erase(fading_.begin());
-        fading_.push_back(FadingRound{std::move(*soundFont_), 0, at});
+        fading_.push_back(FadingRound{std::move(*soundFont_), 0, at, SilenceRun(static_cast<std::uint32_t>(rate_))});
         soundFont_ = std::move(next);
         setupSoundFontChannels(*soundFont_, rate_);
         sequencer_ = initSequencer(request_.song, &*soundFont_, rate_, events_.stop, events_.request);
@@ -269,7 +270,7 @@ private:
             while (at < frames && !silent) {
                 const auto n = std::min(frames - at, static_cast<std::uint32_t>(scratch_.size() / 2));
                 renderSoundFontScaled(round.soundFont, scratch_.data(), n, gain);
-                silent = shapeReleaseBlock(scratch_.data(), n, round.frames, fade_);
+                silent = round.silence.add(shapeReleaseBlock(scratch_.data(), n, round.frames, fade_), n);
                 float* into = out + std::size_t{at} * 2;
                 for (std::size_t k = 0; k < std::size_t{n} * 2; ++k) into[k] += scratch_[k];
                 round.frames += n;

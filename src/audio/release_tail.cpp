@@ -13,8 +13,8 @@
 namespace tavrin {
 namespace {
 
-// A tail is rendered in blocks of about 5 ms, so that it ends within 5 ms of
-// falling silent.
+// A tail is rendered in blocks of about 5 ms and ends after 5 ms of silence,
+// so within 10 ms of falling silent.
 constexpr std::uint32_t tailBlockMs = 5;
 constexpr auto drainMargin = std::chrono::milliseconds(250);
 // -90 dB of full scale: one step of a 16-bit sample.
@@ -52,6 +52,13 @@ float ReleaseFade::gainAt(std::uint64_t frame) const {
     return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * through));
 }
 
+SilenceRun::SilenceRun(std::uint32_t sampleRate) : needed_(std::max<std::uint32_t>(1, sampleRate * tailBlockMs / 1000)) {}
+
+bool SilenceRun::add(bool silentBlock, std::uint32_t frames) {
+    frames_ = silentBlock ? frames_ + std::min(frames, needed_) : 0;
+    return frames_ >= needed_;
+}
+
 ReleaseFade releaseFadeFor(std::uint32_t sampleRate) {
     ReleaseFade fade;
     fade.limit = std::max<std::uint32_t>(1, framesOf(releaseTailLimit, sampleRate));
@@ -83,6 +90,7 @@ bool playReleaseAndDrain(RenderStream& stream, const ReleaseRender& render, std:
 
     std::uint64_t tailFrames = 0;  // rendered so far
     bool tailOver = false;
+    SilenceRun silentRun(rate);
     std::uint32_t silenceLeft = std::max<std::uint32_t>(1, stream.periodFrames());
     for (;;) {
         const std::optional<std::uint32_t> padding = stream.padding();
@@ -103,7 +111,7 @@ bool playReleaseAndDrain(RenderStream& stream, const ReleaseRender& render, std:
                                             : shapeReleaseBlock(reinterpret_cast<std::int16_t*>(at), n, tailFrames, fade);
                 tailFrames += n;
                 written += n;
-                tailOver = silent || tailFrames >= fade.limit;
+                tailOver = silentRun.add(silent, n) || tailFrames >= fade.limit;
             }
             const std::uint32_t zeros = free - written;
             std::memset(buffer + std::size_t{written} * frameBytes, 0, std::size_t{zeros} * frameBytes);

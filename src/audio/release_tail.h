@@ -3,7 +3,7 @@
 // a loop, a change of mode, the program closing), the notes it leaves
 // sounding are released and the stream plays their release (the voices' own
 // in the SoundFont, the envelopes' in the OPL chips) for at most 250 ms: cut
-// short once it is silent, and faded to nothing over its last 100 ms when
+// short once it has been silent for 5 ms, and faded to nothing over its last 100 ms when
 // it is not. A period of silence follows, and the stream is stopped only once
 // the device has played all of it: a stream stopped inside a period that
 // carries sound clicks (under Wine the period comes out as a hole and then a
@@ -37,6 +37,21 @@ ReleaseFade releaseFadeFor(std::uint32_t sampleRate);
 // -90 dB of full scale).
 bool shapeReleaseBlock(float* samples, std::uint32_t frames, std::uint64_t first, const ReleaseFade& fade);
 bool shapeReleaseBlock(std::int16_t* samples, std::uint32_t frames, std::uint64_t first, const ReleaseFade& fade);
+
+// The silence that ends a release: 5 ms of silent frames in a row, however
+// the tail was cut into blocks. A short block (the end of a buffer's free
+// space can be a single frame) that falls on a zero crossing of a note still
+// sounding is no silence on its own.
+class SilenceRun {
+public:
+    explicit SilenceRun(std::uint32_t sampleRate);
+    // Adds a rendered block; true once the silence has lasted long enough.
+    bool add(bool silentBlock, std::uint32_t frames);
+
+private:
+    std::uint32_t needed_;
+    std::uint32_t frames_ = 0;
+};
 
 // Renders `frames` frames of the synthesizer as it sounds now, in the
 // stream's format, without moving its song.

@@ -72,6 +72,32 @@ TEST(ReleaseFade, ShapesABlockAndTellsWhetherItIsSilent) {
     EXPECT_TRUE(shapeReleaseBlock(past.data(), 8, fade.limit, fade));
 }
 
+TEST(ReleaseSilence, EndsAReleaseOnlyAfterFiveMillisecondsOfSilenceInARow) {
+    // 220 frames at 44.1 kHz, whatever sizes the blocks come in.
+    struct Block {
+        bool silent;
+        std::uint32_t frames;
+        bool over;
+    };
+    const struct {
+        const char* what;
+        std::vector<Block> blocks;
+    } cases[] = {
+        {"a whole silent block", {{true, 220, true}}},
+        {"a block longer than the run", {{true, 1764, true}}},
+        {"a single silent frame (a zero crossing)", {{false, 220, false}, {true, 1, false}, {false, 220, false}}},
+        {"short silent blocks that add up", {{true, 100, false}, {true, 100, false}, {true, 20, true}}},
+        {"sound between them starts the count again", {{true, 200, false}, {false, 1, false}, {true, 200, false}}},
+        {"one frame short", {{true, 219, false}, {false, 5, false}, {true, 219, false}, {true, 1, true}}},
+    };
+    for (const auto& c : cases) {
+        SilenceRun run(tailRate);
+        for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+            EXPECT_EQ(run.add(c.blocks[i].silent, c.blocks[i].frames), c.blocks[i].over) << c.what << ", block " << i;
+        }
+    }
+}
+
 // A synthesizer after its notes were released: a 440 Hz tone from frame
 // `frame` on (continuing a song's tone without a step) whose level falls by
 // `dbPerSecond` (0: it holds), counting the frames it rendered.
@@ -143,6 +169,28 @@ TEST_P(ReleaseTail, ANoteThatFallsSilentEndsOnItsOwnAndThenAPeriodOfSilence) {
     EXPECT_LT(testing::peakAbs(std::span<const float>(mono).subspan(end)), testing::silentSample);
     // No step where the song hands over to its release.
     for (std::size_t i = 1700; i < 1830; ++i) ASSERT_LT(std::fabs(mono[i] - mono[i - 1]), 0.04f) << i;
+}
+
+TEST_P(ReleaseTail, ANoteThatCrossesZeroWhereTheDevicesSpaceEndsIsNotCut) {
+    // The tail fills the device's free space in blocks of 5 ms, and the last
+    // block of a fill can be a single frame: a note whose wave passes through
+    // zero there still sounds. This one is zero on the first frame of every
+    // piece it is asked for, and never falls.
+    auto stream = songStream(882);
+    ReleasingTone tone{0.5, 0, 882};
+    const ReleaseRender toneRender = tone.render(GetParam());
+    std::uint32_t calls = 0;
+    std::uint32_t shortCalls = 0;
+    const ReleaseRender crossing = [&](void* buffer, std::uint32_t frames) {
+        toneRender(buffer, frames);
+        const std::size_t sampleBytes = GetParam() == StreamSampleFormat::float32 ? sizeof(float) : sizeof(std::int16_t);
+        std::memset(buffer, 0, 2 * sampleBytes);
+        ++calls;
+        if (frames < 8) ++shortCalls;
+    };
+    ASSERT_TRUE(playReleaseAndDrain(*stream, crossing, nullptr));
+    ASSERT_GT(shortCalls, 0u) << "the device's space never ended in a short block: the case is not shown";
+    EXPECT_EQ(tone.rendered, releaseFadeFor(tailRate).limit) << "the release was cut after " << calls << " blocks";
 }
 
 TEST_P(ReleaseTail, ANoteThatHoldsIsFadedOutByTheLimit) {
