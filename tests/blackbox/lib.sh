@@ -57,12 +57,32 @@ driver_err=""
 driver() {
     local status=0
     if [[ -n "$driver_err" ]]; then
-        wine "$TAVRIN_DRIVER" "$@" </dev/null 2>>"$driver_err" | tr -d '\r' || status=$?
+        wine_driver "$@" </dev/null 2>>"$driver_err" | tr -d '\r' || status=$?
         ((status == 0)) || echo "driver $1: exit $status" >>"$driver_err"
     else
-        wine "$TAVRIN_DRIVER" "$@" </dev/null | tr -d '\r' || status=$?
+        wine_driver "$@" </dev/null | tr -d '\r' || status=$?
         ((status == 0)) || echo "driver $1: exit $status" >&2
     fi
+    return "$status"
+}
+
+# wine_driver COMMAND [ARGS...] runs the test driver under Wine with the
+# caller's streams. On a busy machine Wine's start of a process now and then
+# fails before any of its code runs: wine ends with a status and nothing was
+# printed. The driver creates the file that TAVRIN_DRIVER_STARTED names
+# before anything else, so a call that failed without it never ran (no key
+# was sent, no program started) and is made again, up to three tries, with a
+# note on standard error; any other failure is the command's own.
+wine_driver() {
+    local mark="${TMPDIR:-/tmp}/tavrin-driver-started.$BASHPID" attempt status
+    for attempt in 1 2 3; do
+        rm -f "$mark"
+        status=0
+        TAVRIN_DRIVER_STARTED="$(winpath "$mark")" wine "$TAVRIN_DRIVER" "$@" || status=$?
+        ((status != 0)) && [[ ! -e "$mark" ]] || break
+        echo "note: wine ended with status $status before the driver's $1 started (try $attempt of 3)" >&2
+    done
+    rm -f "$mark"
     return "$status"
 }
 
@@ -258,7 +278,7 @@ expect_sink_sound() {  # WHAT
 start_program() {
     local dir="$1" program="$2"
     shift 2
-    wine "$TAVRIN_DRIVER" start "$(winpath "$dir")" "$(winpath "$program")" "$@" \
+    wine_driver start "$(winpath "$dir")" "$(winpath "$program")" "$@" \
         >"$dir/start.out" 2>"$dir/start.err" </dev/null || {
         cat "$dir/start.err" >&2
         return 1

@@ -4,6 +4,10 @@
 //
 // Usage: tavrin_driver.exe COMMAND [arguments]
 //
+// When TAVRIN_DRIVER_STARTED names a file, the driver creates it before
+// anything else: a caller can tell a driver that Wine never started from one
+// that failed.
+//
 //   start DIR PROGRAM [ARGS...]
 //       Starts PROGRAM (a Windows path or one relative to the current folder)
 //       with ARGS in the working folder DIR and prints its process id.
@@ -1647,7 +1651,20 @@ std::vector<std::string> utf8Arguments() {
 
 }  // namespace
 
+// A caller that must tell a driver that never ran (Wine's start of a process
+// can fail before any of its code runs, with nothing printed) from one that
+// failed names a file in TAVRIN_DRIVER_STARTED: it is created first thing,
+// and the name is not passed on to the programs the driver starts.
+void markStarted() {
+    const wchar_t* mark = _wgetenv(L"TAVRIN_DRIVER_STARTED");
+    if (mark == nullptr || *mark == L'\0') return;
+    const HANDLE file = CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    SetEnvironmentVariableW(L"TAVRIN_DRIVER_STARTED", nullptr);
+}
+
 int main() {
+    markStarted();
     std::vector<std::string> args = utf8Arguments();
     if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
         std::fputs(usageText, stdout);

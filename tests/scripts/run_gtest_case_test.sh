@@ -11,11 +11,16 @@ runner="$1"
 bin="$(mktemp -d)"
 trap 'rm -rf "$bin"' EXIT
 failures=0
+export FAKE_RUNS="$bin/runs"
 
-# The stand-in: FAKE_OUTPUT is printed, then FAKE_END ("code N", "kill", or
-# "hang": it waits until it is killed).
+# The stand-in: its first FAKE_SILENT runs (counted in $bin/runs) end with
+# status 1 at once and print nothing, as a failed start does; the others
+# print FAKE_OUTPUT, then do FAKE_END ("code N", "kill", or "hang": it waits
+# until it is killed).
 cat >"$bin/wine" <<'WINE'
 #!/usr/bin/env bash
+echo run >>"$FAKE_RUNS"
+(($(wc -l <"$FAKE_RUNS") > ${FAKE_SILENT:-0})) || exit 1
 printf '%s\n' "$FAKE_OUTPUT"
 case "$FAKE_END" in
     kill) kill -KILL $$ ;;
@@ -74,6 +79,31 @@ if ! grep -qx 'FAIL: the test program exited with status 3' <<<"$out"; then
     printf '%s\n' "$out"
     failures=$((failures + 1))
 fi
+
+# A start that failed (status 1, nothing printed) is made again; one that
+# never succeeds fails after three tries; a run that printed anything before
+# it failed is not made again.
+retry() {  # SILENT OUTPUT END WANT RUNS WHAT
+    local out status
+    rm -f "$FAKE_RUNS"
+    out="$(FAKE_SILENT="$1" FAKE_OUTPUT="$2" FAKE_END="$3" PATH="$bin:$PATH" bash "$runner" fake.exe 'A.*' 2>&1)"
+    status=$?
+    if [[ "$4" == pass && $status -ne 0 ]] || [[ "$4" == fail && $status -eq 0 ]] ||
+        [[ "$(wc -l <"$FAKE_RUNS")" != "$5" ]]; then
+        echo "FAIL: $6: expected the run to $4 after $5 starts (exit code $status, $(wc -l <"$FAKE_RUNS") starts)"
+        printf '%s\n' "$out"
+        failures=$((failures + 1))
+    fi
+    if (($1 > 0)) && ! grep -q "^note: wine ended with status 1 before the test program printed anything (try 1 of 3)$" <<<"$out"; then
+        echo "FAIL: $6: the failed start is not noted; the runner printed:"
+        printf '%s\n' "$out"
+        failures=$((failures + 1))
+    fi
+}
+retry 1 "$passed" "code 0" pass 2 "a failed start, then the cases passed"
+retry 2 "$failed" "code 1" fail 3 "two failed starts, then a case failed"
+retry 5 "$passed" "code 0" fail 3 "every start failed"
+retry 0 "$started" "code 1" fail 1 "a program that printed and failed"
 
 # A case that hangs: its lines so far reach the output while it runs (a time
 # limit kills the whole process group, with anything still held in a buffer).

@@ -27,8 +27,17 @@ trap 'rm -f "$log"' EXIT
 # The output goes on as it comes, line by line (sed -u: tr would hold it in
 # its buffer, and lose it when a time limit kills the pipeline), so that a
 # case stopped at its time limit shows how far it got.
-wine "$exe" --gtest_filter="$filter" 2>&1 | sed -u 's/\r//g' | tee "$log"
-code=${PIPESTATUS[0]}
+# On a busy machine Wine's start of a process now and then fails before any
+# of its code runs: wine ends with a status and nothing printed, where a test
+# program prints its filter before its first case. Such a run never ran a
+# case and is made again, up to three tries; a program that fails having
+# printed anything, or keeps failing so, fails here as before.
+for attempt in 1 2 3; do
+    wine "$exe" --gtest_filter="$filter" 2>&1 | sed -u 's/\r//g' | tee "$log"
+    code=${PIPESTATUS[0]}
+    ((code != 0)) && [[ ! -s "$log" ]] || break
+    echo "note: wine ended with status $code before the test program printed anything (try $attempt of 3)"
+done
 summary="$(cat "$log")"
 # The wine server gives a process whose last Windows thread has ended one
 # second to leave before it kills it (SIGKILL, 137); on a busy machine the
