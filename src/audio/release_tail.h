@@ -3,11 +3,11 @@
 // a loop, a change of mode, the program closing), the notes it leaves
 // sounding are released and the stream plays their release (the voices' own
 // in the SoundFont, the envelopes' in the OPL chips) for at most 250 ms: cut
-// short once it has been silent for 5 ms, and faded to nothing over its last 100 ms when
-// it is not. A period of silence follows, and the stream is stopped only once
-// the device has played all of it: a stream stopped inside a period that
-// carries sound clicks (under Wine the period comes out as a hole and then a
-// burst).
+// short once it has been silent for 5 ms, and faded to nothing over its last
+// 100 ms when it is not. A period of silence follows, and the stream is
+// stopped only once the device has played all of it: a stream stopped inside
+// a period that carries sound clicks (under Wine the period comes out as a
+// hole and then a burst).
 
 #include <atomic>
 #include <chrono>

@@ -109,23 +109,13 @@ run_in() {
         return
     fi
     : "${TAVRIN_DRIVER:?}"
-    local attempt status
-    for attempt in 1 2 3; do
-        # Files, not a pipe: the program (and what it starts) inherits the
-        # driver's Unix streams, and a pipe would be waited on until they end.
-        wine "$TAVRIN_DRIVER" run "$(winpath "$PWD")" to "$(winpath "$dir/out.txt")" "$(winpath "$dir/err.txt")" \
-            3600000 "$(winpath "$program")" "$@" >"$dir/run.txt" 2>"$dir/wine-err.txt" </dev/null
-        status=$?
-        # The driver prints the program's process id as soon as it has
-        # started it, and says why on its standard error when it cannot: a
-        # driver that printed nothing at all never got as far as starting
-        # it (Wine's start of the driver's own process failed, with Wine's
-        # messages turned off), so the program has not run and it is
-        # started again.
-        [[ -s "$dir/run.txt" || -s "$dir/wine-err.txt" ]] && break
-        echo "note: the driver printed nothing and wine ended with status $status before $program started" \
-            "(try $attempt of 3)" >&2
-    done
+    # Files, not a pipe: the program (and what it starts) inherits the
+    # driver's Unix streams, and a pipe would be waited on until they end.
+    # A driver that Wine failed to start is started again by wine_driver,
+    # whose note then lands in wine-err.txt.
+    local status=0
+    wine_driver run "$(winpath "$PWD")" to "$(winpath "$dir/out.txt")" "$(winpath "$dir/err.txt")" \
+        3600000 "$(winpath "$program")" "$@" >"$dir/run.txt" 2>"$dir/wine-err.txt" </dev/null || status=$?
     set -e
     if [[ "$(tail -n 1 "$dir/run.txt" | tr -d '\r')" =~ ^exit\ ([0-9]+)$ ]]; then
         run_code=$((BASH_REMATCH[1] & 255))

@@ -1649,8 +1649,6 @@ std::vector<std::string> utf8Arguments() {
     return args;
 }
 
-}  // namespace
-
 // A caller that must tell a driver that never ran (Wine's start of a process
 // can fail before any of its code runs, with nothing printed) from one that
 // failed names a file in TAVRIN_DRIVER_STARTED: it is created first thing,
@@ -1662,6 +1660,8 @@ void markStarted() {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     SetEnvironmentVariableW(L"TAVRIN_DRIVER_STARTED", nullptr);
 }
+
+}  // namespace
 
 int main() {
     markStarted();
