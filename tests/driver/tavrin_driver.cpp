@@ -578,46 +578,92 @@ int commandClientSize(const std::vector<std::string>& args) {
     return 0;
 }
 
-// Top-down rows of 8-bit R, G, B.
-std::vector<std::uint8_t> captureClient(HWND window, bool fromScreen, SIZE& size) {
-    size = clientSize(window);
-    if (size.cx <= 0 || size.cy <= 0) throw std::runtime_error("the client area is empty");
-    POINT origin{0, 0};
-    if (fromScreen) ClientToScreen(window, &origin);
-    HWND source = fromScreen ? nullptr : window;
-    HDC windowDc = GetDC(source);
-    if (windowDc == nullptr) throw std::runtime_error(lastErrorText("GetDC"));
-    HDC memoryDc = CreateCompatibleDC(windowDc);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = size.cx;
-    info.bmiHeader.biHeight = -size.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool copied = false;
-    if (memoryDc != nullptr && bitmap != nullptr) {
-        HGDIOBJ previous = SelectObject(memoryDc, bitmap);
-        copied = BitBlt(memoryDc, 0, 0, size.cx, size.cy, windowDc, origin.x, origin.y, SRCCOPY) != FALSE;
-        GdiFlush();
-        SelectObject(memoryDc, previous);
-    }
-    std::vector<std::uint8_t> rgb;
-    if (copied) {
-        rgb.resize(static_cast<std::size_t>(size.cx) * size.cy * 3);
-        const auto* source = static_cast<const std::uint8_t*>(bits);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(size.cx) * size.cy; ++i) {
-            rgb[i * 3] = source[i * 4 + 2];
-            rgb[i * 3 + 1] = source[i * 4 + 1];
-            rgb[i * 3 + 2] = source[i * 4];
+// Captures of a window's client area through one memory DC and one DIB
+// section, kept from one capture to the next while the size stays. A watch
+// samples every 10 ms: a new section each time (mapped, faulted in page by
+// page and unmapped again) cost more than the copy itself, processor time a
+// game drawn on the processor beside it then lacks.
+class ClientCapture {
+public:
+    ClientCapture() = default;
+    ClientCapture(const ClientCapture&) = delete;
+    ClientCapture& operator=(const ClientCapture&) = delete;
+    ~ClientCapture() { release(); }
+
+    // Fills rgb with top-down rows of 8-bit R, G, B (its storage is reused).
+    void into(HWND window, bool fromScreen, SIZE& size, std::vector<std::uint8_t>& rgb) {
+        size = clientSize(window);
+        if (size.cx <= 0 || size.cy <= 0) throw std::runtime_error("the client area is empty");
+        POINT origin{0, 0};
+        if (fromScreen) ClientToScreen(window, &origin);
+        HWND source = fromScreen ? nullptr : window;
+        HDC windowDc = GetDC(source);
+        if (windowDc == nullptr) throw std::runtime_error(lastErrorText("GetDC"));
+        bool copied = false;
+        if (prepare(windowDc, size)) {
+            copied = BitBlt(memoryDc_, 0, 0, size.cx, size.cy, windowDc, origin.x, origin.y, SRCCOPY) != FALSE;
+            GdiFlush();
+        }
+        ReleaseDC(source, windowDc);
+        if (!copied) throw std::runtime_error("BitBlt failed");
+        const std::size_t pixels = static_cast<std::size_t>(size.cx) * size.cy;
+        rgb.resize(pixels * 3);
+        const auto* from = static_cast<const std::uint8_t*>(bits_);
+        std::uint8_t* to = rgb.data();
+        for (std::size_t i = 0; i < pixels; ++i, from += 4, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
         }
     }
-    if (bitmap != nullptr) DeleteObject(bitmap);
-    if (memoryDc != nullptr) DeleteDC(memoryDc);
-    ReleaseDC(source, windowDc);
-    if (!copied) throw std::runtime_error("BitBlt failed");
+
+private:
+    // A section of the size selected into the memory DC; false when either
+    // cannot be made.
+    bool prepare(HDC windowDc, SIZE size) {
+        if (bitmap_ != nullptr && size.cx == size_.cx && size.cy == size_.cy) return true;
+        release();
+        memoryDc_ = CreateCompatibleDC(windowDc);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = -size.cy;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap_ = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        if (memoryDc_ == nullptr || bitmap_ == nullptr) {
+            release();
+            return false;
+        }
+        previous_ = SelectObject(memoryDc_, bitmap_);
+        size_ = size;
+        return true;
+    }
+
+    void release() {
+        if (memoryDc_ != nullptr && previous_ != nullptr) SelectObject(memoryDc_, previous_);
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+        if (memoryDc_ != nullptr) DeleteDC(memoryDc_);
+        memoryDc_ = nullptr;
+        bitmap_ = nullptr;
+        previous_ = nullptr;
+        bits_ = nullptr;
+        size_ = SIZE{};
+    }
+
+    HDC memoryDc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    void* bits_ = nullptr;
+    SIZE size_{};
+};
+
+// One capture: top-down rows of 8-bit R, G, B.
+std::vector<std::uint8_t> captureClient(HWND window, bool fromScreen, SIZE& size) {
+    ClientCapture capture;
+    std::vector<std::uint8_t> rgb;
+    capture.into(window, fromScreen, size, rgb);
     return rgb;
 }
 
@@ -703,10 +749,12 @@ int commandCaptures(const std::vector<std::string>& args) {
     const unsigned long count = parseNumber(args[2], "count");
     const DWORD interval = parseNumber(args[3], "interval");
     if (count > 100) throw std::runtime_error("at most 100 captures");
+    ClientCapture capture;
+    std::vector<std::uint8_t> rgb;
     for (unsigned long i = 0; i < count; ++i) {
         const auto taken = std::chrono::steady_clock::now();
         SIZE size{};
-        const auto rgb = captureClient(window, method == "screen", size);
+        capture.into(window, method == "screen", size, rgb);
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%02lu.bmp", i);
         writeBmp(widen(args[1] + suffix), rgb, size);
@@ -731,14 +779,16 @@ int commandPictures(const std::vector<std::string>& args) {
     if (turn != 0) bringToFront(window);
     unsigned long captures = 0;
     unsigned long changes = 0;
+    ClientCapture capture;
     std::vector<std::uint8_t> previous;
+    std::vector<std::uint8_t> picture;
     const auto start = std::chrono::steady_clock::now();
     auto now = start;
     // Two captures at the least: a change needs one before it to differ from.
     while (now - start < duration || captures < 2) {
         if (turn != 0) sendMouseMove(window, turn, 0, false);
         SIZE size{};
-        std::vector<std::uint8_t> picture = captureClient(window, true, size);
+        capture.into(window, true, size, picture);
         if (captures > 0 && picture != previous) ++changes;
         ++captures;
         previous.swap(picture);
@@ -849,6 +899,8 @@ int commandWatch(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> shownSince;  // of the until colour
     std::string last;
+    ClientCapture capture;
+    std::vector<std::uint8_t> picture;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
@@ -865,10 +917,9 @@ int commandWatch(const std::vector<std::string>& args) {
             return 0;
         }
         std::string colour;
-        std::vector<std::uint8_t> picture;
         SIZE size{};
         try {
-            picture = captureClient(window, true, size);
+            capture.into(window, true, size, picture);
             colour = pictureColour(picture, size);
         } catch (const std::exception&) {
             picture.clear();
