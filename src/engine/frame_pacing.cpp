@@ -72,10 +72,17 @@ PresentDecision decidePresent(const EngineState& state, bool force, bool quittin
         }
         return {Kind::wait, wait};
     }
-    return {Kind::draw, 0};
+    EngineTime slot = now;
+    if (!force && !state.viewAnimation.active && elapsed - displayPeriodMicros < displayPeriodMicros / 2) {
+        // Late by less than half a period: keep to the display's beat. Later
+        // than that (a slow render, an idle view that changed again) the beat
+        // starts afresh, so presents never bunch up to catch up.
+        slot = state.lastPresent + std::chrono::microseconds(displayPeriodMicros);
+    }
+    return {Kind::draw, 0, slot};
 }
 
-void recordPresent(EngineState& state, EngineTime t0, EngineTime t1) {
+void recordPresent(EngineState& state, EngineTime slot, EngineTime t0, EngineTime t1) {
     if (state.fpsWindowStart == EngineTime{}) state.fpsWindowStart = t0;
     state.renderedFrames += 1;
     state.renderSeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -85,7 +92,7 @@ void recordPresent(EngineState& state, EngineTime t0, EngineTime t1) {
         state.renderSeconds = 0.0;
         state.fpsWindowStart = t1;
     }
-    state.lastPresent = t0;
+    state.lastPresent = slot;
     state.redraw = false;
 }
 
@@ -116,7 +123,7 @@ void presentFrame(EngineState& state, bool force) {
     const EngineTime t0 = now;
     renderActiveView(state);
     const EngineTime t1 = engineNow();
-    recordPresent(state, t0, t1);
+    recordPresent(state, decision.slot, t0, t1);
 }
 
 }  // namespace tavrin

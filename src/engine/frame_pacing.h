@@ -26,6 +26,12 @@ struct PresentDecision {
     enum class Kind { skip, wait, draw };
     Kind kind = Kind::skip;
     std::uint32_t waitMilliseconds = 0;  // for Kind::wait
+    // For Kind::draw: the time the next period counts from. A present that
+    // comes a little after its display period was due counts from when it was
+    // due, so that the lateness of each wake does not add up and the rate
+    // holds at the display's instead of slipping below it; any other present
+    // counts from now.
+    EngineTime slot{};
 };
 
 // Steps 1-6 of a present: whether to draw now or how long to wait first.
@@ -34,8 +40,10 @@ struct PresentDecision {
 PresentDecision decidePresent(const EngineState& state, bool force, bool quitting, bool ghostVisible,
                               EngineTime now, std::int64_t displayPeriodMicros);
 
-// Steps 8-11 after a drawing present that started at t0 and ended at t1.
-void recordPresent(EngineState& state, EngineTime t0, EngineTime t1);
+// The bookkeeping after a drawing present that started at t0 and ended at t1:
+// the render-rate measurement, and the next period counted from slot (the
+// decision's).
+void recordPresent(EngineState& state, EngineTime slot, EngineTime t0, EngineTime t1);
 
 // The paced present every loop calls; forced presents never wait. It waits
 // through the platform's input-aware wait at the monitor's refresh rate

@@ -136,10 +136,75 @@ TEST_F(PacingTest, LastPresentAheadOfTheClockWaitsAtMostOnePeriod) {
     EXPECT_EQ(d.waitMilliseconds, 16u);
 }
 
+TEST_F(PacingTest, APresentALittleLateCountsTheNextPeriodFromWhenItWasDue) {
+    const EngineTime due = start + 16666us;
+    const struct {
+        const char* what;
+        bool force;
+        bool animating;
+        std::chrono::microseconds elapsed;
+        EngineTime slot;
+    } cases[] = {
+        {"on time", false, false, 16666us, due},
+        {"late by 0.7 ms", false, false, 17366us, due},
+        {"late by just under half a period", false, false, 16666us + 8332us, due},
+        {"late by half a period", false, false, 16666us + 8333us, start + 16666us + 8333us},
+        {"after an idle second", false, false, 1s, start + 1s},
+        {"forced", true, false, 17000us, start + 17000us},
+        {"forced early", true, false, 5000us, start + 5000us},
+        {"an animation at the clip rate", false, true, 66666us + 700us, start + 66666us + 700us},
+    };
+    state.redraw = true;
+    state.animationRate = 15.0;
+    for (const auto& c : cases) {
+        state.viewAnimation.active = c.animating;
+        state.viewAnimation.start = start;
+        const PresentDecision d = decide(c.force, c.elapsed);
+        ASSERT_EQ(d.kind, Kind::draw) << c.what;
+        EXPECT_EQ(d.slot, c.slot) << c.what;
+    }
+    // The first present after start-up starts the beat.
+    state.viewAnimation.active = false;
+    state.lastPresent = EngineTime{};
+    const PresentDecision first = decidePresent(state, false, false, false, start, 16666);
+    EXPECT_EQ(first.kind, Kind::draw);
+    EXPECT_EQ(first.slot, start);
+}
+
+TEST_F(PacingTest, WakesThatComeLateStillPresentAtTheDisplayRate) {
+    // A view that changes all the time (the dungeon while the player turns),
+    // on a 60 Hz display, where every wait ends 1.5 ms after it was asked to
+    // and a render takes 2 ms: a second of it shows 60 pictures (58 if each
+    // present counted from when it came), none closer than half a period to
+    // the one before.
+    static std::vector<std::uint32_t> waits;
+    waits.clear();
+    state.platform.waitForInput = [](std::uint32_t ms) {
+        waits.push_back(ms);
+        FakeClock::advance(std::chrono::milliseconds(ms) + 1500us);
+    };
+    state.platform.refreshRate = [](const EngineState&) { return 60; };
+    state.raycast.active = true;
+    initialiseActiveRenderer(state);
+    RecordingBackend::renderCost = 2ms;
+    RecordingBackend::calls.clear();
+    const EngineTime begin = FakeClock::now;
+    std::vector<EngineTime> shown;
+    while (FakeClock::now - begin < 1s) {
+        state.redraw = true;
+        const std::size_t before = RecordingBackend::calls.size();
+        presentFrame(state, false);
+        if (RecordingBackend::calls.size() > before) shown.push_back(FakeClock::now - 2ms);
+    }
+    EXPECT_EQ(shown.size(), 60u);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i] - shown[i - 1], 8333us) << i;
+    EXPECT_FALSE(waits.empty());
+}
+
 TEST_F(PacingTest, RenderRateCountsOnlyTheTimeInsideTheBackEnd) {
     EngineTime t = start;
     for (int i = 0; i < 30; ++i) {
-        recordPresent(state, t, t + 2ms);  // 2 ms of rendering every 20 ms
+        recordPresent(state, t, t, t + 2ms);  // 2 ms of rendering every 20 ms
         EXPECT_EQ(state.lastPresent, t);
         EXPECT_FALSE(state.redraw);
         t += 20ms;
