@@ -31,11 +31,10 @@ start_pose_shown() {
 
 for force in false true; do
     game_config="{\"width\": 640, \"raycastForceGpu\": $force}"
-    [[ "${TAVRIN_TRACE_PRESENTS:-0}" == 1 ]] && export WINEDEBUG=+timestamp,+vulkan
-    started=0
-    start_game grate && started=1
-    unset WINEDEBUG
-    ((started)) || continue
+    # Only the game gets the trace; the bench's own setting stays for the rest.
+    game_debug="${WINEDEBUG:-}"
+    [[ "${TAVRIN_TRACE_PRESENTS:-0}" == 1 ]] && game_debug=+timestamp,+vulkan
+    WINEDEBUG="$game_debug" start_game grate || continue
     if wait_until 120 start_pose_shown; then
         echo "raycastForceGpu $force: start pose $line"
         echo "  load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -35,8 +35,9 @@ struct PresentDecision {
 };
 
 // The first half of a present: whether to draw now or how long to wait first.
-// displayPeriodMicros is the display period; ghostVisible says the dungeon's ghost is
-// on screen (the dungeon view then draws even without a redraw request).
+// displayPeriodMicros is the display period; ghostVisible says the dungeon's
+// ghost is on screen (the dungeon view then draws even without a redraw
+// request).
 PresentDecision decidePresent(const EngineState& state, bool force, bool quitting, bool ghostVisible,
                               EngineTime now, std::int64_t displayPeriodMicros);
 
