@@ -19,7 +19,8 @@ inline constexpr std::uint32_t handoffMaxTextLength = 65532;
 inline constexpr std::string_view helperArgument = "--internal-update";
 inline constexpr std::string_view restartArgument = "--internal-update-restart";
 
-// The fields of a hand-off (`UpdateHandoff`); texts are UTF-8.
+// The fields of a hand-off, from which makeUpdateHandoff builds the block's
+// JSON object; texts are UTF-8.
 struct UpdateHandoffFields {
     std::string target;
     std::string stage;
