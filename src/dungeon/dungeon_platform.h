@@ -1,9 +1,10 @@
 #pragma once
 // What the dungeon view needs of the operating system: the cursor's
 // visibility and position, the main window's centre and title, and the error
-// box. The
-// Windows layer installs these at start-up; while a seam is absent the call
-// does nothing (and a position cannot be read).
+// box. The window size is the engine's (engine_platform.h), which the
+// dungeon, above it, calls directly. The Windows layer installs these at
+// start-up; while a seam is absent the call does nothing (and a position
+// cannot be read).
 
 namespace tavrin {
 
@@ -20,10 +21,6 @@ struct DungeonPlatform {
     // window.rendererWindow), null while there is none.
     bool (*clientCentre)(void* window, int& x, int& y) = nullptr;
     void (*setCursorPosition)(int x, int y) = nullptr;
-    // The engine's window-size handling for the window's current client
-    // size, so the back end rebuilds its targets at the size the dungeon view
-    // renders.
-    void (*reapplyWindowSize)(void* window) = nullptr;
     // The main window's title (SetWindowTextA): the processor renderer's line
     // of figures, and the program's own title again when the view is left.
     void (*setWindowTitle)(const char* text) = nullptr;

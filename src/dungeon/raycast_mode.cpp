@@ -47,7 +47,7 @@ void enterRaycastMode(EngineState& engine, DungeonRuntime& runtime, const Baseme
     resetAnimation(engine.viewAnimation);
     // The transient clip's animation joins here when the engine keeps one.
     clearRaycastKeys(runtime.raycastKeys);
-    if (dungeonPlatform.reapplyWindowSize != nullptr) dungeonPlatform.reapplyWindowSize(engine.window.rendererWindow);
+    engineReapplyWindowSize(engine);
 }
 
 }  // namespace tavrin

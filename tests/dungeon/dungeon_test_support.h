@@ -27,7 +27,8 @@
 
 namespace tavrin::testing {
 
-// Every platform call of the dungeon, in order.
+// Every platform call of the dungeon, in order: its own seams and the engine
+// seams it reaches through the engine state it is handed.
 struct DungeonPlatformRecorder {
     static inline std::vector<std::string> calls;
     static inline int cursorX = 0;
@@ -37,7 +38,7 @@ struct DungeonPlatformRecorder {
     static inline bool positionsReadable = true;
     static inline int refreshRate = 144;
 
-    static void install() {
+    static void install(EngineState& state) {
         calls.clear();
         cursorX = cursorY = 0;
         centreX = 320;
@@ -61,7 +62,7 @@ struct DungeonPlatformRecorder {
             cursorY = y;
             calls.push_back("SetCursorPos(" + std::to_string(x) + ", " + std::to_string(y) + ")");
         };
-        dungeonPlatform.reapplyWindowSize = [](void*) { calls.push_back("reapplyWindowSize"); };
+        state.platform.reapplyWindowSize = [](EngineState&) { calls.push_back("reapplyWindowSize"); };
     }
 };
 
@@ -91,7 +92,7 @@ protected:
         // then start the dungeon's runtime afresh.
         showDungeonCursor(runtime());
         runtime() = DungeonRuntime{};
-        DungeonPlatformRecorder::install();
+        DungeonPlatformRecorder::install(engineState);
         engineState.platform.refreshRate = [](const EngineState&) { return DungeonPlatformRecorder::refreshRate; };
         engineState.clientWidth = 640;
         engineState.clientHeight = 320;

@@ -37,9 +37,6 @@ void installDungeonPlatform() {
     dungeonPlatform.cursorPosition = cursorPosition;
     dungeonPlatform.clientCentre = clientCentre;
     dungeonPlatform.setCursorPosition = [](int x, int y) { SetCursorPos(x, y); };
-    dungeonPlatform.reapplyWindowSize = [](void* window) {
-        if (MainWindow* record = mainWindowRecord(static_cast<HWND>(window))) reapplyWindowSize(*record);
-    };
     dungeonPlatform.setWindowTitle = [](const char* text) {
         if (const HWND mainWindow = mainWindowHandle(engineState)) SetWindowTextA(mainWindow, text);
     };
