@@ -1,7 +1,7 @@
 #pragma once
 // What the dungeon view needs of the operating system: the cursor's
-// visibility and position, the main window's centre and title, and the error
-// box. The window size is the engine's (engine_platform.h), which the
+// visibility and position, and the main window's centre and title. The error
+// box and the window size are the engine's (engine_platform.h), which the
 // dungeon, above it, calls directly. The Windows layer installs these at
 // start-up; while a seam is absent the call does nothing (and a position
 // cannot be read).
@@ -12,8 +12,6 @@ struct DungeonPlatform {
     // ShowCursor(TRUE) or ShowCursor(FALSE): one step of the system's display
     // counter, so calls must pair up.
     void (*showCursor)(bool show) = nullptr;
-    // A message box with no owner, caption "Error" and the error icon.
-    void (*showError)(const char* text) = nullptr;
     // The cursor's screen position.
     bool (*cursorPosition)(int& x, int& y) = nullptr;
     // The centre of the window's client area in screen coordinates; the

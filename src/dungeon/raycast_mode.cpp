@@ -39,9 +39,7 @@ void enterRaycastMode(EngineState& engine, DungeonRuntime& runtime, const Baseme
     state.player.fov = degreesToRadians(static_cast<float>(configNumber("raycastFov", 90.0)));
     hideDungeonCursor(runtime);
     if (mapEdges.empty()) analyzeMapEdges(grid);
-    if (!findPlayerStart(*state.map, state.player) && dungeonPlatform.showError != nullptr) {
-        dungeonPlatform.showError(noPlayerStartMessage);
-    }
+    if (!findPlayerStart(*state.map, state.player)) engineErrorBox(engine, noPlayerStartMessage);
     state.exploredMap.assign(basementCellCount, 0);
     ++state.exploredRevision;
     resetAnimation(engine.viewAnimation);

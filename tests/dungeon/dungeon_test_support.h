@@ -46,7 +46,6 @@ struct DungeonPlatformRecorder {
         positionsReadable = true;
         refreshRate = 144;
         dungeonPlatform.showCursor = [](bool show) { calls.push_back(show ? "ShowCursor(TRUE)" : "ShowCursor(FALSE)"); };
-        dungeonPlatform.showError = [](const char* text) { calls.push_back(std::string("error box: ") + text); };
         dungeonPlatform.cursorPosition = [](int& x, int& y) {
             x = cursorX;
             y = cursorY;
@@ -62,6 +61,7 @@ struct DungeonPlatformRecorder {
             cursorY = y;
             calls.push_back("SetCursorPos(" + std::to_string(x) + ", " + std::to_string(y) + ")");
         };
+        state.platform.showErrorBox = [](const std::string& text) { calls.push_back("error box: " + text); };
         state.platform.reapplyWindowSize = [](EngineState&) { calls.push_back("reapplyWindowSize"); };
     }
 };

@@ -33,7 +33,6 @@ bool clientCentre(void* window, int& x, int& y) {
 
 void installDungeonPlatform() {
     dungeonPlatform.showCursor = [](bool show) { ShowCursor(show ? TRUE : FALSE); };
-    dungeonPlatform.showError = [](const char* text) { MessageBoxA(nullptr, text, "Error", MB_ICONERROR); };
     dungeonPlatform.cursorPosition = cursorPosition;
     dungeonPlatform.clientCentre = clientCentre;
     dungeonPlatform.setCursorPosition = [](int x, int y) { SetCursorPos(x, y); };
