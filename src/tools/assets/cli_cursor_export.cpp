@@ -14,7 +14,7 @@
 
 namespace tavrin {
 
-void extractCursorPngs(const std::string& archivePath) {
+void extractCursorPngs(const std::string& archivePath, CreatedFolders& made) {
     const std::filesystem::path path = pathFromUtf8(archivePath);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("Cannot open cursor archive: " + archivePath);
@@ -31,14 +31,14 @@ void extractCursorPngs(const std::string& archivePath) {
 
     // The tree goes into the current folder, wherever the archive is.
     const std::filesystem::path root = pathFromUtf8(pathToUtf8(path.stem()) + "_HVB");
-    std::filesystem::create_directories(root);
+    made.createDirectories(root);
     bool anyFailed = false;
     for (std::size_t row = 0; row < cursorBlobTable.size(); ++row) {
         const CursorBlobRow& blob = cursorBlobTable[row];
         printLine("");
         printLine(fmt::format("[Processing Cursor {}] Offset: 0x{:X}", row, blob.offset));
         const std::filesystem::path folder = root / fmt::format("0x{:05X}", blob.offset) / "PNG";
-        std::filesystem::create_directories(folder);
+        made.createDirectories(folder);
         try {
             const CursorImage image = decodeCursorBlob(cursorBlobSpan(archive, row));
             const std::size_t paletteStart =

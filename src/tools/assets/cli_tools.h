@@ -1,7 +1,9 @@
 #pragma once
 // The command-line tools of the asset subsystem. Each prints its report on
 // standard output and fails by throwing std::runtime_error with the message,
-// which main prints as "ERROR: {}" before exiting with 1.
+// which main prints as "ERROR: {}" before exiting with 1. A tool that makes
+// folders notes them in the run's CreatedFolders, so that the caller can take
+// back the empty ones when the run fails.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tools/assets/created_folders.h"
 
 namespace tavrin {
 
@@ -21,13 +25,13 @@ std::vector<std::uint8_t> readVdxFile(const std::string& path);
 void printVdxInfo(const std::string& name, std::span<const std::uint8_t> bytes);
 void dumpVdxFile(const std::string& path);
 void dumpHvbVdxInfo(const std::string& hvbPath);
-void extractHvbVdx(const std::string& rlPath);
+void extractHvbVdx(const std::string& rlPath, CreatedFolders& made);
 
 // -c: every frame of every cursor as RGBA PNG under STEM_HVB/0xOFFSET/PNG.
-void extractCursorPngs(const std::string& archivePath);
+void extractCursorPngs(const std::string& archivePath, CreatedFolders& made);
 
 // -p: frames as PNG (or raw RGB24) and the sound as WAV beside the VDX.
-void exportVdxFrames(const std::string& vdxPath, bool raw);
+void exportVdxFrames(const std::string& vdxPath, bool raw, CreatedFolders& made);
 void writeWav(const std::filesystem::path& path, std::span<const std::uint8_t> pcm);
 // -p ... video: a lossless MKV of the exported PNG frames through ffmpeg,
 // then a looping preview through ffplay.

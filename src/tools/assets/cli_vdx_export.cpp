@@ -14,14 +14,14 @@
 
 namespace tavrin {
 
-void exportVdxFrames(const std::string& vdxPath, bool raw) {
+void exportVdxFrames(const std::string& vdxPath, bool raw, CreatedFolders& made) {
     VdxVideo video = parseVdxFromVector(vdxPath, readVdxFile(vdxPath));
     decodeVdxFrames(video);
 
     const std::filesystem::path file = pathFromUtf8(vdxPath);
     const std::string stem = pathToUtf8(file.stem());
     const std::filesystem::path folder = file.parent_path() / file.stem();
-    std::filesystem::create_directory(folder);
+    made.createDirectory(folder);
 
     if (!video.pcm.empty()) {
         const std::filesystem::path wav = folder / pathFromUtf8(stem + ".wav");

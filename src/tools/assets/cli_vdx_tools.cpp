@@ -130,10 +130,10 @@ void dumpHvbVdxInfo(const std::string& hvbPath) {
     }
 }
 
-void extractHvbVdx(const std::string& rlPath) {
+void extractHvbVdx(const std::string& rlPath, CreatedFolders& made) {
     const std::vector<VdxVideo> videos = openHvbArchive(rlPath);
     const std::filesystem::path folder = pathFromUtf8(rlPath).replace_extension();
-    std::filesystem::create_directories(folder);
+    made.createDirectories(folder);
     // Names come from the index: each must stay a single file inside the
     // folder, and two entries that name the same file both get written.
     OutputNameSet written;

@@ -91,13 +91,17 @@ int runCommandLineTool(std::vector<std::string> args) {
         return 1;
     }
 
+    // A tool that fails leaves no empty folders of its own making behind;
+    // what it wrote stays, and so do the folders that hold it.
+    CreatedFolders made;
+    EmptyFolderCleanup cleanup(made);
     const CommandLineTools& tools = commandLineTools();
     if (option == "-c") {
-        requireTool(tools.extractCursorPngs, option)(args[2]);
+        requireTool(tools.extractCursorPngs, option)(args[2], made);
     } else if (option == "-g") {
-        requireTool(tools.extractHvbVdx, option)(args[2]);
+        requireTool(tools.extractHvbVdx, option)(args[2], made);
     } else if (option == "-p") {
-        requireTool(tools.exportVdxFrames, option)(args[2], raw);
+        requireTool(tools.exportVdxFrames, option)(args[2], raw, made);
         if (video) {
             const std::filesystem::path file = pathFromUtf8(args[2]);
             unsigned char header[8];
@@ -129,6 +133,7 @@ int runCommandLineTool(std::vector<std::string> args) {
         errorLine("Use -h, --h, -help or --help for available commands.");
         return -1;
     }
+    cleanup.keep();
     return 0;
 }
 

@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/assets/created_folders.h"
+
 namespace tavrin {
 
 // The tools the dispatcher runs. Each tool is plugged in where it is built;
-// a tool reports failure by throwing std::exception with its message. An
-// empty slot means the tool is not part of this build.
+// a tool reports failure by throwing std::exception with its message, and
+// notes the folders it makes in the CreatedFolders it is handed. An empty
+// slot means the tool is not part of this build.
 struct CommandLineTools {
-    std::function<void(const std::string& file)> extractCursorPngs;
-    std::function<void(const std::string& rlFile)> extractHvbVdx;
-    std::function<void(const std::string& vdxFile, bool raw)> exportVdxFrames;
+    std::function<void(const std::string& file, CreatedFolders& made)> extractCursorPngs;
+    std::function<void(const std::string& rlFile, CreatedFolders& made)> extractHvbVdx;
+    std::function<void(const std::string& vdxFile, bool raw, CreatedFolders& made)> exportVdxFrames;
     std::function<void(const std::filesystem::path& folder, double frameRate)> makeVdxVideo;
     std::function<void(const std::string& rlFile)> listRlIndex;
     std::function<void(const std::string& vdxFile)> dumpVdxFile;
@@ -32,7 +35,9 @@ void registerCommandLineTools();
 
 // Runs the tool the arguments (the program's own name first) ask for and
 // returns the process's exit code: 0, 1 for a usage error, -1 for an unknown
-// option word. A failing tool throws its message.
+// option word. A failing tool throws its message; a run that fails (throws or
+// returns another code than 0) first removes the folders its tool made and
+// left empty.
 int runCommandLineTool(std::vector<std::string> args);
 
 }  // namespace tavrin

@@ -79,7 +79,10 @@ std::string extractCursorsFromDataRoot() {
     try {
         const Result<fs::path> path = resolveAssetPath("ROB.HVB");
         if (!path) throw std::runtime_error(path.error());
-        extractCursorPngs(pathToUtf8(path.value()));
+        // The page keeps what a run made, as it always has: only the command
+        // line takes back the empty folders of a failed run.
+        CreatedFolders made;
+        extractCursorPngs(pathToUtf8(path.value()), made);
         return "Extraction complete!";
     } catch (const std::exception& error) {
         return std::string("Error: ") + error.what();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,7 @@ TEST_F(ListRlIndex, EmptyAndBrokenIndexes) {
 struct CursorExport : InScratchFolder {
     std::array<CursorImage, 9> images;
     std::array<std::array<std::uint8_t, 96>, 7> palettes = testing::makeTestCursorPalettes();
+    CreatedFolders made;
 
     void SetUp() override {
         InScratchFolder::SetUp();
@@ -116,10 +119,30 @@ struct CursorExport : InScratchFolder {
             EXPECT_EQ(rgba, cursorFrameToRgba(image, f, palette)) << row << " " << name;
         }
     }
+
+    // Blob 2 starts with a reference to nothing; the other cursors decode.
+    void breakBlob2() {
+        Bytes archive = testing::readFileBytes(dir / "data" / "ROB.HVB");
+        archive[0x3B6D] = 0x00;
+        archive[0x3B6D + 1] = 0x09;
+        archive[0x3B6D + 2] = 0x00;
+        testing::writeFileBytes(dir / "data" / "ROB.HVB", archive);
+    }
+
+    // The folders of the scratch folder after a run that wrote the cursors
+    // of the given rows.
+    static std::set<std::string> foldersOfRows(std::initializer_list<int> rows) {
+        std::set<std::string> folders = {"data", "ROB_HVB"};
+        for (const int row : rows) {
+            const std::string cursor = fmt::format("ROB_HVB/0x{:05X}", cursorBlobTable[row].offset);
+            folders.insert({cursor, cursor + "/PNG"});
+        }
+        return folders;
+    }
 };
 
 TEST_F(CursorExport, WritesEveryFrameOfEveryCursor) {
-    const Captured c = capture([&] { extractCursorPngs("data/ROB.HVB"); });
+    const Captured c = capture([&] { extractCursorPngs("data/ROB.HVB", made); });
     EXPECT_EQ(c.error, "");
     EXPECT_EQ(c.err, "");
     std::string expected = "\n[Processing Cursor 0] Offset: 0x0\n";
@@ -131,17 +154,22 @@ TEST_F(CursorExport, WritesEveryFrameOfEveryCursor) {
     for (int row = 0; row < 9; ++row) expectFramesWritten(row);
     EXPECT_TRUE(fs::exists(dir / "ROB_HVB" / "0x00000" / "PNG" / "099.png"));
     EXPECT_FALSE(fs::exists(dir / "data" / "ROB_HVB"));
-    // A second run writes the same files again.
-    EXPECT_EQ(capture([&] { extractCursorPngs("data/ROB.HVB"); }).error, "");
+    // Every folder is noted as made, each after its parent.
+    std::vector<std::string> noted;
+    for (const fs::path& folder : made.folders()) noted.push_back(folder.generic_string());
+    ASSERT_EQ(noted.size(), 19u);
+    EXPECT_EQ(noted[0], "ROB_HVB");
+    EXPECT_EQ(noted[1], "ROB_HVB/0x00000");
+    EXPECT_EQ(noted[2], "ROB_HVB/0x00000/PNG");
+    EXPECT_EQ(noted[18], "ROB_HVB/0x0A776/PNG");
+    // A second run writes the same files again, into folders it did not make.
+    EXPECT_EQ(capture([&] { extractCursorPngs("data/ROB.HVB", made); }).error, "");
+    EXPECT_EQ(made.folders().size(), 19u);
 }
 
 TEST_F(CursorExport, AFailingCursorIsReportedAndTheOthersAreWritten) {
-    Bytes archive = testing::readFileBytes(dir / "data" / "ROB.HVB");
-    archive[0x3B6D] = 0x00;  // blob 2 starts with a reference to nothing
-    archive[0x3B6D + 1] = 0x09;
-    archive[0x3B6D + 2] = 0x00;
-    testing::writeFileBytes(dir / "data" / "ROB.HVB", archive);
-    const Captured c = capture([&] { extractCursorPngs("data/ROB.HVB"); });
+    breakBlob2();
+    const Captured c = capture([&] { extractCursorPngs("data/ROB.HVB", made); });
     EXPECT_EQ(c.error, "One or more cursor extractions failed");
     EXPECT_EQ(c.err, "FAILED: Invalid offset: 9\n");
     EXPECT_NE(c.out.find("[Processing Cursor 2] Offset: 0x3B6D\n\n[Processing Cursor 3]"), std::string::npos);
@@ -151,19 +179,76 @@ TEST_F(CursorExport, AFailingCursorIsReportedAndTheOthersAreWritten) {
 
 TEST_F(CursorExport, SmallOrMissingArchives) {
     testing::writeFileBytes(dir / "small.hvb", Bytes(671, 0));
-    Captured c = capture([&] { extractCursorPngs("small.hvb"); });
+    Captured c = capture([&] { extractCursorPngs("small.hvb", made); });
     EXPECT_EQ(c.error, "ROB.HVB is too small to contain the cursor palettes");
     EXPECT_FALSE(fs::exists(dir / "small_HVB"));
-    c = capture([&] { extractCursorPngs("absent.hvb"); });
+    c = capture([&] { extractCursorPngs("absent.hvb", made); });
     EXPECT_EQ(c.error, "Cannot open cursor archive: absent.hvb");
     // 672 bytes pass the size check; every blob then lies outside the file
     // except blob 0, which is all zeros (an empty picture).
     testing::writeFileBytes(dir / "exact.hvb", Bytes(672, 0));
-    c = capture([&] { extractCursorPngs("exact.hvb"); });
+    c = capture([&] { extractCursorPngs("exact.hvb", made); });
     EXPECT_EQ(c.error, "One or more cursor extractions failed");
     EXPECT_EQ(c.err.rfind("FAILED: Decompressed data too small for header\n", 0), 0u);
     EXPECT_NE(c.err.find("FAILED: Cursor blob is outside ROB.HVB\n"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(dir / "exact_HVB" / "0x0A776" / "PNG"));
+}
+
+// Through the dispatcher, as main runs it: a failed run takes back the
+// folders it made and left empty, and nothing else.
+TEST_F(CursorExport, AGarbageArchiveLeavesNoNewFolder) {
+    Bytes garbage(1000);
+    std::mt19937 random(41);
+    for (std::uint8_t& byte : garbage) byte = static_cast<std::uint8_t>(random());
+    testing::writeFileBytes(dir / "GARB.HVB", garbage);
+    const WithRegisteredTools tools;
+    const std::set<std::string> before = foldersBelow(dir.path());
+    ToolRun run = runTool({"-c", "GARB.HVB"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.output.error, "One or more cursor extractions failed");
+    // Every cursor failed, and said so as before.
+    std::size_t failures = 0;
+    for (std::size_t at = 0; (at = run.output.err.find("FAILED: ", at)) != std::string::npos; ++at) ++failures;
+    EXPECT_EQ(failures, 9u) << run.output.err;
+    EXPECT_NE(run.output.out.find("[Processing Cursor 8] Offset: 0xA776\n"), std::string::npos);
+    EXPECT_EQ(foldersBelow(dir.path()), before);
+    // A root that was there before stays, empty as it was.
+    fs::create_directory(dir / "GARB_HVB");
+    run = runTool({"-c", "GARB.HVB"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(foldersBelow(dir.path()), (std::set<std::string>{"data", "GARB_HVB"}));
+}
+
+TEST_F(CursorExport, AFailedRunKeepsWrittenFramesAndRemovesTheEmptyFolders) {
+    breakBlob2();
+    const WithRegisteredTools tools;
+    const ToolRun run = runTool({"-c", "data/ROB.HVB"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.output.error, "One or more cursor extractions failed");
+    EXPECT_EQ(run.output.err, "FAILED: Invalid offset: 9\n");
+    for (int row : {0, 1, 3, 4, 5, 6, 7, 8}) expectFramesWritten(row);
+    EXPECT_EQ(foldersBelow(dir.path()), foldersOfRows({0, 1, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(CursorExport, FoldersThatWereThereBeforeAFailedRunStay) {
+    breakBlob2();
+    fs::create_directories(dir / "ROB_HVB" / "0x03B6D" / "PNG");
+    fs::create_directories(dir / "ROB_HVB" / "spare");
+    const WithRegisteredTools tools;
+    EXPECT_EQ(runTool({"-c", "data/ROB.HVB"}).code, 1);
+    std::set<std::string> expected = foldersOfRows({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    expected.insert("ROB_HVB/spare");
+    EXPECT_EQ(foldersBelow(dir.path()), expected);
+    EXPECT_TRUE(fs::is_empty(dir / "ROB_HVB" / "0x03B6D" / "PNG"));
+}
+
+TEST_F(CursorExport, ASuccessfulRunKeepsEverything) {
+    const WithRegisteredTools tools;
+    const ToolRun run = runTool({"--cursor", "data/ROB.HVB"});
+    EXPECT_EQ(run.code, 0) << run.output.error;
+    EXPECT_EQ(run.output.err, "");
+    EXPECT_EQ(foldersBelow(dir.path()), foldersOfRows({0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    for (int row = 0; row < 9; ++row) expectFramesWritten(row);
 }
 
 struct XmiTool : InScratchFolder {

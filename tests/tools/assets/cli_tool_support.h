@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/archive_fixtures.h"
+#include "tools/assets/command_line_tools.h"
 
 namespace tavrin {
 
@@ -41,6 +44,40 @@ Captured capture(Fn&& fn) {
     result.out = ::testing::internal::GetCapturedStdout();
     result.err = ::testing::internal::GetCapturedStderr();
     return result;
+}
+
+// The real tools in the dispatcher's table for one test; the table as it was
+// afterwards.
+struct WithRegisteredTools {
+    CommandLineTools saved = commandLineTools();
+    WithRegisteredTools() { registerCommandLineTools(); }
+    ~WithRegisteredTools() { commandLineTools() = saved; }
+    WithRegisteredTools(const WithRegisteredTools&) = delete;
+    WithRegisteredTools& operator=(const WithRegisteredTools&) = delete;
+};
+
+// One command line through the dispatcher (the program's name is added), with
+// the exit code main would give: 1 when the tool throws.
+struct ToolRun {
+    int code = 0;
+    Captured output;
+};
+
+inline ToolRun runTool(std::vector<std::string> args) {
+    ToolRun run;
+    args.insert(args.begin(), "tavrin.exe");
+    run.output = capture([&] { run.code = runCommandLineTool(args); });
+    if (!run.output.error.empty()) run.code = 1;
+    return run;
+}
+
+// Every folder below root, as paths relative to it with '/' separators.
+inline std::set<std::string> foldersBelow(const std::filesystem::path& root) {
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_directory()) folders.insert(entry.path().lexically_relative(root).generic_string());
+    }
+    return folders;
 }
 
 }  // namespace tavrin

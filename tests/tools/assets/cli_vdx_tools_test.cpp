@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,7 @@ TEST_F(VdxTools, RejectsBrokenFiles) {
 
 struct ArchiveTools : InScratchFolder {
     Bytes a, b;
+    CreatedFolders made;
     void SetUp() override {
         InScratchFolder::SetUp();
         std::mt19937 random(5);
@@ -141,7 +144,7 @@ TEST_F(ArchiveTools, ReportsEveryVideoOfAnArchive) {
 
 TEST_F(ArchiveTools, ExtractsVideosIntoAFolderBesideTheIndex) {
     writeArchive({{"one.vdx", a}, {"song.xmi", Bytes{'F', 'O', 'R', 'M'}}, {"two.VDX", b}});
-    const Captured c = capture([] { extractHvbVdx("data/DR.RL"); });
+    const Captured c = capture([&] { extractHvbVdx("data/DR.RL", made); });
     EXPECT_EQ(c.error, "");
     const std::string folder = (fs::path("data/DR")).string();
     EXPECT_EQ(c.out, "Wrote: " + (fs::path(folder) / "one.vdx").string() +
@@ -156,7 +159,7 @@ TEST_F(ArchiveTools, NamesFromTheIndexNeverLeaveTheFolder) {
     for (const char* name : unsafe) {
         writeArchive({{"first.vdx", a}, {name, b}, {"after.vdx", a}});
         fs::remove_all(dir / "data" / "DR");
-        const Captured c = capture([] { extractHvbVdx("data/DR.RL"); });
+        const Captured c = capture([&] { extractHvbVdx("data/DR.RL", made); });
         EXPECT_EQ(c.error, "Invalid archive resource filename") << name;
         EXPECT_TRUE(fs::exists(dir / "data" / "DR" / "first.vdx")) << name;
         EXPECT_FALSE(fs::exists(dir / "data" / "DR" / "after.vdx")) << name;
@@ -167,7 +170,7 @@ TEST_F(ArchiveTools, NamesFromTheIndexNeverLeaveTheFolder) {
 
 TEST_F(ArchiveTools, SameNamedEntriesDoNotOverwriteEachOther) {
     writeArchive({{"dup.vdx", a}, {"DUP.VDX", b}, {"dup.bak", a}});
-    const Captured c = capture([] { extractHvbVdx("data/DR.RL"); });
+    const Captured c = capture([&] { extractHvbVdx("data/DR.RL", made); });
     EXPECT_EQ(c.error, "");
     EXPECT_EQ(testing::readFileBytes(dir / "data" / "DR" / "dup.vdx"), a);
     EXPECT_EQ(testing::readFileBytes(dir / "data" / "DR" / "DUP_2.vdx"), b);
@@ -180,12 +183,48 @@ TEST_F(ArchiveTools, ABrokenVideoStopsTheExtraction) {
     Bytes broken = a;
     broken.push_back(0x01);  // one stray byte after the last chunk
     writeArchive({{"one.vdx", a}, {"bad.vdx", broken}});
-    EXPECT_EQ(capture([] { extractHvbVdx("data/DR.RL"); }).error, "Truncated VDX chunk header");
+    EXPECT_EQ(capture([&] { extractHvbVdx("data/DR.RL", made); }).error, "Truncated VDX chunk header");
     EXPECT_TRUE(fs::exists(dir / "data" / "DR" / "one.vdx"));
     EXPECT_FALSE(fs::exists(dir / "data" / "DR" / "bad.vdx"));
 }
 
+// Through the dispatcher: a failed extraction takes back its folder when it
+// wrote nothing into it and the folder was not there before.
+TEST_F(ArchiveTools, AFailedExtractionRemovesItsFolderWhenItHoldsNothing) {
+    const WithRegisteredTools tools;
+    struct Case {
+        const char* what;
+        std::vector<testing::HvbMember> members;
+        bool folderBefore;
+        std::set<std::string> folders;
+    };
+    const Case cases[] = {
+        {"nothing written", {{"song.xmi", Bytes{'F', 'O', 'R', 'M'}}, {"...vdx", a}}, false, {"data"}},
+        {"one video written", {{"one.vdx", a}, {"...vdx", b}}, false, {"data", "data/DR"}},
+        {"folder there before", {{"...vdx", a}}, true, {"data", "data/DR"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "data" / "DR");
+        if (c.folderBefore) fs::create_directory(dir / "data" / "DR");
+        writeArchive(c.members);
+        const ToolRun run = runTool({"-g", "data/DR.RL"});
+        EXPECT_EQ(run.code, 1) << c.what;
+        EXPECT_EQ(run.output.error, "Invalid archive resource filename") << c.what;
+        EXPECT_EQ(foldersBelow(dir.path()), c.folders) << c.what;
+    }
+}
+
+TEST_F(ArchiveTools, ASuccessfulExtractionKeepsItsFolderEvenEmpty) {
+    writeArchive({{"song.xmi", Bytes{'F', 'O', 'R', 'M'}}});
+    const WithRegisteredTools tools;
+    const ToolRun run = runTool({"--hvb", "data/DR.RL"});
+    EXPECT_EQ(run.code, 0) << run.output.error;
+    EXPECT_EQ(run.output.out, "Skipping non-VDX resource: song\nExtracted 0 VDX files.\n");
+    EXPECT_TRUE(fs::is_directory(dir / "data" / "DR"));
+}
+
 struct FrameExport : InScratchFolder {
+    CreatedFolders made;
     std::mt19937 random{11};
     testing::Palette palette = testing::randomPalette(random);
     testing::Picture first = testing::randomTwoColourPicture(16, 8, random);
@@ -210,7 +249,7 @@ struct FrameExport : InScratchFolder {
 };
 
 TEST_F(FrameExport, WritesIndexedPngFramesAndTheSound) {
-    const Captured c = capture([] { exportVdxFrames("in/clip.vdx", false); });
+    const Captured c = capture([&] { exportVdxFrames("in/clip.vdx", false, made); });
     EXPECT_EQ(c.error, "");
     const fs::path out = fs::path("in") / "clip";
     EXPECT_EQ(c.out, "Writing: " + (out / "clip.wav").string() + "\nWriting: " + (out / "clip_0001.png").string() +
@@ -232,12 +271,12 @@ TEST_F(FrameExport, WritesIndexedPngFramesAndTheSound) {
     EXPECT_EQ(wav[4], static_cast<std::uint8_t>(pcm.size() + 36));
     EXPECT_EQ(wav[40], static_cast<std::uint8_t>(pcm.size()));
     // Exporting again reuses the folder.
-    EXPECT_EQ(capture([] { exportVdxFrames("in/clip.vdx", false); }).error, "");
+    EXPECT_EQ(capture([&] { exportVdxFrames("in/clip.vdx", false, made); }).error, "");
 }
 
 TEST_F(FrameExport, RawFramesAndNoSoundWithoutAudio) {
     testing::writeFileBytes(dir / "still.vdx", testing::buildVdx({testing::bitmapChunk(first, palette)}));
-    const Captured c = capture([] { exportVdxFrames("still.vdx", true); });
+    const Captured c = capture([&] { exportVdxFrames("still.vdx", true, made); });
     EXPECT_EQ(c.error, "");
     EXPECT_EQ(c.out, "Writing: " + (fs::path("still") / "still_0001.raw").string() + "\n");
     EXPECT_EQ(testing::readFileBytes(dir / "still" / "still_0001.raw"), testing::pictureToRgb(first, palette));
@@ -248,8 +287,64 @@ TEST_F(FrameExport, BrokenVideosWriteNothing) {
     Bytes broken = vdx;
     broken.resize(broken.size() - 1);
     testing::writeFileBytes(dir / "broken.vdx", broken);
-    EXPECT_EQ(capture([] { exportVdxFrames("broken.vdx", false); }).error, "Truncated VDX chunk payload");
+    EXPECT_EQ(capture([&] { exportVdxFrames("broken.vdx", false, made); }).error, "Truncated VDX chunk payload");
     EXPECT_FALSE(fs::exists(dir / "broken"));
+}
+
+// Through the dispatcher: an export that fails after making its folder takes
+// the folder back when nothing was written into it.
+TEST_F(FrameExport, AFailureMidwayRemovesTheFolderWhenItHoldsNothing) {
+    const WithRegisteredTools tools;
+    // A stem whose .vdx and .wav names fit the file system's 255 bytes but
+    // whose frame names ("_0001.png") do not: the frames fail, the folder and
+    // the sound are written.
+    const Bytes still = testing::buildVdx({testing::bitmapChunk(first, palette)});
+    struct Case {
+        const char* what;
+        char letter;
+        const Bytes& video;
+        const char* mode;
+        std::set<std::string> folders;
+    };
+    const Case cases[] = {
+        {"PNG frames failed", 'p', still, "", {"in"}},
+        {"raw frames failed", 'r', still, "raw", {"in"}},
+        {"sound written, PNG frames failed", 's', vdx, "", {"in", std::string(247, 's')}},
+    };
+    for (const Case& c : cases) {
+        const std::string stem(247, c.letter);
+        testing::writeFileBytes(dir / (stem + ".vdx"), c.video);
+        std::vector<std::string> args = {"-p", stem + ".vdx"};
+        if (*c.mode != 0) args.push_back(c.mode);
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.code, 1) << c.what;
+        EXPECT_NE(run.output.error.find(stem + "_0001."), std::string::npos) << c.what << ": " << run.output.error;
+        EXPECT_EQ(foldersBelow(dir.path()), c.folders) << c.what;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / std::string(247, 's') / (std::string(247, 's') + ".wav")));
+}
+
+TEST_F(FrameExport, AFailedVideoStepRemovesAnExportThatWroteNothing) {
+    const WithRegisteredTools tools;
+    commandLineTools().makeVdxVideo = [](const fs::path&, double) {
+        throw std::runtime_error("FFmpeg is not installed or not in PATH");
+    };
+    // A video of no frames and no sound makes an empty folder, which the
+    // failed video step then leaves behind no more.
+    testing::writeFileBytes(dir / "blank.vdx", testing::vdxHeader());
+    ToolRun run = runTool({"-p", "blank.vdx", "video"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.output.error, "FFmpeg is not installed or not in PATH");
+    EXPECT_EQ(foldersBelow(dir.path()), (std::set<std::string>{"in"}));
+    // Exported frames keep their folder.
+    run = runTool({"-p", "in/clip.vdx", "video"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(foldersBelow(dir.path()), (std::set<std::string>{"in", "in/clip"}));
+    EXPECT_TRUE(fs::exists(dir / "in" / "clip" / "clip_0003.png"));
+    // A run that succeeds keeps even an empty export.
+    commandLineTools().makeVdxVideo = [](const fs::path&, double) {};
+    EXPECT_EQ(runTool({"-p", "blank.vdx", "video"}).code, 0);
+    EXPECT_TRUE(fs::is_directory(dir / "blank"));
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ struct DispatchTest : ::testing::Test {
     void SetUp() override {
         saved = commandLineTools();
         CommandLineTools& t = commandLineTools();
-        t.extractCursorPngs = [this](const std::string& f) { calls.push_back("cursor " + f); };
-        t.extractHvbVdx = [this](const std::string& f) { calls.push_back("hvb " + f); };
-        t.exportVdxFrames = [this](const std::string& f, bool raw) {
+        t.extractCursorPngs = [this](const std::string& f, CreatedFolders&) { calls.push_back("cursor " + f); };
+        t.extractHvbVdx = [this](const std::string& f, CreatedFolders&) { calls.push_back("hvb " + f); };
+        t.exportVdxFrames = [this](const std::string& f, bool raw, CreatedFolders&) {
             calls.push_back("png " + f + (raw ? " raw" : ""));
         };
         t.makeVdxVideo = [this](const std::filesystem::path& folder, double rate) {
