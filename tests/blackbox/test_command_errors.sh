@@ -29,4 +29,20 @@ for entry in "${cases[@]}"; do
     expect_text "$dir/err.txt" "$expected" "tavrin.exe $args (standard error)"
     [[ ! -s "$dir/out.txt" ]] || fail "tavrin.exe $args wrote to standard output"
 done
+
+# A tool that fails takes back the folders it made and left empty: on 1000
+# bytes of garbage every cursor of -c fails, and no folder is left behind.
+work="$dir/work"
+mkdir -p "$work"
+python3 -c 'import random, sys; random.seed(41); sys.stdout.buffer.write(random.randbytes(1000))' >"$work/GARB.HVB"
+cd "$work"
+before="$(find . -type d | sort)"
+run_in "$dir" "$dir/tavrin.exe" -c GARB.HVB
+expect_code 1 "tavrin.exe -c GARB.HVB"
+[[ "$(tail -n 1 "$dir/err.txt")" == $'ERROR: One or more cursor extractions failed\r' ]] ||
+    fail "tavrin.exe -c GARB.HVB: last error line $(tail -n 1 "$dir/err.txt" | tr -d '\r')"
+[[ "$(grep -c '^FAILED: ' "$dir/err.txt")" == 9 ]] || fail "tavrin.exe -c GARB.HVB: not nine failed cursors"
+after="$(find . -type d | sort)"
+[[ "$after" == "$before" ]] ||
+    fail "tavrin.exe -c GARB.HVB left folders: $(comm -13 <(echo "$before") <(echo "$after") | head -5 | tr '\n' ' ')"
 finish
