@@ -17,25 +17,7 @@ if(TARGET tavrin_render_win32)
   target_include_directories(tavrin_render_win32 SYSTEM PRIVATE ${TAVRIN_VULKAN_INCLUDE})
 endif()
 
-# GLSL compute programs: src/render/shaders/NAME.comp becomes the word list
-# generated/render/shaders/NAME.comp.inc (SPIR-V 1.0, optimised, no debug
-# names), included by render/vulkan/embedded_programs.cpp.
-find_program(TAVRIN_GLSLC glslc REQUIRED)
-file(GLOB TAVRIN_COMPUTE_SHADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/render/shaders/*.comp)
 set(TAVRIN_GENERATED ${CMAKE_BINARY_DIR}/generated)
-set(TAVRIN_SHADER_OUTPUTS)
-foreach(shader ${TAVRIN_COMPUTE_SHADERS})
-  get_filename_component(name ${shader} NAME)
-  set(output ${TAVRIN_GENERATED}/render/shaders/${name}.inc)
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRIN_GENERATED}/render/shaders
-    COMMAND ${TAVRIN_GLSLC} --target-env=vulkan1.0 -O -mfmt=c ${shader} -o ${output}
-    DEPENDS ${shader}
-    COMMENT "Compiling compute program ${name}"
-    VERBATIM)
-  list(APPEND TAVRIN_SHADER_OUTPUTS ${output})
-endforeach()
-target_sources(tavrin_render PRIVATE ${TAVRIN_SHADER_OUTPUTS})
 target_include_directories(tavrin_render PUBLIC ${TAVRIN_GENERATED})
 
 # HLSL programs (cmake/hlsl_program.cmake): src/render/shaders/NAME.hlsl with
@@ -77,6 +59,6 @@ function(tavrin_hlsl_program name)
   set(TAVRIN_HLSL_OUTPUTS ${TAVRIN_HLSL_OUTPUTS} ${outputs} PARENT_SCOPE)
 endfunction()
 tavrin_hlsl_program(blit ENTRIES VSMain:vert PSMain:frag)
-tavrin_hlsl_program(rgb_to_bgra ENTRIES main:comp)
+tavrin_hlsl_program(rgb_to_bgra ENTRIES main:comp VULKAN_ENTRY main)
 tavrin_hlsl_program(raycast ENTRIES main:comp VULKAN_ENTRY main)
 target_sources(tavrin_render PRIVATE ${TAVRIN_HLSL_OUTPUTS})

@@ -49,6 +49,11 @@ static_assert(eightByEight(raycastD3d11Main), "d3d11GroupCount counts groups of 
 
 // ---------------------------------------------------------------- Vulkan
 
+static_assert(vulkanBindingsMatch(rgbToBgraVulkanMain, rgbToImageProgramBindings));
+static_assert(rgbToBgraVulkanMain.binding("Constants") == -1, "the size is pushed as push constants");
+static_assert(blockMatches(rgbToBgraVulkanMain, "Constants", sizeof(RgbToImageConstants), rgbToImageConstantFields));
+static_assert(eightByEight(rgbToBgraVulkanMain), "vulkanGroupCount counts groups of 8 x 8");
+
 static_assert(vulkanBindingsMatch(raycastVulkanMain, raycastProgramBindings));
 static_assert(raycastVulkanMain.binding("RaycastConstants") == -1, "the constants are push constants");
 static_assert(blockMatches(raycastVulkanMain, "RaycastConstants", sizeof(RaycastConstants), raycastConstantFields));

@@ -57,6 +57,14 @@ TEST(ProgramLayout, AConstantBlockMatchesOnlyWithEveryFieldAtTheProgramsOffsetAn
                              d3d11ConvertConstantFields));
     EXPECT_FALSE(blockMatches(reflected::rgbToBgraD3d11Main, "Constants", sizeof(D3d11ConvertConstants),
                               raycastFields()));
+    // The conversion's Vulkan build takes the size as 8 bytes of push
+    // constants; Direct3D 11's block of the same program is padded to 16.
+    EXPECT_TRUE(blockMatches(reflected::rgbToBgraVulkanMain, "Constants", sizeof(RgbToImageConstants),
+                             rgbToImageConstantFields));
+    EXPECT_FALSE(blockMatches(reflected::rgbToBgraVulkanMain, "Constants", sizeof(D3d11ConvertConstants),
+                              d3d11ConvertConstantFields));
+    EXPECT_FALSE(blockMatches(reflected::rgbToBgraD3d11Main, "Constants", sizeof(RgbToImageConstants),
+                              rgbToImageConstantFields));
 }
 
 TEST(ProgramLayout, VulkanBindingsMatchOnlyInTheProgramsOrderAndKinds) {
@@ -92,6 +100,15 @@ TEST(ProgramLayout, VulkanBindingsMatchOnlyInTheProgramsOrderAndKinds) {
     }
     // The Direct3D 11 build of the same program binds other things.
     EXPECT_FALSE(vulkanBindingsMatch(reflected::raycastD3d11Main, backEnd));
+
+    // The conversion: its own table, and no other program's or build's.
+    const Bindings conversion(std::begin(rgbToImageProgramBindings), std::end(rgbToImageProgramBindings));
+    const Bindings conversionSwapped{conversion[1], conversion[0]};
+    EXPECT_TRUE(vulkanBindingsMatch(reflected::rgbToBgraVulkanMain, conversion));
+    EXPECT_FALSE(vulkanBindingsMatch(reflected::rgbToBgraVulkanMain, conversionSwapped));
+    EXPECT_FALSE(vulkanBindingsMatch(reflected::rgbToBgraVulkanMain, backEnd));
+    EXPECT_FALSE(vulkanBindingsMatch(reflected::raycastVulkanMain, conversion));
+    EXPECT_FALSE(vulkanBindingsMatch(reflected::rgbToBgraD3d11Main, conversion));
 }
 
 }  // namespace

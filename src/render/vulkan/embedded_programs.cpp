@@ -3,12 +3,12 @@
 namespace tavrin {
 namespace {
 
-// glslc writes the module as a brace-enclosed list of 32-bit words.
-constexpr std::uint32_t rgbToImageWords[] =
-#include "render/shaders/rgb_to_image.comp.inc"
-    ;
+// Built from rgb_to_bgra.hlsl and raycast.hlsl (cmake/hlsl_program.cmake):
+// lists of 32-bit words.
+constexpr std::uint32_t rgbToImageWords[] = {
+#include "render/shaders/rgb_to_bgra.vulkan.spv.inc"
+};
 
-// Built from raycast.hlsl (cmake/hlsl_program.cmake): a list of 32-bit words.
 constexpr std::uint32_t raycastWords[] = {
 #include "render/shaders/raycast.vulkan.spv.inc"
 };

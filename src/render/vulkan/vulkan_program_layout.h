@@ -1,10 +1,10 @@
 #pragma once
-// How the Vulkan back end binds its dungeon program (built from
-// render/shaders/raycast.hlsl): binding i of its one descriptor set holds
-// raycastProgramBindings[i], named as the program names it, and the push
-// constants are the whole RaycastConstants. render/program_layout_checks.cpp
-// holds this against what glslang reflects of the program when it is
-// compiled.
+// How the Vulkan back end binds its two programs, the picture conversion
+// (built from render/shaders/rgb_to_bgra.hlsl) and the dungeon view (from
+// render/shaders/raycast.hlsl): binding i of a program's one descriptor set
+// holds its table's entry i, named as the program names it, and the push
+// constants are one whole record. render/program_layout_checks.cpp holds this
+// against what glslang reflects of the programs when they are compiled.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,23 @@ namespace tavrin {
 struct VulkanProgramBinding {
     std::string_view name;
     VkDescriptorType type = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+};
+
+inline constexpr VulkanProgramBinding rgbToImageProgramBindings[] = {
+    {"inputRGB", VK_DESCRIPTOR_TYPE_STORAGE_BUFFER},    // the frame's slice of RGB24 bytes
+    {"outputBGRA", VK_DESCRIPTOR_TYPE_STORAGE_IMAGE},   // the texture
+};
+
+// The conversion's push constants: the picture's size, 8 bytes (Direct3D 11's
+// constant block of the same program is padded to 16).
+struct RgbToImageConstants {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+inline constexpr FieldOffset rgbToImageConstantFields[] = {
+    {"width", offsetof(RgbToImageConstants, width)},
+    {"height", offsetof(RgbToImageConstants, height)},
 };
 
 inline constexpr VulkanProgramBinding raycastProgramBindings[] = {

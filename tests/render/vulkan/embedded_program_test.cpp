@@ -28,7 +28,6 @@ struct ModuleFacts {
     std::map<std::uint32_t, std::uint32_t> pointees;        // pointer type -> pointee
     std::map<std::uint32_t, std::vector<std::uint32_t>> memberOffsets;  // struct id -> offsets
     std::set<std::uint32_t> nonWritable;  // struct ids with a NonWritable member
-    std::set<std::uint32_t> nonReadable;  // variables decorated NonReadable
     std::map<std::uint32_t, std::uint32_t> imageFormats;  // image type id -> format
     std::size_t debugNames = 0;
     bool wellFormed = true;
@@ -71,7 +70,6 @@ ModuleFacts readModule(std::span<const std::uint32_t> words) {
             case 71:  // OpDecorate
                 if (op[2] == 33) facts.bindings[op[1]] = op[3];
                 if (op[2] == 34) facts.descriptorSets[op[1]] = op[3];
-                if (op[2] == 25) facts.nonReadable.insert(op[1]);
                 break;
             case 72:  // OpMemberDecorate
                 if (op[3] == 35) facts.memberOffsets[op[1]].push_back(op[4]);
@@ -105,8 +103,9 @@ TEST(RgbToImageProgram, IsAVulkan10ComputeModuleWithTheBackEndsLayout) {
     EXPECT_EQ(facts.localSize, (std::vector<std::uint32_t>{8, 8, 1}));
     EXPECT_EQ(facts.debugNames, 0u);
 
-    // Binding 0: a read-only storage buffer; binding 1: a write-only rgba8
-    // storage image; both in set 0.
+    // Binding 0: a read-only storage buffer; binding 1: the rgba8 storage
+    // image (glslang declares it rgba32f; the build declares it again); both
+    // in set 0.
     std::map<std::uint32_t, std::uint32_t> byBinding;  // binding -> variable
     for (const auto& [variable, binding] : facts.bindings) byBinding[binding] = variable;
     ASSERT_EQ(byBinding.size(), 2u);
@@ -120,7 +119,6 @@ TEST(RgbToImageProgram, IsAVulkan10ComputeModuleWithTheBackEndsLayout) {
 
     const std::uint32_t image = byBinding.at(1);
     EXPECT_EQ(facts.storageClasses.at(image), 0u);  // UniformConstant
-    EXPECT_TRUE(facts.nonReadable.count(image));
     EXPECT_EQ(facts.imageFormats.at(facts.pointees.at(facts.variableTypes.at(image))), 4u);  // Rgba8
 
     // Push constants: width at 0, height at 4.

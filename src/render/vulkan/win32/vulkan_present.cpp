@@ -10,6 +10,7 @@
 #include "render/letterbox.h"
 #include "render/vulkan/vulkan_check.h"
 #include "render/vulkan/vulkan_choices.h"
+#include "render/vulkan/vulkan_program_layout.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_commands.h"
 #include "render/vulkan/win32/vulkan_functions.h"
@@ -108,8 +109,8 @@ void submitVulkanFrame(VulkanContext& vkCtx, const PresentTarget& target) {
     vkCmdBindPipeline(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipeline);
     vkCmdBindDescriptorSets(cmdBuf, VK_PIPELINE_BIND_POINT_COMPUTE, program.pipelineLayout, 0, 1,
                             &program.descriptorSets[frame], 0, nullptr);
-    const std::uint32_t size[2] = {w, h};
-    vkCmdPushConstants(cmdBuf, program.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(size), size);
+    const RgbToImageConstants size{w, h};
+    vkCmdPushConstants(cmdBuf, program.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof size, &size);
     vkCmdDispatch(cmdBuf, vulkanGroupCount(w), vulkanGroupCount(h), 1);
     recordTextureForTransfer(cmdBuf, texture);
 

@@ -2,10 +2,13 @@
 // input buffer that feeds it (one slice per frame in flight) and the compute
 // program that converts one into the other.
 
+#include <iterator>
+
 #include "render/changed_rows.h"
 #include "render/vulkan/embedded_programs.h"
 #include "render/vulkan/vulkan_check.h"
 #include "render/vulkan/vulkan_choices.h"
+#include "render/vulkan/vulkan_program_layout.h"
 #include "render/vulkan/win32/vulkan_backend.h"
 #include "render/vulkan/win32/vulkan_functions.h"
 #include "render/vulkan/win32/vulkan_resources.h"
@@ -56,9 +59,10 @@ void writeRgbToImageDescriptors(VulkanContext& vkCtx) {
 // Binding 0 the RGB24 bytes, binding 1 the texture; push constants width and
 // height.
 void createRgbToImageProgram(VulkanContext& vkCtx) {
-    const VkDescriptorType bindings[] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE};
-    createVulkanComputeProgram(vkCtx.device, bindings, 8, rgbToImageProgram(), vulkanFramesInFlight,
-                               vkCtx.rgbToImage);
+    VkDescriptorType bindings[std::size(rgbToImageProgramBindings)];
+    for (std::size_t i = 0; i < std::size(bindings); ++i) bindings[i] = rgbToImageProgramBindings[i].type;
+    createVulkanComputeProgram(vkCtx.device, bindings, sizeof(RgbToImageConstants), rgbToImageProgram(),
+                               vulkanFramesInFlight, vkCtx.rgbToImage);
 }
 
 void createVulkanTextureSet(VulkanContext& vkCtx, std::uint32_t width, std::uint32_t height) {
