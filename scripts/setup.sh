@@ -26,7 +26,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 packages=(
     g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb libz-mingw-w64-dev
     nlohmann-json3-dev libfmt-dev
-    libvulkan-dev glslc glslang-tools mesa-vulkan-drivers libvulkan1 vulkan-validationlayers
+    libvulkan-dev glslang-tools mesa-vulkan-drivers libvulkan1 vulkan-validationlayers
     imagemagick xdotool x11-utils ffmpeg
     autoconf automake libtool pkg-config texinfo dpkg-dev
     clang-14 libclang-rt-14-dev
@@ -54,7 +54,6 @@ commands=(
     "imagemagick: convert identify"
     "ffmpeg: ffmpeg ffprobe"
     "python3: python3"
-    "glslc: glslc"
     "glslang-tools: glslangValidator"
     "cmake: cmake ctest"
     "ninja-build: ninja"
