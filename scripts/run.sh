@@ -48,6 +48,13 @@ if [[ -n "${DISPLAY:-}" ]]; then
     export WINE_BENCH_DISPLAY=keep WINE_BENCH_SOUND=system
 fi
 wine_bench_start "$tavrin_root/build/windows/wine-run" >&2
+if [[ "${WINE_BENCH_DISPLAY:-}" != keep ]] && { (($# == 0)) || [[ "$*" == "!" ]]; }; then
+    # Without a display the window is drawn where nobody sees it: say so, and
+    # how to look at it, before the launcher sits waiting for a click.
+    echo "run.sh: no display, so tavrin.exe shows its window on the virtual display $DISPLAY, which nobody" \
+        "sees; to look at it: DISPLAY=$DISPLAY import -window root tavrin.png (then open tavrin.png);" \
+        "to see it live, run from a desktop or over ssh -X; Ctrl+C ends it" >&2
+fi
 set +e
 wine "$exe" "$@"
 code=$?
