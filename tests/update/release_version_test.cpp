@@ -50,7 +50,20 @@ TEST(ReleaseVersion, OrderIsLexicographicFirstPartFirst) {
     EXPECT_LT(v(1, 9, 9, 9), v(2, 0, 0, 0));
     EXPECT_LT(v(1, 0, 20261120, 6), v(1, 0, 20261120, 7));
     EXPECT_LT(v(1, 0, 20261120, 6), v(1, 0, 20261121, 0));
-    EXPECT_EQ(v(1, 2, 3, 4), v(1, 2, 3, 4));
+    // The same four parts, built apart (from numbers and from a tag), are
+    // equal and neither is newer; one part more, in any place, is unequal.
+    const ReleaseVersion built = v(1, 2, 3, 4);
+    const std::optional<ReleaseVersion> tagged = parseReleaseVersion("v01.2.3.4");
+    ASSERT_TRUE(tagged.has_value());
+    EXPECT_EQ(built, *tagged);
+    EXPECT_FALSE(built < *tagged);
+    EXPECT_FALSE(*tagged < built);
+    for (std::size_t part = 0; part < 4; ++part) {
+        ReleaseVersion bumped = built;
+        ++bumped.parts[part];
+        EXPECT_NE(bumped, built) << "part " << part;
+        EXPECT_GT(bumped, built) << "part " << part;
+    }
     EXPECT_GT(v(0, 0, 1, 0), v(0, 0, 0, 4294967295u));
 }
 
