@@ -161,6 +161,8 @@ TEST_F(PlaybackTest, FirstFrameOnlyStaysUpUntilTheSpeechEnds) {
     };
     EXPECT_FALSE(playVdxSkippable(state, "still", video.get(), false));
     EXPECT_EQ(framesDuring, 1u);
+    ASSERT_FALSE(framesAtPump.empty()) << "no pumps while the speech played";
+    ASSERT_FALSE(presented.empty()) << "nothing presented while the speech played";
     for (std::uint64_t f : framesAtPump) EXPECT_EQ(f, 0u);
     for (const auto& shown : presented) EXPECT_EQ(shown.second, 0);
     EXPECT_GE(FakeClock::now - start, std::chrono::seconds(1));  // waited for the speech
