@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -301,7 +302,12 @@ TEST(FpsOverlay, TheBoxQuartersTheColourAndLeavesAlpha) {
     drawFpsOverlay(engineState.measuredFps, low.pixels.data(), low.pitch(), 640, 7);
     EXPECT_EQ(low.at(600, 6)[0], 50);
     drawFpsOverlay(engineState.measuredFps, nullptr, 0, 640, 40);
-    drawFpsOverlay(engineState.measuredFps, frame.pixels.data(), frame.pitch(), 0, 40);
+    // A frame without width or height: the pixels behind it keep every byte.
+    for (const auto& [width, height] : {std::pair{0, 40}, std::pair{640, 0}}) {
+        Frame empty(640, 40, 200);
+        drawFpsOverlay(engineState.measuredFps, empty.pixels.data(), empty.pitch(), width, height);
+        EXPECT_EQ(empty.pixels, Frame(640, 40, 200).pixels) << width << "x" << height;
+    }
 }
 
 TEST_F(RaycastRenderer, TheTitleAtTheStartPoseOfAnyTwoToOneWindow) {

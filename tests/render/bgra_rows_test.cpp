@@ -1,5 +1,6 @@
 #include "render/bgra_rows.h"
 
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,13 @@ TEST(BgraRows, RedAndBlueSwapEveryPixelAndPaddingIsLeftAlone) {
     copyBgraRowsAsRgba(source.data(), 12, wide.data(), 12, 2, 2);
     EXPECT_EQ(wide[8], 0xAA);
     EXPECT_EQ(wide[12], 7);
-    copyBgraRowsAsRgba(source.data(), 12, wide.data(), 12, 0, 2);  // nothing to copy
+
+    // No columns or no rows: nothing to copy, and the destination keeps every byte.
+    for (const auto& [width, height] : {std::pair{0u, 2u}, std::pair{2u, 0u}}) {
+        std::vector<std::uint8_t> untouched(24, 0xAA);
+        copyBgraRowsAsRgba(source.data(), 12, untouched.data(), 12, width, height);
+        EXPECT_EQ(untouched, std::vector<std::uint8_t>(24, 0xAA)) << width << "x" << height;
+    }
 }
 
 }  // namespace
