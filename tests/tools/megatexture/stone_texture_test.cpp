@@ -166,15 +166,52 @@ TEST(StoneTexels, StoneMortarAndCornerShadeComposeAsOverlay) {
     const std::uint32_t grey = static_cast<std::uint32_t>(std::round(0.3f * 255.0f));
     EXPECT_EQ(stoneTexel(pureColumn, 300, p, 0.5f, false, false), grey | grey << 8 | grey << 16 | 255u << 24);
     // Mortar over a shaded corner: alpha is 0.5 d (1 - m) + m and the grey
-    // is the mortar's share of it.
+    // is the mortar's share of it. Worked out apart from this code: m at
+    // column 156 of row 300 is 0.75910 (the mask test above, in double
+    // precision); row 300 is h = 0.293, b = |h - 0.5| x 2 = 0.414, past 0.4,
+    // so k = 0.5 and d = 0.5 x 0.7 = 0.35; alpha = 0.175 + 0.825 m = 0.80126,
+    // A = 204.32; grey = 0.3 m / alpha = 0.28422, R = G = B = 72.48. The
+    // mask in float may differ from it by 0.003, which moves these by less
+    // than one step.
     const float m = maskAtColumn(156, 300, p);
     ASSERT_GT(m, 0.5f);
     ASSERT_LT(m, 1.0f);
-    const float d = 1.0f - cornerOcclusion(0.0f, 300.0f / 1024.0f, true, false);
-    const float alpha = 0.5f * d * (1.0f - m) + m;
-    const auto level = static_cast<std::uint32_t>(std::round(0.3f * m / alpha * 255.0f));
-    const auto opacity = static_cast<std::uint32_t>(std::round(alpha * 255.0f));
-    EXPECT_EQ(stoneTexel(156, 300, p, 0.0f, true, false), level | level << 8 | level << 16 | opacity << 24);
+    const std::uint32_t shaded = stoneTexel(156, 300, p, 0.0f, true, false);
+    const std::uint32_t red = shaded & 0xFFu;
+    EXPECT_EQ((shaded >> 8) & 0xFFu, red);
+    EXPECT_EQ((shaded >> 16) & 0xFFu, red);
+    EXPECT_NEAR(red, 72.48, 1.0);
+    EXPECT_NEAR(shaded >> 24, 204.32, 1.0);
+}
+
+TEST(StoneTexels, PackingFollowsTheOverlayRule) {
+    // alpha = 0.5 d (1 - m) + m, grey = level m / alpha, both times 255 and
+    // rounded half away from zero; nothing below alpha 1/255.
+    struct Case {
+        const char* what;
+        float m, d, level;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"no mortar, no shade", 0.0f, 0.0f, 0.3f, 0u},
+        // alpha 0.0025, under 1/255 = 0.0039.
+        {"shade too faint", 0.0f, 0.005f, 0.3f, 0u},
+        // alpha 0.005: A = round(1.275) = 1, grey 0.
+        {"faintest shade", 0.0f, 0.01f, 0.3f, 1u << 24},
+        // alpha 0.5: A = round(127.5) = 128, grey 0.
+        {"full shade alone is half black", 0.0f, 1.0f, 0.3f, 128u << 24},
+        // alpha 1 whatever d: grey 0.3, round(76.5) = 77.
+        {"pure mortar over shade", 1.0f, 0.7f, 0.3f, 77u | 77u << 8 | 77u << 16 | 255u << 24},
+        // alpha 0.125 + 0.5 = 0.625: A = round(159.375) = 159;
+        // grey 0.15 / 0.625 = 0.24: round(61.2) = 61.
+        {"half mortar, half shade", 0.5f, 0.5f, 0.3f, 61u | 61u << 8 | 61u << 16 | 159u << 24},
+        // alpha 0.375 + 0.25 = 0.625: A = 159; grey 0.2 / 0.625 = 0.32: round(81.6) = 82.
+        {"quarter mortar, full shade", 0.25f, 1.0f, 0.8f, 82u | 82u << 8 | 82u << 16 | 159u << 24},
+        // alpha 0.5: A = 128; grey 1 x 0.5 / 0.5 = 1: 255.
+        {"half mortar at full level", 0.5f, 0.0f, 1.0f, 255u | 255u << 8 | 255u << 16 | 128u << 24},
+        {"black mortar", 1.0f, 0.0f, 0.0f, 255u << 24},
+    };
+    for (const Case& c : cases) EXPECT_EQ(packStoneTexel(c.m, c.d, c.level), c.expected) << c.what;
 }
 
 TEST(StoneTexels, ThePainterGivesThePlainTexelsBitForBit) {
