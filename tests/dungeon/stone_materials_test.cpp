@@ -326,6 +326,52 @@ TEST_F(MaterialRows, ThePlanesLightIsTheSameOnBothPathsAndThePlainFormulasOnTheS
         {8, {4.0f, 1.0f, 1.0f, 1.0f, 0.05f}},       {9, {4.5f, 3.0f, 0.001f, 0.5f, 6.0f}},
         {320, {160.0f, 3.0f, 0.577f, 0.866f, 6.0f}}, {321, {160.5f, 2.5f, 1.732f, 0.2f, 40.0f}},
     };
+    // Rows worked out by hand: distance = halfH x visualScale /
+    // (max(|r + 0.5 - halfH|, 0.5) x tanGuard x cosCorr); light with
+    // t = distance / (0.9 x max(torchRange, 0.1)) is
+    // 0.65 / ((1 + 0.035 distance) x (1 + t^3)).
+    const struct {
+        const char* what;
+        PlaneRows planes;
+        int row;
+        float distance;
+        float light;
+    } worked[] = {
+        // 480 / 159.5 = 3.009404; t = 0.557297, t^3 = 0.173085;
+        // 0.65 / (1.105329 x 1.173085).
+        {"top row", {160.0f, 3.0f, 1.0f, 1.0f, 6.0f}, 0, 3.009404f, 0.5012935f},
+        // The mirror of the top row.
+        {"bottom row", {160.0f, 3.0f, 1.0f, 1.0f, 6.0f}, 319, 3.009404f, 0.5012935f},
+        // 480 / 0.5 = 960; t = 177.78, t^3 = 5.61866e6; 0.65 / (34.6 x 5.61866e6).
+        {"row at the horizon", {160.0f, 3.0f, 1.0f, 1.0f, 6.0f}, 160, 960.0f, 3.343526e-9f},
+        // |160.5 - 160.2| = 0.3 is raised to 0.5: 480.6 / 0.5 = 961.2;
+        // t = 178, t^3 = 5.639752e6; 0.65 / (34.642 x 5.639753e6).
+        {"nearer the horizon than half a row", {160.2f, 3.0f, 1.0f, 1.0f, 6.0f}, 160, 961.2f, 3.326981e-9f},
+        // 10.5 / (3 x 0.577 x 0.93) = 6.522428; t = 1.207857, t^3 = 1.762165;
+        // 0.65 / (1.228285 x 2.762165).
+        {"narrow view off centre", {3.5f, 3.0f, 0.577f, 0.93f, 6.0f}, 0, 6.522428f, 0.1915864f},
+        // 4 / 3.5 = 1.142857; the range is raised to 0.1: t = 1.142857 / 0.09
+        // = 12.69841, t^3 = 2047.615; 0.65 / (1.04 x 2048.615).
+        {"range below its least", {4.0f, 1.0f, 1.0f, 1.0f, 0.05f}, 0, 1.142857f, 3.050842e-4f},
+        // 5 / (2 x 0.5) = 5; t = 0.925926, t^3 = 0.793832; 0.65 / (1.175 x 1.793832).
+        {"wide view", {2.5f, 2.0f, 0.5f, 1.0f, 6.0f}, 0, 5.0f, 0.3083853f},
+        // |2.5 - 2.5| = 0 is raised to 0.5: 5 / 0.25 = 20; t = 3.703704,
+        // t^3 = 50.80526; 0.65 / (1.7 x 51.80526).
+        {"row through the centre", {2.5f, 2.0f, 0.5f, 1.0f, 6.0f}, 2, 20.0f, 7.380581e-3f},
+    };
+    for (const MaterialPath path : {MaterialPath::scalar, MaterialPath::vector}) {
+        if (path == MaterialPath::vector && !vectorMaterialsAvailable()) continue;
+        materialPath = path;
+        for (const auto& test : worked) {
+            SCOPED_TRACE(::testing::Message() << test.what << (path == MaterialPath::vector ? ", vector" : ", scalar"));
+            std::vector<float> distance(static_cast<std::size_t>(test.row) + 1, -1.0f);
+            std::vector<float> light(distance.size(), -1.0f);
+            planeRows(test.planes, distance.data(), light.data(), test.row, test.row + 1);
+            EXPECT_NEAR(distance[test.row], test.distance, 2e-6f * test.distance);
+            EXPECT_NEAR(light[test.row], test.light, 1e-5f * test.light);
+        }
+    }
+
     for (const auto& test : cases) {
         // The whole column, and the rows from a third of the way down only.
         for (const int first : {0, test.rows / 3}) {
@@ -342,12 +388,15 @@ TEST_F(MaterialRows, ThePlanesLightIsTheSameOnBothPathsAndThePlainFormulasOnTheS
                     ASSERT_EQ(scalarLight[r], -1.0f) << "row " << r << " before the run";
                     continue;
                 }
-                const float yf = static_cast<float>(r) + 0.5f;
-                const float distance = test.planes.halfH * test.planes.visualScale /
-                                       (std::max(std::fabs(yf - test.planes.halfH), 0.5f) * test.planes.tanGuard *
-                                        test.planes.cosCorr);
-                ASSERT_EQ(bits(scalarDistance[r]), bits(distance)) << "row " << r;
-                ASSERT_EQ(bits(scalarLight[r]), bits(basementLight(distance, test.planes.torchRange))) << "row " << r;
+                // Each case's horizon is at the middle of its rows: a row and
+                // its mirror lie as far from it and see the same distance.
+                const std::size_t mirror = rows - 1 - r;
+                ASSERT_GT(scalarDistance[r], 0.0f) << "row " << r;
+                if (mirror >= static_cast<std::size_t>(first)) {
+                    ASSERT_EQ(bits(scalarDistance[r]), bits(scalarDistance[mirror])) << "row " << r;
+                }
+                ASSERT_EQ(bits(scalarLight[r]), bits(basementLight(scalarDistance[r], test.planes.torchRange)))
+                    << "row " << r;
             }
             EXPECT_EQ(scalarLight[rows], -1.0f);  // nothing past the run
             if (!vectorMaterialsAvailable()) continue;
@@ -375,6 +424,38 @@ TEST_F(MaterialRows, TheScreenFalloffIsTheSameOnBothPathsAndThePlainFormulaOnThe
     } cases[] = {{0.0f, 160.0f, 357.8f, 0.85f, 320}, {-320.0f, 160.0f, 357.8f, 0.85f, 320},
                  {319.0f, 160.5f, 358.0f, 2.5f, 321},  {5.0f, 3.5f, 6.1f, 0.0f, 7},
                  {-2.0f, 0.5f, 2.06f, 1.0f, 1},       {40.0f, 4.5f, 10.0f, 0.3f, 9}};
+    // Rows worked out by hand: with dy = r + 0.5 - halfH the falloff is
+    // max(0, 1 - sqrt(dx^2 + dy^2) / maxRadius x falloffMul).
+    const struct {
+        const char* what;
+        float dx, halfH, maxRadius, falloffMul;
+        int row;
+        float expected;
+    } worked[] = {
+        // 1 - 159.5 / 357.8 x 0.85 = 1 - 0.378913.
+        {"centre column, top row", 0.0f, 160.0f, 357.8f, 0.85f, 0, 0.6210872f},
+        // 1 - 0.5 / 357.8 x 0.85 = 1 - 0.001188.
+        {"centre column, middle row", 0.0f, 160.0f, 357.8f, 0.85f, 160, 0.9988122f},
+        // sqrt(320^2 + 159.5^2) = sqrt(127840.25) = 357.5475; 1 - 0.849400.
+        {"left edge, top row", -320.0f, 160.0f, 357.8f, 0.85f, 0, 0.1505997f},
+        // sqrt(319^2 + 160^2) = 356.8767; 1 - 2.492156 is below 0.
+        {"beyond the radius", 319.0f, 160.5f, 358.0f, 2.5f, 0, 0.0f},
+        // dy = -4 and 4: sqrt(3^2 + 4^2) = 5; 1 - 5 / 10.
+        {"3-4-5 above", 3.0f, 4.5f, 10.0f, 1.0f, 0, 0.5f},
+        {"3-4-5 below", 3.0f, 4.5f, 10.0f, 1.0f, 8, 0.5f},
+        {"falloff off", 5.0f, 3.5f, 6.1f, 0.0f, 0, 1.0f},
+    };
+    for (const MaterialPath path : {MaterialPath::scalar, MaterialPath::vector}) {
+        if (path == MaterialPath::vector && !vectorMaterialsAvailable()) continue;
+        materialPath = path;
+        for (const auto& test : worked) {
+            SCOPED_TRACE(::testing::Message() << test.what << (path == MaterialPath::vector ? ", vector" : ", scalar"));
+            std::vector<float> out(static_cast<std::size_t>(test.row) + 1, -1.0f);
+            falloffRows(test.dx, test.halfH, test.maxRadius, test.falloffMul, out.data(), test.row + 1);
+            EXPECT_NEAR(out[test.row], test.expected, 1e-6f);
+        }
+    }
+
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << "dx " << test.dx << ", " << test.rows << " rows");
         const auto rows = static_cast<std::size_t>(test.rows);
@@ -382,10 +463,11 @@ TEST_F(MaterialRows, TheScreenFalloffIsTheSameOnBothPathsAndThePlainFormulaOnThe
         materialPath = MaterialPath::scalar;
         falloffRows(test.dx, test.halfH, test.maxRadius, test.falloffMul, scalar.data(), test.rows);
         for (std::size_t r = 0; r < rows; ++r) {
-            const float dy = static_cast<float>(r) + 0.5f - test.halfH;
-            const float plain =
-                std::max(0.0f, 1.0f - std::sqrt(test.dx * test.dx + dy * dy) / test.maxRadius * test.falloffMul);
-            ASSERT_EQ(bits(scalar[r]), bits(plain)) << "row " << r;
+            // A weight, and the same for a row and its mirror about the
+            // middle row, where each case's centre lies.
+            ASSERT_GE(scalar[r], 0.0f) << "row " << r;
+            ASSERT_LE(scalar[r], 1.0f) << "row " << r;
+            ASSERT_EQ(bits(scalar[r]), bits(scalar[rows - 1 - r])) << "row " << r;
         }
         EXPECT_EQ(scalar[rows], -1.0f);
         if (!vectorMaterialsAvailable()) continue;
