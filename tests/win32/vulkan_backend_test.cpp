@@ -570,6 +570,8 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     ASSERT_TRUE(IsIconic(window.handle));
     EXPECT_NO_THROW(present(picture, 5));
     EXPECT_EQ(vkCtx.currentFrame, frame);
+    // The minimised window's zero size keeps the swap chain as it was.
+    EXPECT_EQ(vkCtx.swapchain.swapchain, swapchain);
 
     ShowWindow(window.handle, SW_RESTORE);
     settle();
@@ -590,7 +592,6 @@ TEST_F(VulkanBackend, MinimisedOrZeroSizedWindowSkipsPresentsAndRecovers) {
     resizeVulkanRenderer(testHost, 0, 400);
     resizeVulkanRenderer(testHost, 800, 0);
     EXPECT_EQ(vkCtx.swapchain.swapchain, current);
-    (void)swapchain;
 }
 
 TEST_F(VulkanBackend, WindowWithoutASizeAtStartGetsItsSwapChainOnTheFirstResize) {
