@@ -206,14 +206,18 @@ if start_game grate; then
         driver input-keys "$hwnd" ALT+RETURN >/dev/null || fail "$step: Alt+Enter failed"
         deadline=$((SECONDS + 30))
         size=""
+        resized=""
         while ((SECONDS < deadline)); do
             size="$(driver client-size "$hwnd" | tr -d '\r')"
-            if [[ "$step" == full && "$size" != "640 320" ]] || [[ "$step" == back && "$size" == "640 320" ]]; then
+            if [[ "$step" == full && -n "$size" && "$size" != "640 320" ]] || [[ "$step" == back && "$size" == "640 320" ]]; then
+                resized=yes
                 break
             fi
             sleep 0.2
         done
         echo "$step: client area $size"
+        # A pose seen at the old size would say nothing about the new one.
+        [[ -n "$resized" ]] || fail "$step: the client area stayed at ${size/ /x} for 30 s after Alt+Enter"
         # shellcheck disable=SC2086
         wait_for_pose 180 "$dir/$step.bmp" $turned >/dev/null ||
             fail "$step: the view at ${size/ /x} does not fit the turned pose"
