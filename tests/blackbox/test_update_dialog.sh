@@ -118,7 +118,9 @@ if open_update_dialog; then
     status_line "Downloading and validating tavrin.exe..." 10000 >/dev/null || fail "cancel: not downloading"
     [[ "$(driver control-text "$dialog" 2)" == Cancel ]] || fail "cancel: button 2 is not Cancel"
     has_stage() { [[ -n "$(stage_folders)" ]]; }
-    wait_until 60 has_stage || true
+    # The download goes into a stage folder made before it starts: without
+    # one, the check after Cancel would find nothing to remove.
+    wait_until 60 has_stage || fail "cancel: no stage folder appeared during the download"
     driver control-click "$dialog" 2 >/dev/null || fail "cancel: Cancel not clickable"
     window_gone "$dialog" || fail "cancel: the dialog stayed open"
     wait_no_stage 60 || fail "cancel: stage folder left: $(stage_folders)"
