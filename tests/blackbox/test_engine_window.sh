@@ -65,15 +65,20 @@ rm -f "$dir/data/SCRIPT.QSX"
 # remembered windowed width stays.
 what="full screen"
 if start_game '{"width": 800, "fullscreen": true}' "$what"; then
-    screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
+    screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')" || screen=""
     # The window is shown first and switched to full screen right after: on a
     # busy machine the first look may come in between.
     covers_screen() {
-        [[ -z "$screen" || "$width $height" == "$screen" ]] && return 0
+        [[ "$width $height" == "$screen" ]] && return 0
         read -r width height < <(driver client-size "$hwnd" | tr -d '\r')
         [[ "$width $height" == "$screen" ]]
     }
-    wait_until 30 covers_screen || fail "$what: client area $width x $height, screen $screen"
+    # Without the screen's size there is nothing to compare the window with.
+    if [[ ! "$screen" =~ ^[0-9]+\ [0-9]+$ ]]; then
+        fail "$what: no screen size from xdpyinfo (read \"$screen\")"
+    else
+        wait_until 30 covers_screen || fail "$what: client area $width x $height, screen $screen"
+    fi
     close_game "$what"
     [[ "$(config_value fullscreen)" == true ]] || fail "$what: fullscreen not kept"
     [[ "$(config_value width)" == 800 ]] || fail "$what: saved width $(config_value width), expected 800"

@@ -85,13 +85,18 @@ if dialog="$(driver wait-dialog "tavrin Config" 60000 "$pid")"; then
     window_gone "$dialog" || fail "OK left the Config dialog open"
     [[ "$(config_value fullscreen)" == true ]] || fail "fullscreen saved as $(config_value fullscreen)"
     [[ "$(config_value pcmVolume)" == 40 ]] || fail "pcmVolume saved as $(config_value pcmVolume)"
-    screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')"
+    screen="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}' | tr x ' ')" || screen=""
     # The X server may report the new size a moment after the switch.
     covers_screen() {
         read -r cw ch < <(driver client-size "$hwnd")
-        [[ -z "$screen" || "$cw $ch" == "$screen" ]]
+        [[ "$cw $ch" == "$screen" ]]
     }
-    wait_until 30 covers_screen || fail "client area $cw x $ch in full screen, screen $screen"
+    # Without the screen's size there is nothing to compare the window with.
+    if [[ ! "$screen" =~ ^[0-9]+\ [0-9]+$ ]]; then
+        fail "no screen size from xdpyinfo (read \"$screen\")"
+    else
+        wait_until 30 covers_screen || fail "client area $cw x $ch in full screen, screen $screen"
+    fi
 else
     fail "File > Config did not open the second time"
 fi
