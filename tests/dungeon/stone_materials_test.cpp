@@ -315,7 +315,7 @@ TEST_F(MaterialRows, TheVectorPathGivesTheScalarPathsBits) {
     }
 }
 
-TEST_F(MaterialRows, ThePlanesLightIsTheSameOnBothPathsAndThePlainFormulasOnTheScalarOne) {
+TEST_F(MaterialRows, ThePlanesDistanceAndLightMatchRowsWorkedOutByHandAndAgreeOnBothPaths) {
     // Odd and even heights, runs that end inside a group of eight, a range
     // below the light's least (0.1), a narrow view and a ray far off centre.
     const struct {
@@ -412,7 +412,7 @@ TEST_F(MaterialRows, ThePlanesLightIsTheSameOnBothPathsAndThePlainFormulasOnTheS
     }
 }
 
-TEST_F(MaterialRows, TheScreenFalloffIsTheSameOnBothPathsAndThePlainFormulaOnTheScalarOne) {
+TEST_F(MaterialRows, TheScreenFalloffMatchesRowsWorkedOutByHandAndAgreesOnBothPaths) {
     // Columns at the centre, at the edge and beyond the radius (weight 0),
     // the falloff off and strong, runs that end inside a group of eight.
     const struct {
