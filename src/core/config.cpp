@@ -37,7 +37,6 @@ const std::string_view defaultConfigText =
     "}";
 
 nlohmann::json appConfig;
-ConfigWindowRecorder configWindowRecorder = nullptr;
 
 std::filesystem::path configFilePath(const std::filesystem::path& name) {
     if (name.is_absolute()) return name;
@@ -109,7 +108,6 @@ void loadConfig(const std::string& fileName) {
 
 void saveConfig(const std::string& fileName) {
     const std::filesystem::path path = configFilePath(fileName);
-    if (configWindowRecorder != nullptr && appConfig.is_object()) configWindowRecorder(appConfig);
 
     std::filesystem::path tmp = path;
     tmp += ".tmp";

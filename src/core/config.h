@@ -19,17 +19,14 @@ extern const std::string_view defaultConfigText;
 // Null until loadConfig has run, an object afterwards. Main thread only.
 extern nlohmann::json appConfig;
 
-// Records the main window's position, size and monitor into the configuration
-// before a save. Installed by the main window; absent while there is none.
-using ConfigWindowRecorder = void (*)(nlohmann::json& config);
-extern ConfigWindowRecorder configWindowRecorder;
-
 std::filesystem::path configFilePath(const std::filesystem::path& name);
 void mergeMissingKeys(nlohmann::json& target, const nlohmann::json& defaults);
 
 // Throws std::runtime_error when the file exists but cannot be opened.
 void loadConfig(const std::string& fileName);
-// Throws std::runtime_error on any write failure; the previous file stays intact.
+// Throws std::runtime_error on any write failure; the previous file stays
+// intact. The main window keeps its position, size and monitor in appConfig
+// as they change, so a save writes them as they are.
 void saveConfig(const std::string& fileName);
 
 // Typed readers: the default when the key is missing or of another type.

@@ -36,7 +36,6 @@ struct ConfigTest : ::testing::Test {
         fs::create_directories(dir);
         file = dir / "config.json";
         appConfig = nullptr;
-        configWindowRecorder = nullptr;
     }
     void TearDown() override { fs::remove_all(dir); }
 };
@@ -131,11 +130,16 @@ TEST_F(ConfigTest, TypedReadersFallBackOnWrongTypes) {
     EXPECT_EQ(configInt("display", 9), 1);
 }
 
-TEST_F(ConfigTest, WindowRecorderRunsBeforeSave) {
+TEST_F(ConfigTest, ValuesRecordedAfterLoadingAreSaved) {
+    // The main window records its size and place into the configuration as
+    // they change; the next save writes them.
     loadConfig(file.string());
-    configWindowRecorder = [](nlohmann::json& config) { config["width"] = 1280; };
+    appConfig["width"] = 1280;
+    appConfig["x"] = -20;
     saveConfig(file.string());
-    EXPECT_NE(readFile(file).find("\"width\": 1280"), std::string::npos);
+    const std::string saved = readFile(file);
+    EXPECT_NE(saved.find("\"width\": 1280"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"x\": -20"), std::string::npos) << saved;
 }
 
 TEST_F(ConfigTest, UnwritableFolderRunsOnDefaults) {
