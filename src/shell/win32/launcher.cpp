@@ -192,7 +192,7 @@ bool saveLauncherSettings(HWND window) {
     choices.pcmEnabled = isChecked(launcher.sound);
     choices.pcmVolume = static_cast<int>(SendMessageA(launcher.sfxVolume, TBM_GETPOS, 0, 0));
     if (!writeLauncherChoices(choices)) {
-        MessageBoxA(window, "Please select each video and audio option.", "Launcher", MB_OK | MB_ICONWARNING);
+        MessageBoxW(window, L"Please select each video and audio option.", L"Launcher", MB_OK | MB_ICONWARNING);
         return false;
     }
     try {
@@ -384,7 +384,7 @@ LRESULT CALLBACK launcherWndProc(HWND window, UINT message, WPARAM wParam, LPARA
 void launcherError(const char* format) {
     char text[256];
     std::snprintf(text, sizeof(text), format, static_cast<unsigned long>(GetLastError()));
-    MessageBoxA(nullptr, text, "Launcher Error", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, widen(text).c_str(), L"Launcher Error", MB_OK | MB_ICONERROR);
     releaseResources();
 }
 
