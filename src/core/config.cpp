@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "core/platform.h"
 #include "core/utf8_path.h"
 #include "core/ascii.h"
+#include "core/unreadable_config.h"
 
 namespace tavrin {
 
@@ -65,7 +68,7 @@ const nlohmann::json* configMember(std::string_view key) {
 
 }  // namespace
 
-void loadConfig(const std::string& fileName) {
+std::optional<std::string> loadConfig(const std::string& fileName) {
     const std::filesystem::path path = configFilePath(fileName);
     const nlohmann::json defaults = nlohmann::json::parse(defaultConfigText);
 
@@ -82,18 +85,35 @@ void loadConfig(const std::string& fileName) {
             std::fprintf(stderr, "WARNING: Cannot create configuration file %s; using the default settings\n",
                          pathToUtf8(path).c_str());
             appConfig = defaults;
-            return;
+            return std::nullopt;
         }
     }
 
-    std::ifstream in(path);
+    // The bytes as they are on disk: a kept copy must be exact, and the place
+    // of a parse error is counted in them.
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Failed to open configuration file: " + pathToUtf8(path));
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
 
+    // Stream extraction, so that text after a complete value is ignored.
+    std::istringstream text(bytes);
+    std::optional<std::string> unreadable;
     try {
-        in >> appConfig;
-    } catch (const nlohmann::json::exception&) {
+        text >> appConfig;
+        unreadable = nonObjectReason(appConfig);
+    } catch (const nlohmann::json::parse_error& error) {
         appConfig = defaults;
+        unreadable = parseErrorReason(bytes, error.byte);
+    } catch (const nlohmann::json::exception& error) {
+        // A number beyond the range of a double: the parser names the number
+        // but gives no place.
+        appConfig = defaults;
+        unreadable = jsonErrorReason(error);
     }
+    // The next save writes the defaults over the file: keep what it held.
+    std::optional<std::string> warning;
+    if (unreadable && !isJsonWhiteSpace(bytes)) warning = keepUnreadableConfig(path, bytes, *unreadable);
 
     if (appConfig.is_object()) {
         mergeMissingKeys(appConfig, defaults);
@@ -104,6 +124,7 @@ void loadConfig(const std::string& fileName) {
     appConfig.erase("devMode");
 
     appConfig["renderer"] = asciiUpper(configString("renderer", "Vulkan")) == "DIRECTX" ? "DirectX" : "Vulkan";
+    return warning;
 }
 
 void saveConfig(const std::string& fileName) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,12 @@ extern nlohmann::json appConfig;
 std::filesystem::path configFilePath(const std::filesystem::path& name);
 void mergeMissingKeys(nlohmann::json& target, const nlohmann::json& defaults);
 
-// Throws std::runtime_error when the file exists but cannot be opened.
-void loadConfig(const std::string& fileName);
+// Throws std::runtime_error when the file exists but cannot be opened. When
+// the file holds text that is no settings object, the defaults are loaded, the
+// file's bytes are kept as config.json.bad beside it and the result is the
+// warning for the user (without "WARNING: "; see reportConfigWarning); an
+// empty file or white space alone loads the defaults without one.
+std::optional<std::string> loadConfig(const std::string& fileName);
 // Throws std::runtime_error on any write failure; the previous file stays
 // intact. The main window keeps its position, size and monitor in appConfig
 // as they change, so a save writes them as they are.

@@ -4,9 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/config.h"
+#include "core/log.h"
+#include "core/unreadable_config.h"
 
 namespace tavrin {
 namespace {
@@ -93,11 +98,174 @@ TEST_F(ConfigTest, RendererIsNormalised) {
     }
 }
 
-TEST_F(ConfigTest, InvalidOrNonObjectJsonBecomesDefaults) {
-    for (const char* text : {"", "{not json", "[1,2,3]", "42", "\"text\"", "null"}) {
+// What loading a file that holds no settings object must say: the reason,
+// the file and where its bytes were kept.
+std::string keptWarning(const fs::path& file, const std::string& reason) {
+    return "Cannot read configuration file " + file.string() + ": " + reason +
+           "; using the default settings, and a copy of the file is kept as " + file.string() + ".bad";
+}
+
+TEST_F(ConfigTest, UnreadableFileLoadsDefaultsAndIsKeptAsBad) {
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"width": 800, "midiVolume": 55,})", "not valid JSON at line 1, column 33"},
+        {R"({"width": 800, "midi)", "not valid JSON at line 1, column 21"},
+        {"{not json", "not valid JSON at line 1, column 3"},
+        // CRLF line ends and characters beyond ASCII: the place (the end of
+        // the unexpected "width") is the line and character an editor shows,
+        // and the copy keeps every byte.
+        {"{\r\n    \"soundFont\": \"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.sf2\" \"width\": 800\r\n}\r\n",
+         "not valid JSON at line 2, column 36"},
+        {"{\r\n    \"width\": 800,\r\n}", "not valid JSON at line 3, column 1"},
+        {"\xef\xbb\xbf{\"x\": 1,\n\n", "not valid JSON at line 3, column 1"},
+        {"[1,2,3]", "it holds an array, not an object"},
+        {"42", "it holds a number, not an object"},
+        {"-0.5e3", "it holds a number, not an object"},
+        {"\"text\"", "it holds a string, not an object"},
+        {"null", "it holds null, not an object"},
+        {"true", "it holds true, not an object"},
+        {" [] {\"width\": 800}", "it holds an array, not an object"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "config.json.bad");
+        writeFile(file, c.text);
+        const std::optional<std::string> warning = loadConfig(file.string());
+        EXPECT_EQ(warning, keptWarning(file, c.reason)) << c.text;
+        EXPECT_EQ(appConfig, nlohmann::json::parse(defaultConfigText)) << c.text;
+        EXPECT_EQ(readFile(dir / "config.json.bad"), c.text) << c.text;
+        EXPECT_EQ(readFile(file), c.text) << "loading changed config.json: " << c.text;
+        EXPECT_FALSE(fs::exists(dir / "config.json.bad.tmp")) << c.text;
+    }
+}
+
+TEST_F(ConfigTest, NumberBeyondRangeIsNamedInTheWarning) {
+    // The parser raises no parse error for it and gives no place.
+    writeFile(file, R"({"width": 1e999})");
+    const std::optional<std::string> warning = loadConfig(file.string());
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_TRUE(warning->starts_with("Cannot read configuration file " + file.string() + ": not valid JSON (")) << *warning;
+    EXPECT_NE(warning->find("1e999"), std::string::npos) << *warning;
+    EXPECT_EQ(readFile(dir / "config.json.bad"), R"({"width": 1e999})");
+    EXPECT_EQ(appConfig, nlohmann::json::parse(defaultConfigText));
+}
+
+TEST_F(ConfigTest, EmptyOrWhiteSpaceFileLoadsDefaultsWithoutCopy) {
+    // An older copy stays as it is: there is nothing to keep.
+    writeFile(dir / "config.json.bad", "older");
+    for (const char* text : {"", " ", "\r\n", " \t\r\n\n  "}) {
         writeFile(file, text);
-        loadConfig(file.string());
-        EXPECT_EQ(appConfig, nlohmann::json::parse(defaultConfigText)) << text;
+        EXPECT_EQ(loadConfig(file.string()), std::nullopt) << '"' << text << '"';
+        EXPECT_EQ(appConfig, nlohmann::json::parse(defaultConfigText)) << '"' << text << '"';
+        EXPECT_EQ(readFile(dir / "config.json.bad"), "older") << '"' << text << '"';
+        EXPECT_EQ(readFile(file), text);
+    }
+    fs::remove(dir / "config.json.bad");
+    writeFile(file, "\n");
+    EXPECT_EQ(loadConfig(file.string()), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir / "config.json.bad"));
+    EXPECT_FALSE(fs::exists(dir / "config.json.bad.tmp"));
+}
+
+TEST_F(ConfigTest, ReadableFileGivesNoWarningAndNoCopy) {
+    for (const char* text : {"{}", R"({"width": 800} trailing garbage)", "\xef\xbb\xbf{\"width\": 800}\r\n"}) {
+        writeFile(file, text);
+        EXPECT_EQ(loadConfig(file.string()), std::nullopt) << text;
+        EXPECT_FALSE(fs::exists(dir / "config.json.bad")) << text;
+    }
+    fs::remove(file);
+    EXPECT_EQ(loadConfig(file.string()), std::nullopt) << "a missing file is created, not kept";
+    EXPECT_FALSE(fs::exists(dir / "config.json.bad"));
+}
+
+TEST_F(ConfigTest, OlderCopyIsReplaced) {
+    writeFile(dir / "config.json.bad", std::string(4000, 'o'));
+    const std::string text = "{\"width\": 800,";
+    writeFile(file, text);
+    ASSERT_TRUE(loadConfig(file.string()).has_value());
+    EXPECT_EQ(readFile(dir / "config.json.bad"), text);
+}
+
+TEST_F(ConfigTest, CopyThatCannotBeWrittenIsReportedAndDefaultsLoad) {
+    // Directories in the way stop the copy for root too.
+    const std::string text = R"({"width": 800, "midiVolume": 55,})";
+    const std::string bad = (dir / "config.json.bad").string();
+    const std::string head = "Cannot read configuration file " + file.string() +
+                             ": not valid JSON at line 1, column 33; using the default settings; could not keep a "
+                             "copy as " + bad + ": ";
+    struct Case {
+        fs::path inTheWay;
+        std::string why;
+    };
+    const Case cases[] = {
+        {dir / "config.json.bad", "moving " + bad + ".tmp over it failed (error "},
+        {dir / "config.json.bad.tmp", "cannot create " + bad + ".tmp"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(c.inTheWay / "inner");
+        writeFile(file, text);
+        const std::optional<std::string> warning = loadConfig(file.string());
+        ASSERT_TRUE(warning.has_value()) << c.why;
+        EXPECT_TRUE(warning->starts_with(head + c.why)) << *warning;
+        EXPECT_EQ(appConfig, nlohmann::json::parse(defaultConfigText));
+        EXPECT_EQ(readFile(file), text);
+        EXPECT_TRUE(fs::is_directory(c.inTheWay / "inner"));
+        fs::remove_all(c.inTheWay);
+        EXPECT_FALSE(fs::exists(dir / "config.json.bad.tmp")) << "the temporary copy stayed: " << c.why;
+    }
+}
+
+TEST_F(ConfigTest, SaveAfterUnreadableFileWritesDefaultsAndLeavesCopy) {
+    const std::string text = "{\r\n    \"width\": 800,\r\n    \"midiVolume\": 55,\r\n}\r\n";
+    writeFile(file, text);
+    ASSERT_TRUE(loadConfig(file.string()).has_value());
+    saveConfig(file.string());
+    EXPECT_EQ(readFile(file), nlohmann::json::parse(defaultConfigText).dump(4) + "\n");
+    EXPECT_EQ(readFile(dir / "config.json.bad"), text);
+    // The file now loads; the copy is still the user's text.
+    EXPECT_EQ(loadConfig(file.string()), std::nullopt);
+    EXPECT_EQ(readFile(dir / "config.json.bad"), text);
+}
+
+TEST_F(ConfigTest, WarningIsReportedOnStandardErrorAndInTheLog) {
+    clearLog();
+    ::testing::internal::CaptureStderr();
+    reportConfigWarning("Cannot read configuration file /x/config.json: it holds null, not an object");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "WARNING: Cannot read configuration file /x/config.json: it holds null, not an object\n");
+    const std::vector<std::string> lines = logSnapshot();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with(
+        "[  ENGINE] WARNING: Cannot read configuration file /x/config.json: it holds null, not an object"))
+        << lines[0];
+}
+
+TEST_F(ConfigTest, TextPlaceCountsLinesAndCharacters) {
+    struct Case {
+        std::string bytes;
+        std::size_t position;
+        std::size_t line;
+        std::size_t column;
+    };
+    const Case cases[] = {
+        {"abc", 1, 1, 1},
+        {"abc", 3, 1, 3},
+        {"abc", 4, 1, 4},            // one past the end: after the last character
+        {"abc", 0, 1, 1},            // no place given: the start
+        {"ab\ncd", 4, 2, 1},
+        {"ab\r\ncd", 6, 2, 2},       // a carriage return ends no line
+        {"a\n", 3, 2, 1},
+        {"\xc3\xa4\xc3\xb6x", 5, 1, 3},  // two-byte characters count once
+        {"\xe3\x83\x86\n\xe3\x83\x86y", 8, 2, 2},
+        {"\xff\xfex", 3, 1, 3},       // bytes that are no UTF-8 count one each
+        {"ab", 99, 1, 3},
+    };
+    for (const Case& c : cases) {
+        const TextPlace place = textPlace(c.bytes, c.position);
+        EXPECT_EQ(place.line, c.line) << c.bytes << " @" << c.position;
+        EXPECT_EQ(place.column, c.column) << c.bytes << " @" << c.position;
     }
 }
 

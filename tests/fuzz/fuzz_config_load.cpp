@@ -1,6 +1,8 @@
 // The configuration store on any config.json: loading never throws for bad
-// text, always ends with every default key, every typed reader answers, and a
-// save followed by a load gives back the same object.
+// text, leaves the file as it was, keeps an exact copy as config.json.bad
+// exactly when it warns (never for white space alone), always ends with every
+// default key, every typed reader answers, and a save followed by a load gives
+// back the same object.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,11 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "core/config.h"
+#include "core/unreadable_config.h"
 
 namespace {
 
@@ -38,16 +43,31 @@ const std::filesystem::path& workFolder() {
     return folder.path;
 }
 
+std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto path = workFolder() / "config.json";
+    const auto copy = workFolder() / "config.json.bad";
+    const std::string input(reinterpret_cast<const char*>(data), size);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        out.write(input.data(), static_cast<std::streamsize>(input.size()));
     }
+    std::filesystem::remove(copy);
     tavrin::appConfig = nullptr;
-    tavrin::loadConfig(path.string());
+    const std::optional<std::string> warning = tavrin::loadConfig(path.string());
+    if (readBytes(path) != input) std::abort();
+    if (warning.has_value()) {
+        if (tavrin::isJsonWhiteSpace(input) || readBytes(copy) != input) std::abort();
+        if (!warning->starts_with("Cannot read configuration file ")) std::abort();
+    } else if (std::filesystem::exists(copy)) {
+        std::abort();
+    }
 
     const nlohmann::json defaults = nlohmann::json::parse(tavrin::defaultConfigText);
     if (!tavrin::appConfig.is_object()) std::abort();
@@ -65,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json loaded = tavrin::appConfig;
     tavrin::saveConfig(path.string());
     tavrin::appConfig = nullptr;
-    tavrin::loadConfig(path.string());
+    if (tavrin::loadConfig(path.string()).has_value()) std::abort();
     if (tavrin::appConfig != loaded) std::abort();
     return 0;
 }

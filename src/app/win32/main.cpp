@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <io.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/command_line.h"
 #include "core/config.h"
 #include "core/fatal_report.h"
+#include "core/unreadable_config.h"
 #include "core/win32/wide_text.h"
 #include "dungeon/dungeon_connection.h"
 #include "dungeon/ghost_chase.h"
@@ -137,10 +139,13 @@ int run(RunRoad& road) {
     }
 
     road.plainStart = args.size() == 1;
-    loadConfig("config.json");
+    const std::optional<std::string> configWarning = loadConfig("config.json");
+    if (configWarning) reportConfigWarning(*configWarning);
 
     if (args.size() == 1) {
-        if (runLauncher()) runEngine("config.json");
+        // A player who double-clicked may never read the console: the launcher
+        // shows the warning too.
+        if (runLauncher(configWarning.value_or(std::string()))) runEngine("config.json");
         return 0;
     }
     if (args[1] == "!") {

@@ -41,6 +41,9 @@ constexpr int idMusicVolume = 2007;
 constexpr int idSound = 2008;
 constexpr int idSfxVolume = 2009;
 
+// The title of the box that says config.json could not be read.
+constexpr wchar_t configWarningTitle[] = L"Cannot read settings";
+
 constexpr COLORREF clientFill = RGB(135, 112, 202);
 constexpr COLORREF panelFill = RGB(43, 31, 76);
 constexpr COLORREF panelFrame = RGB(112, 91, 164);
@@ -417,7 +420,7 @@ bool decodePngRgb(const std::vector<std::uint8_t>& png, std::vector<std::uint8_t
     return ok != 0;
 }
 
-bool runLauncher() {
+bool runLauncher(std::string_view configWarning) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     launcher = LauncherState{};
@@ -454,6 +457,14 @@ bool runLauncher() {
     ShowWindow(window, SW_SHOW);
     if (shellHooks.acknowledgeUpdatedStartup != nullptr) shellHooks.acknowledgeUpdatedStartup();
     UpdateWindow(window);
+    // After the acknowledgement: a restarted update must not wait for the
+    // player's OK. Owned by the launcher, so it stands over what it is about.
+    if (!configWarning.empty()) {
+        MessageBoxW(window, widen(configWarning).c_str(), configWarningTitle, MB_OK | MB_ICONWARNING);
+        // Closing the box activates the launcher itself; PLAY has the focus
+        // at the start, as without the box.
+        SetFocus(GetDlgItem(window, idPlay));
+    }
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
