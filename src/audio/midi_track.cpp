@@ -1,15 +1,28 @@
 #include "audio/midi_track.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace tavrin {
+namespace {
+
+// The players print from their workers while a host may swap the sink.
+std::atomic<MusicLineSink> musicLineSink{nullptr};
+
+}  // namespace
 
 void printMusicLine(const char* text) {
+    if (const MusicLineSink sink = musicLineSink.load(std::memory_order_acquire)) {
+        sink(text);
+        return;
+    }
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
 }
+
+void setMusicLineSink(MusicLineSink sink) { musicLineSink.store(sink, std::memory_order_release); }
 
 std::optional<MidiTrackInfo> parseMidiHeader(std::span<const std::uint8_t> song) {
     if (song.size() <= 13 || std::memcmp(song.data(), "MThd", 4) != 0) {

@@ -50,7 +50,15 @@ std::optional<MidiEvent> readMidiEvent(std::span<const std::uint8_t> song, std::
 // 117 (value 64 or more) at the tick of the end-of-track event.
 bool detectFullSongLoop(std::span<const std::uint8_t> song);
 
-// One line on standard error, as the music's error and warning lines go.
+// One line on standard error, as the music's error and warning lines go, or
+// to the sink installed in its place.
 void printMusicLine(const char* text);
+
+// Takes the music's lines in place of standard error; nullptr (the default)
+// sends them to standard error again. A host that keeps standard error for
+// its own reports (a fuzzing rig, whose crash and leak reports go there)
+// installs one to keep the lines of a flood of bad songs out of it.
+using MusicLineSink = void (*)(const char* text);
+void setMusicLineSink(MusicLineSink sink);
 
 }  // namespace tavrin

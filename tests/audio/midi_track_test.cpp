@@ -1,6 +1,6 @@
 // The song readers every music player shares: the header and its first
 // track, variable-length quantities, single events and the whole-song loop
-// test.
+// test; and where the music's lines go.
 
 #include <gtest/gtest.h>
 
@@ -166,6 +166,27 @@ TEST(FullSongLoop, NeedsAStartAtTickZeroAndAnEndAtTheEndOfTrack) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(detectFullSongLoop(Bytes{1, 2, 3}));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Invalid MIDI header.\n");
+}
+
+std::vector<std::string> sunkLines;
+
+void sinkLine(const char* text) { sunkLines.emplace_back(text); }
+
+TEST(MusicLines, GoToTheInstalledSinkAndBackToStandardErrorWithout) {
+    sunkLines.clear();
+    setMusicLineSink(&sinkLine);
+    ::testing::internal::CaptureStderr();
+    printMusicLine("WARNING: one");
+    EXPECT_FALSE(parseMidiHeader(Bytes{1, 2, 3}).has_value());
+    const std::string whileSunk = ::testing::internal::GetCapturedStderr();
+    setMusicLineSink(nullptr);
+    EXPECT_EQ(whileSunk, "");
+    EXPECT_EQ(sunkLines, (std::vector<std::string>{"WARNING: one", "ERROR: Invalid MIDI header."}));
+
+    ::testing::internal::CaptureStderr();
+    printMusicLine("WARNING: two");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: two\n");
+    EXPECT_EQ(sunkLines.size(), 2u);
 }
 
 }  // namespace
