@@ -6,7 +6,6 @@
 // past the song, every loop ends and the event words come in threes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -27,35 +26,48 @@ namespace {
 
 using namespace tavrin;
 
+// The players' error lines are not what is fuzzed; standard error stays
+// open for the fuzzer's and the sanitizers' reports.
+void dropMusicLine(const char*) {}
+
+// What every input shares: the bank, which no player changes.
 struct Rig {
     Rig() {
-        // The players' error lines are not what is fuzzed.
-        if (std::freopen("/dev/null", "w", stderr) == nullptr) std::abort();
+        setMusicLineSink(&dropMusicLine);
         auto loaded = SoundFont::loadMemory(testing::writeSoundFont(
             testing::singleZoneFont(testing::sineSample(40, 4), {{sf2::sampleModes, 1}})));
         if (!loaded.ok()) std::abort();
         font = std::make_unique<SoundFont>(std::move(loaded).value());
         sharedSoundFont.soundFont = font->copy();
+    }
+    std::unique_ptr<SoundFont> font;
+    std::unique_ptr<AudioEvent> stop = createAudioEvent(true);
+    std::unique_ptr<AudioEvent> request = createAudioEvent(true);
+};
+
+// The simulated devices of one input: each keeps a record of everything
+// played on it, so each input gets its own and nothing piles up across a
+// long run.
+struct Devices {
+    Devices() {
         // A second of song at most: the device ends any longer one.
-        device.settings.onBufferEvent = [](int event) {
+        audio.settings.onBufferEvent = [](int event) {
             if (event == 100) {
                 musicState.musicPlaying = false;
                 signalMusicStop();
             }
         };
-        installAudioDevice(&device);
     }
-    std::unique_ptr<SoundFont> font;
-    testing::FakeAudioDevice device;
+    testing::FakeAudioDevice audio;
+    testing::ScopedAudioDevice installed{audio};
     testing::FakeMidiSystem midi;
-    std::unique_ptr<AudioEvent> stop = createAudioEvent(true);
-    std::unique_ptr<AudioEvent> request = createAudioEvent(true);
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Rig rig;
+    Devices devices;
     const MusicSong song = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
     const std::optional<MidiTrackInfo> track = parseMidiHeader(*song);
     if (track && (track->trackStart > track->trackEnd || track->trackEnd > size)) std::abort();
