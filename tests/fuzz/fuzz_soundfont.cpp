@@ -1,6 +1,8 @@
 // The SoundFont synthesizer on any bytes: a load either fails with an error
 // or gives a bank whose presets a copy can play (notes on several presets,
-// controllers, bends) and render without fault.
+// controllers, bends) and render without fault: every block it renders holds
+// only finite samples.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,19 @@
 #include <vector>
 
 #include "audio/soundfont/soundfont.h"
+
+namespace {
+
+// Renders `frames` stereo frames into the front of `out`; a NaN or an
+// infinity in them stops the fuzzer.
+void renderFinite(tavrin::SoundFont& font, std::vector<float>& out, int frames, bool mixing) {
+    font.renderFloat(out.data(), frames, mixing);
+    for (std::size_t i = 0; i < std::size_t(frames) * 2; ++i) {
+        if (!std::isfinite(out[i])) std::abort();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto loaded = tavrin::SoundFont::loadMemory(std::span<const std::uint8_t>(data, size));
@@ -30,13 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         font.channelSetPitchWheel(channel, static_cast<int>(p) * 5000);
         font.channelMidiControl(channel, 1, 127);
         font.channelMidiControl(channel, 7, 64);
-        font.renderFloat(out.data(), 256, false);
+        renderFinite(font, out, 256, false);
         font.channelNoteOff(channel, 60);
         font.channelMidiControl(channel, 64, 127);
-        font.renderFloat(out.data(), 100, true);
-    }
-    for (float s : out) {
-        if (s != s) std::abort();  // NaN
+        renderFinite(font, out, 100, true);
     }
     font.reset();
     return 0;
