@@ -268,7 +268,8 @@ private:
         if (static_cast<std::size_t>(end_ - next_) < length || static_cast<std::size_t>(outEnd_ - out_) < length) {
             return false;
         }
-        std::memcpy(out_, next_, length);
+        // An empty block into an empty buffer has no buffer to copy to.
+        if (length != 0) std::memcpy(out_, next_, length);
         out_ += length;
         next_ += length;
         return true;
