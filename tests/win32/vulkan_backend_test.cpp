@@ -1558,8 +1558,8 @@ TEST_F(VulkanBackend, ResourcesAreReleasedWhateverPartOfThemWasBuilt) {
     EXPECT_EQ(program.setLayout, VK_NULL_HANDLE);
     destroyVulkanComputeProgram(device, program);
 
-    const VkDescriptorType bindings[] = {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE};
-    createVulkanComputeProgram(device, bindings, 8, rgbToImageProgram(), vulkanFramesInFlight, program);
+    createVulkanComputeProgram(device, rgbToImageProgramBindings, sizeof(RgbToImageConstants), rgbToImageProgram(),
+                               vulkanFramesInFlight, program);
     EXPECT_NE(program.pipeline, VK_NULL_HANDLE);
     EXPECT_NE(program.descriptorPool, VK_NULL_HANDLE);
     EXPECT_NE(program.descriptorSets[0], VK_NULL_HANDLE);

@@ -3,7 +3,6 @@
 // the program into the texture and blits it over the whole swap-chain image.
 
 #include <exception>
-#include <iterator>
 #include <string>
 
 #include "render/dungeon_path.h"
@@ -24,9 +23,8 @@ namespace {
 // Binding 0 the maze with its explored flags, binding 1 the texture, binding
 // 2 the ghost block; push constants the RaycastConstants.
 void buildRaycastPipeline(VulkanContext& vkCtx) {
-    VkDescriptorType bindings[std::size(raycastProgramBindings)];
-    for (std::size_t i = 0; i < std::size(bindings); ++i) bindings[i] = raycastProgramBindings[i].type;
-    createVulkanComputeProgram(vkCtx.device, bindings, sizeof(RaycastConstants), raycastProgram(), 1, vkCtx.raycast);
+    createVulkanComputeProgram(vkCtx.device, raycastProgramBindings, sizeof(RaycastConstants), raycastProgram(), 1,
+                               vkCtx.raycast);
 }
 
 // The bookkeeping, with the size of a buffer that does not exist (never

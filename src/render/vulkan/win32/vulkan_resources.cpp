@@ -102,21 +102,21 @@ void destroyVulkanImage(VkDevice device, VulkanImage& image) {
     image = VulkanImage{};
 }
 
-void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorType> bindingTypes,
+void createVulkanComputeProgram(VkDevice device, std::span<const VulkanProgramBinding> bindings,
                                 std::uint32_t pushConstantBytes, std::span<const std::uint32_t> code,
                                 std::uint32_t setCount, VulkanComputeProgram& program) {
     if (setCount < 1 || setCount > vulkanFramesInFlight) throw std::logic_error("Bad descriptor set count");
-    std::vector<VkDescriptorSetLayoutBinding> bindings(bindingTypes.size());
-    for (std::uint32_t i = 0; i < bindings.size(); ++i) {
-        bindings[i].binding = i;
-        bindings[i].descriptorType = bindingTypes[i];
-        bindings[i].descriptorCount = 1;
-        bindings[i].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
+    std::vector<VkDescriptorSetLayoutBinding> layoutBindings(bindings.size());
+    for (std::uint32_t i = 0; i < layoutBindings.size(); ++i) {
+        layoutBindings[i].binding = i;
+        layoutBindings[i].descriptorType = bindings[i].type;
+        layoutBindings[i].descriptorCount = 1;
+        layoutBindings[i].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
     }
     VkDescriptorSetLayoutCreateInfo dsl{};
     dsl.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    dsl.bindingCount = static_cast<std::uint32_t>(bindings.size());
-    dsl.pBindings = bindings.data();
+    dsl.bindingCount = static_cast<std::uint32_t>(layoutBindings.size());
+    dsl.pBindings = layoutBindings.data();
     checkVulkanCall(vkCreateDescriptorSetLayout(device, &dsl, nullptr, &program.setLayout),
                     "vkCreateDescriptorSetLayout(vkCtx.device, &dsl, nullptr, &vkCtx.computeDescSetLayout)");
 
@@ -153,7 +153,7 @@ void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorTyp
     checkVulkanCall(pipelineResult, "pipelineResult");
 
     std::vector<VkDescriptorPoolSize> sizes;
-    for (const VkDescriptorType type : bindingTypes) sizes.push_back({type, setCount});
+    for (const VulkanProgramBinding& binding : bindings) sizes.push_back({binding.type, setCount});
     VkDescriptorPoolCreateInfo dp{};
     dp.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     dp.maxSets = setCount;

@@ -11,6 +11,7 @@
 
 #include "render/vulkan/vulkan_api.h"
 #include "render/vulkan/vulkan_context.h"
+#include "render/vulkan/vulkan_program_layout.h"
 
 namespace tavrin {
 
@@ -40,11 +41,11 @@ void createVulkanImage(VkDevice device, const VkPhysicalDeviceMemoryProperties& 
 void destroyVulkanImage(VkDevice device, VulkanImage& image);
 
 // A compute pipeline running `code`'s "main" over one set whose binding i is
-// one descriptor of bindingTypes[i] (in the compute stage), with
+// one descriptor of bindings[i]'s type (in the compute stage), with
 // `pushConstantBytes` of push constants, and a pool holding `setCount` sets
 // (1 up to one per frame in flight), allocated into the first entries of
 // descriptorSets. The caller writes the sets.
-void createVulkanComputeProgram(VkDevice device, std::span<const VkDescriptorType> bindingTypes,
+void createVulkanComputeProgram(VkDevice device, std::span<const VulkanProgramBinding> bindings,
                                 std::uint32_t pushConstantBytes, std::span<const std::uint32_t> code,
                                 std::uint32_t setCount, VulkanComputeProgram& program);
 // Writes of one storage-buffer or storage-image descriptor into binding

@@ -2,8 +2,6 @@
 // input buffer that feeds it (one slice per frame in flight) and the compute
 // program that converts one into the other.
 
-#include <iterator>
-
 #include "render/changed_rows.h"
 #include "render/vulkan/embedded_programs.h"
 #include "render/vulkan/vulkan_check.h"
@@ -59,10 +57,8 @@ void writeRgbToImageDescriptors(VulkanContext& vkCtx) {
 // Binding 0 the RGB24 bytes, binding 1 the texture; push constants width and
 // height.
 void createRgbToImageProgram(VulkanContext& vkCtx) {
-    VkDescriptorType bindings[std::size(rgbToImageProgramBindings)];
-    for (std::size_t i = 0; i < std::size(bindings); ++i) bindings[i] = rgbToImageProgramBindings[i].type;
-    createVulkanComputeProgram(vkCtx.device, bindings, sizeof(RgbToImageConstants), rgbToImageProgram(),
-                               vulkanFramesInFlight, vkCtx.rgbToImage);
+    createVulkanComputeProgram(vkCtx.device, rgbToImageProgramBindings, sizeof(RgbToImageConstants),
+                               rgbToImageProgram(), vulkanFramesInFlight, vkCtx.rgbToImage);
 }
 
 void createVulkanTextureSet(VulkanContext& vkCtx, std::uint32_t width, std::uint32_t height) {
