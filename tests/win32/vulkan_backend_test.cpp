@@ -117,11 +117,23 @@ struct TestWindow {
         testHost = PresentTarget{};
     }
 
+    // Resizes the client area and waits until the window procedure has seen
+    // that size. Wine's X11 driver works through the X server, which can report
+    // an earlier configuration while the messages are pumped (seen once: the
+    // texture was still 640 wide right after a resize to 700 x 350), so the
+    // size is asked for again until it holds, or 30 s pass; the caller checks
+    // what it ends with.
     void setClientSize(int clientWidth, int clientHeight) {
         const RECT rect = outerRect(clientWidth, clientHeight);
-        SetWindowPos(handle, HWND_TOP, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        settle();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            SetWindowPos(handle, HWND_TOP, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            settle();
+            if (testHost.clientWidth == clientWidth && testHost.clientHeight == clientHeight) return;
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            Sleep(20);
+        }
     }
 
     void enterFullScreen() {
