@@ -6,26 +6,17 @@
 #include <nlohmann/json.hpp>
 
 #include "core/config.h"
+#include "core/json_numbers.h"
 
 namespace tavrin {
 namespace {
 
-// A configuration number read as an integer: whole numbers as they stand
-// (those beyond the signed range saturate), other numbers truncated.
+// A configuration number read as configInt reads one: truncated toward zero,
+// saturated beyond the signed range.
 std::optional<std::int64_t> integerValue(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end()) return std::nullopt;
-    if (found->is_number_unsigned()) {
-        const std::uint64_t value = found->get<std::uint64_t>();
-        const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        return static_cast<std::int64_t>(value > limit ? limit : value);
-    }
-    if (found->is_number_integer()) return found->get<std::int64_t>();
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (value >= -9.0e18 && value <= 9.0e18) return static_cast<std::int64_t>(value);
-    }
-    return std::nullopt;
+    return jsonSaturatedInteger<std::int64_t>(*found);
 }
 
 }  // namespace

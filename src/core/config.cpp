@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json_numbers.h"
 #include "core/platform.h"
 #include "core/utf8_path.h"
 #include "core/ascii.h"
@@ -164,18 +165,17 @@ bool configBool(std::string_view key, bool fallback) {
 
 std::int64_t configInt(std::string_view key, std::int64_t fallback) {
     const nlohmann::json* value = configMember(key);
-    if (value == nullptr) return fallback;
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_float()) {
-        const double d = value->get<double>();
-        if (d >= -9.0e18 && d <= 9.0e18) return static_cast<std::int64_t>(d);
-    }
-    return fallback;
+    return value != nullptr ? jsonSaturatedInteger<std::int64_t>(*value).value_or(fallback) : fallback;
 }
 
 double configNumber(std::string_view key, double fallback) {
     const nlohmann::json* value = configMember(key);
-    return value != nullptr && value->is_number() ? value->get<double>() : fallback;
+    return value != nullptr ? jsonFiniteNumber<double>(*value).value_or(fallback) : fallback;
+}
+
+float configFloat(std::string_view key, float fallback) {
+    const nlohmann::json* value = configMember(key);
+    return value != nullptr ? jsonFiniteNumber<float>(*value).value_or(fallback) : fallback;
 }
 
 std::string configString(std::string_view key, std::string_view fallback) {

@@ -36,8 +36,12 @@ void saveConfig(const std::string& fileName);
 
 // Typed readers: the default when the key is missing or of another type.
 bool configBool(std::string_view key, bool fallback);
+// Any number, a fraction truncated toward zero, a value beyond the signed
+// 64-bit range taken as its nearer end; callers clamp to their own range.
 std::int64_t configInt(std::string_view key, std::int64_t fallback);
 double configNumber(std::string_view key, double fallback);
+// The default also for a number beyond float's range.
+float configFloat(std::string_view key, float fallback);
 std::string configString(std::string_view key, std::string_view fallback);
 
 }  // namespace tavrin

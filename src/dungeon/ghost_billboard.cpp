@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/saturating_cast.h"
 #include "dungeon/cast_ray.h"
 #include "dungeon/ghost_chase.h"
 #include "dungeon/raycast_settings.h"
@@ -190,13 +191,13 @@ void drawGhostBillboard(const BasementGrid* grid, const RaycastPlayer& player, s
     const float opacity = ghostFade(ghostChase.elapsed, ghostChase.asset->actorStartTime) *
                           ghostDistanceFalloff(std::sqrt(rx * rx + ry * ry));
 
-    // Bounds kept in floats first: a sprite far off screen must not overflow.
+    // A sprite far off screen, or one whose place is not a number, gives a
+    // bound beyond any int: the casts saturate before the bounds are clamped.
     const float w = static_cast<float>(width);
-    const float h = static_cast<float>(height);
-    const int firstColumn = static_cast<int>(std::clamp(std::floor(left), 0.0f, w));
-    const int endColumn = static_cast<int>(std::clamp(std::ceil(left + size), 0.0f, w));
-    const int firstRow = static_cast<int>(std::clamp(std::floor(top), 0.0f, h));
-    const int endRow = static_cast<int>(std::clamp(std::ceil(top + size), 0.0f, h));
+    const int firstColumn = std::clamp(saturatingCast<int>(std::floor(left)), 0, width);
+    const int endColumn = std::clamp(saturatingCast<int>(std::ceil(left + size)), 0, width);
+    const int firstRow = std::clamp(saturatingCast<int>(std::floor(top)), 0, height);
+    const int endRow = std::clamp(saturatingCast<int>(std::ceil(top + size)), 0, height);
     const float weightA = 1.0f - pair.blend;
     const float weightB = pair.blend;
     const std::uint8_t* texelsA = spriteTexels(*a);
@@ -213,11 +214,11 @@ void drawGhostBillboard(const BasementGrid* grid, const RaycastPlayer& player, s
         const RayHit hit = castRay(*grid, player.x, player.y, std::cos(rayAngle), std::sin(rayAngle));
         if (hit.hitWall && !(depth < hit.distance / std::sqrt(camX * camX + 1.0f))) continue;
         columnTexels[static_cast<std::size_t>(c)] =
-            std::clamp(static_cast<int>((static_cast<float>(i) + 0.5f - left) / size * 256.0f), 0, 255);
+            std::clamp(saturatingCast<int>((static_cast<float>(i) + 0.5f - left) / size * 256.0f), 0, 255);
     }
     for (int j = firstRow; j < endRow; ++j) {
         const std::size_t texelRow = static_cast<std::size_t>(
-            std::clamp(static_cast<int>((static_cast<float>(j) + 0.5f - top) / size * 256.0f), 0, 255)) * 256;
+            std::clamp(saturatingCast<int>((static_cast<float>(j) + 0.5f - top) / size * 256.0f), 0, 255)) * 256;
         std::uint8_t* row = pixels + static_cast<std::size_t>(j) * pitch;
         for (int c = 0; c < columns; ++c) {
             const int u = columnTexels[static_cast<std::size_t>(c)];

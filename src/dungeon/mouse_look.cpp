@@ -20,7 +20,7 @@ float wrapAngle(float angle) {
 }
 
 float mouseLookRadiansPerCount() {
-    const float sensitivity = std::clamp(static_cast<float>(configNumber("mlookSensitivity", 50.0)), 1.0f, 200.0f);
+    const float sensitivity = std::clamp(configFloat("mlookSensitivity", 50.0f), 1.0f, 200.0f);
     return sensitivity / 50.0f * 0.0025f;
 }
 

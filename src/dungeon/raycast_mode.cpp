@@ -36,7 +36,7 @@ void enterRaycastMode(EngineState& engine, DungeonRuntime& runtime, const Baseme
     ++state.mapRevision;
 
     engine.animationRate = static_cast<double>(std::max(1, engineRefreshRate(engine)));
-    state.player.fov = degreesToRadians(static_cast<float>(configNumber("raycastFov", 90.0)));
+    state.player.fov = degreesToRadians(configFloat("raycastFov", 90.0f));
     hideDungeonCursor(runtime);
     if (mapEdges.empty()) analyzeMapEdges(grid);
     if (!findPlayerStart(*state.map, state.player)) engineErrorBox(engine, noPlayerStartMessage);

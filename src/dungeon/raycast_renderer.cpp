@@ -12,6 +12,7 @@
 #endif
 
 #include "core/config.h"
+#include "core/saturating_cast.h"
 #include "dungeon/basement_map.h"
 #include "dungeon/cast_ray.h"
 #include "dungeon/dungeon_platform.h"
@@ -80,6 +81,11 @@ struct FrameShape {
     float halfH = 0.0f;
 };
 
+// Shades are truncated toward zero as the shaders do. A plain cast, so that
+// the row loops compile to vector code: every shade is a byte times a light
+// of at most 1 times a falloff, and the settings keep the falloff within
+// +-101 and every distance finite (see raycastScaleRange), so a shade stays
+// far inside an int.
 int truncated(float value) { return static_cast<int>(value); }
 
 // A vertical line where the walls turn: the grid vertex nearest along the hit
@@ -334,11 +340,15 @@ void storeColumn(const ColumnSums& sums, float inverseSamples, std::uint8_t* out
         }
     }
 #endif
+    // The rows the vector path leaves (all of them without SSE2), with the
+    // vector path's bytes for any sum: one below an int's range or not a
+    // number gives 0, the low byte of the 0x80000000 the vector conversion
+    // gives for it.
     for (; r < height; ++r, out += pitch) {
         const auto row = static_cast<std::size_t>(r);
-        out[0] = static_cast<std::uint8_t>(truncated(std::min(blue[row] * inverseSamples, 255.0f)));
-        out[1] = static_cast<std::uint8_t>(truncated(std::min(green[row] * inverseSamples, 255.0f)));
-        out[2] = static_cast<std::uint8_t>(truncated(std::min(red[row] * inverseSamples, 255.0f)));
+        out[0] = static_cast<std::uint8_t>(saturatingCast<int>(std::min(blue[row] * inverseSamples, 255.0f)));
+        out[1] = static_cast<std::uint8_t>(saturatingCast<int>(std::min(green[row] * inverseSamples, 255.0f)));
+        out[2] = static_cast<std::uint8_t>(saturatingCast<int>(std::min(red[row] * inverseSamples, 255.0f)));
         out[3] = 255;
     }
 }

@@ -16,7 +16,9 @@ constexpr float lightRange = 6.0f;
 const float narrowestFov = degreesToRadians(1.0f);
 const float widestFov = degreesToRadians(179.0f);
 
-float configFloat(const char* key, float fallback) { return static_cast<float>(configNumber(key, fallback)); }
+float configFloatWithin(const char* key, float fallback, const float (&range)[2]) {
+    return std::clamp(configFloat(key, fallback), range[0], range[1]);
+}
 
 int configSamples() { return static_cast<int>(std::clamp<std::int64_t>(configInt("raycastSupersample", 1), 1, 8)); }
 
@@ -29,8 +31,8 @@ std::uint32_t roundedFps(double fps) {
 }  // namespace
 
 void reloadRaycastSettings() {
-    raycastSettings.visualScale = configFloat("raycastScale", 3.0f);
-    raycastSettings.falloffMul = configFloat("raycastFalloffMul", 0.85f);
+    raycastSettings.visualScale = configFloatWithin("raycastScale", 3.0f, raycastScaleRange);
+    raycastSettings.falloffMul = configFloatWithin("raycastFalloffMul", 0.85f, raycastFalloffRange);
     raycastSettings.fovMul = configFloat("raycastFovMul", 1.0f);
     raycastSettings.supersample = configSamples();
     raycastSettings.torchRange = lightRange;

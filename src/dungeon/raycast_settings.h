@@ -24,9 +24,22 @@ struct RaycastSettings {
 extern RaycastSettings raycastSettings;
 
 // Rereads the keys. A missing key, or one that does not hold a number (for
-// `raycastForceGpu`: true or false), takes its default; the sample count is truncated and clamped to 1..8 (a
-// negative count is 1).
+// `raycastForceGpu`: true or false), takes its default, and so does a number
+// beyond float's range. The sample count is truncated and clamped to 1..8 (a
+// negative count is 1); the scale is kept within 0.01..100 and the falloff
+// within -100..100 (see raycastScaleRange).
 void reloadRaycastSettings();
+
+// The bounds the scale and the falloff are kept within. Every projection
+// divides by the scale and the planes' distance grows with it, so a scale of
+// 0 or less turns the picture inside out and one near float's limit makes the
+// distances infinite; 0.01 and 100 leave walls 300 times lower and 33 times
+// taller than the default does, far past any view worth having. The falloff
+// multiplies each pixel's shade: a multiplier of -100 makes the corners 101
+// times as bright (still finite after eight samples are summed), and at 100
+// only the pixels within a hundredth of the radius of the centre are lit.
+inline constexpr float raycastScaleRange[2] = {0.01f, 100.0f};
+inline constexpr float raycastFalloffRange[2] = {-100.0f, 100.0f};
 
 // The sample count for a view of width x height pixels: 1 from 1920 x 1080
 // pixels up, at most 2 from 1280 x 720 up, else unchanged.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/saturating_cast.h"
+
 namespace tavrin {
 
 float basementLight(float distance, float range) {
@@ -17,18 +19,9 @@ float smoothstep(float edge0, float edge1, float x) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-std::int32_t saturatingInt(float value) {
-    // 2^31 is exactly representable; every float below it converts in range.
-    constexpr float limit = 2147483648.0f;
-    if (!(value == value)) return 0;
-    if (value >= limit) return std::numeric_limits<std::int32_t>::max();
-    if (value < -limit) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 float floorHash(float x, float y) {
-    std::uint32_t h = static_cast<std::uint32_t>(saturatingInt(x)) * 374761393u +
-                      static_cast<std::uint32_t>(saturatingInt(y)) * 668265263u + 1937u;
+    std::uint32_t h = static_cast<std::uint32_t>(saturatingCast<std::int32_t>(x)) * 374761393u +
+                      static_cast<std::uint32_t>(saturatingCast<std::int32_t>(y)) * 668265263u + 1937u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<float>(h ^ (h >> 16)) / 4294967296.0f;
 }

@@ -15,10 +15,6 @@ float basementLight(float distance, float range);
 // The Hermite step, clamped to 0..1.
 float smoothstep(float edge0, float edge1, float x);
 
-// A float to a signed 32-bit integer, truncating toward zero; values beyond
-// the range give its nearest end and a value that is not a number gives 0.
-std::int32_t saturatingInt(float value);
-
 // A hash of the integer cell of (x, y) in 0..1.
 float floorHash(float x, float y);
 

@@ -60,7 +60,7 @@ void fill(CellSeeds& cells, float ix, float iy) {
     }
 }
 
-// saturatingInt: truncation, the range's ends beyond it, 0 for not-a-number.
+// saturatingCast<std::int32_t>: truncation, the range's ends beyond it, 0 for not-a-number.
 TAVRIN_AVX2_INLINE Ints saturating(Floats value) {
     Ints truncated = _mm256_cvttps_epi32(value);  // out of range and NaN give INT_MIN
     const Floats high = _mm256_cmp_ps(value, splat(2147483648.0f), _CMP_GE_OQ);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -296,6 +297,44 @@ TEST_F(ConfigTest, TypedReadersFallBackOnWrongTypes) {
     EXPECT_EQ(configInt("pcmVolume", 100), 55);
     EXPECT_EQ(configInt("missing", 9), 9);
     EXPECT_EQ(configInt("display", 9), 1);
+}
+
+TEST_F(ConfigTest, NumbersBeyondTheReadersTypesSaturateOrTakeTheDefault) {
+    // Integers saturate at the signed 64-bit range (a volume of 2^64 - 1 is
+    // loud, not -1) and fractions truncate toward zero; a float reader takes
+    // its default for a number beyond float's range.
+    constexpr auto maxInt = std::numeric_limits<std::int64_t>::max();
+    constexpr auto minInt = std::numeric_limits<std::int64_t>::min();
+    const struct {
+        const char* text;
+        std::int64_t integer;
+        double number;
+        float single;
+    } cases[] = {
+        {"55", 55, 55.0, 55.0f},
+        {"2.9", 2, 2.9, 2.9f},
+        {"-2.9", -2, -2.9, -2.9f},
+        {"18446744073709551615", maxInt, 18446744073709551615.0, 18446744073709551615.0f},
+        {"9223372036854775808", maxInt, 9223372036854775808.0, 9223372036854775808.0f},
+        {"-9223372036854775808", minInt, -9223372036854775808.0, -9223372036854775808.0f},
+        {"1e300", maxInt, 1e300, -7.0f},
+        {"-1e30", minInt, -1e30, -1e30f},
+        {"-1e39", minInt, -1e39, -7.0f},
+        {"3e38", maxInt, 3e38, 3e38f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeFile(file, std::string("{\"v\": ") + c.text + "}");
+        loadConfig(file.string());
+        EXPECT_EQ(configInt("v", -7), c.integer);
+        EXPECT_EQ(configNumber("v", -7.0), c.number);
+        EXPECT_EQ(configFloat("v", -7.0f), c.single);
+    }
+    writeFile(file, R"({"v": "3", "w": true})");
+    loadConfig(file.string());
+    EXPECT_EQ(configFloat("v", -7.0f), -7.0f);
+    EXPECT_EQ(configFloat("w", -7.0f), -7.0f);
+    EXPECT_EQ(configFloat("missing", -7.0f), -7.0f);
 }
 
 TEST_F(ConfigTest, ValuesRecordedAfterLoadingAreSaved) {

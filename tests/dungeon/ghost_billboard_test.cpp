@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <numbers>
 #include <vector>
 
@@ -218,6 +221,49 @@ TEST_F(GhostBillboardTest, AWallBetweenPlayerAndGhostHidesItsColumns) {
     chase(colouredAsset(3, 0, 240, 11), player.x, player.y - 4.0f, 5.0);
     drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
     EXPECT_FALSE(untouched(pixels));
+}
+
+TEST_F(GhostBillboardTest, AnyScaleIsDrawnWithoutOverflowingAnInteger) {
+    // The scale as the settings record may hold it, straight: a tiny one
+    // makes the sprite's texel step near 1e13, a huge one makes its size
+    // infinite and its top not a number. A ghost a little off the centre
+    // line, so that a sprite of almost no size still covers part of a column.
+    const RaycastPlayer& player = engineState.raycast.player;
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float scale;
+        int mostChanged;  // pixels
+        bool centre;      // the picture's centre shows the ghost
+    } cases[] = {
+        {1e-12f, 1, false}, {1e-30f, 1, false}, {0.0f, 0, false}, {-3.0f, 0, false},
+        {-inf, 0, false},   {std::numeric_limits<float>::quiet_NaN(), 0, false},
+        {1e34f, 640 * 320, true},  // larger than the screen, its middle texels on it
+        {1e36f, 0, false},  // its size times its foot row overflows: its top is -inf
+        {1e38f, 0, false},  {inf, 0, false},  // the size overflows: nothing to place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        raycastSettings.visualScale = c.scale;
+        chase(colouredAsset(3, 0, 240, 20), player.x + 0.13f, player.y - 10.0f, 5.0);
+        std::vector<std::uint8_t> pixels = blackPicture();
+        drawGhostBillboard(engineState.raycast.map, engineState.raycast.player, pixels.data(), 640 * 4, 640, 320);
+        const std::vector<std::uint8_t> black = blackPicture();
+        int changed = 0;
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            changed += std::memcmp(&pixels[i], &black[i], 4) != 0 ? 1 : 0;
+        }
+        EXPECT_LE(changed, c.mostChanged);
+        EXPECT_EQ(pixels[(160 * 640 + 320) * 4 + 2] != 0, c.centre);
+    }
+}
+
+TEST_F(GhostBillboardTest, ScalesFromTheConfigurationAreKeptWithinTheirBounds) {
+    chase(colouredAsset(3, 0, 1, 21), 1.0f, 1.0f, 0.0);
+    for (const auto& [value, scale] : {std::pair{1e-12, 0.01f}, {1e38, 100.0f}, {-2.0, 0.01f}, {1e39, 3.0f}}) {
+        appConfig["raycastScale"] = value;
+        reloadRaycastSettings();
+        EXPECT_FLOAT_EQ(floatAt(buildGhostBillboard(), 6), scale * 1.4f) << value;
+    }
 }
 
 TEST_F(GhostBillboardTest, FadeScalesTheDrawing) {

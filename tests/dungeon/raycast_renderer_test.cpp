@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "dungeon/cast_ray.h"
 #include "dungeon/map_overlay.h"
+#include "dungeon/raycast_settings.h"
 #include "dungeon/stone_materials.h"
 #include "dungeon/thread_pool.h"
 #include "dungeon_test_support.h"
@@ -169,6 +170,49 @@ TEST_F(RaycastRenderer, SamplesAverageAndTheRadialFalloffDarkensTheCorners) {
     const std::uint8_t* corner = one.at(0, 0);
     const std::uint8_t* middle = one.at(32, 0);
     EXPECT_LT(corner[0], middle[0]);
+}
+
+TEST_F(RaycastRenderer, ScalesAndFalloffsFromTheConfigurationBeyondReasonDrawWhatTheirBoundsOrDefaultsDraw) {
+    // Under the sanitizers: a scale of 1e-12 or 1e38 and a falloff beyond
+    // float's range once made infinite distances and NaN shades, and the
+    // casts of those were undefined.
+    enterDungeon();
+    const RaycastPlayer player = engineState.raycast.player;
+    const auto picture = [&](const nlohmann::json& scale, const nlohmann::json& falloff) {
+        appConfig = nlohmann::json::object();
+        if (!scale.is_null()) appConfig["raycastScale"] = scale;
+        if (!falloff.is_null()) appConfig["raycastFalloffMul"] = falloff;
+        reloadRaycastSettings();
+        Frame frame(160, 80, 3);
+        renderColumns(basementMap, player, frame.pixels.data(), frame.pitch(), 160, 80, 2, 0, 160);
+        return frame.pixels;
+    };
+    const nlohmann::json none;
+    const struct {
+        nlohmann::json scale;
+        nlohmann::json falloff;
+        nlohmann::json sameScale;
+        nlohmann::json sameFalloff;
+    } cases[] = {
+        {1e-12, none, 0.01, none},
+        {-4.0, none, 0.01, none},
+        {0.0, none, 0.01, none},
+        {1e38, none, 100.0, none},
+        {1e39, none, none, none},  // beyond float: the default 3
+        {none, -1e39, none, none},  // beyond float: the default 0.85
+        {none, -1e30, none, -100.0},
+        {none, 1e30, none, 100.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scale " + c.scale.dump() + ", falloff " + c.falloff.dump());
+        const std::vector<std::uint8_t> drawn = picture(c.scale, c.falloff);
+        EXPECT_TRUE(drawn == picture(c.sameScale, c.sameFalloff));
+        for (std::size_t i = 3; i < drawn.size(); i += 4) ASSERT_EQ(drawn[i], 255) << "alpha of pixel " << i / 4;
+    }
+    // The bounds draw pictures of their own: the comparisons above can fail.
+    EXPECT_FALSE(picture(0.01, none) == picture(none, none));
+    EXPECT_FALSE(picture(100.0, none) == picture(none, none));
+    EXPECT_FALSE(picture(none, -100.0) == picture(none, none));
 }
 
 TEST_F(RaycastRenderer, OneWorkerAndEightWorkersWriteTheSameBytes) {

@@ -62,7 +62,23 @@ TEST_F(RaycastSettingsTest, KeysAreReadAndValuesThatAreNotNumbersTakeTheDefault)
         {"raycastSupersample", -3, 3.0f, 0.85f, 1.0f, 1},
         {"raycastSupersample", "4", 3.0f, 0.85f, 1.0f, 1},
         {"raycastSupersample", false, 3.0f, 0.85f, 1.0f, 1},
-        {"raycastSupersample", 18446744073709551615ull, 3.0f, 0.85f, 1.0f, 1},
+        // A count beyond every type is as many as there may be, not -1.
+        {"raycastSupersample", 18446744073709551615ull, 3.0f, 0.85f, 1.0f, 8},
+        {"raycastSupersample", 4e96, 3.0f, 0.85f, 1.0f, 8},
+        {"raycastSupersample", -1e30, 3.0f, 0.85f, 1.0f, 1},
+        // Kept within their bounds, and beyond float's range the default.
+        {"raycastScale", 1e-12, 0.01f, 0.85f, 1.0f, 1},
+        {"raycastScale", 0.0, 0.01f, 0.85f, 1.0f, 1},
+        {"raycastScale", -7, 0.01f, 0.85f, 1.0f, 1},
+        {"raycastScale", 100, 100.0f, 0.85f, 1.0f, 1},
+        {"raycastScale", 1e38, 100.0f, 0.85f, 1.0f, 1},
+        {"raycastScale", 1e39, 3.0f, 0.85f, 1.0f, 1},
+        {"raycastFalloffMul", -1e39, 3.0f, 0.85f, 1.0f, 1},
+        {"raycastFalloffMul", -1e30, 3.0f, -100.0f, 1.0f, 1},
+        {"raycastFalloffMul", 1e30, 3.0f, 100.0f, 1.0f, 1},
+        {"raycastFalloffMul", -2.5, 3.0f, -2.5f, 1.0f, 1},
+        {"raycastFovMul", 1e39, 3.0f, 0.85f, 1.0f, 1},
+        {"raycastFovMul", -1e39, 3.0f, 0.85f, 1.0f, 1},
     };
     for (const Case& c : cases) {
         appConfig = nlohmann::json::object();

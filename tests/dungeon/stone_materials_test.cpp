@@ -15,30 +15,6 @@
 namespace tavrin {
 namespace {
 
-TEST(SaturatingInt, TruncatesInRangeAndClampsBeyondIt) {
-    constexpr auto maxInt = std::numeric_limits<std::int32_t>::max();
-    constexpr auto minInt = std::numeric_limits<std::int32_t>::min();
-    const struct {
-        float value;
-        std::int32_t expected;
-    } cases[] = {
-        {1.9f, 1},
-        {-1.9f, -1},
-        {0.0f, 0},
-        {2147483520.0f, 2147483520},  // the largest float below 2^31
-        {-2147483648.0f, minInt},
-        {3.0e9f, maxInt},
-        {-3.0e9f, minInt},
-        {std::numeric_limits<float>::infinity(), maxInt},
-        {-std::numeric_limits<float>::infinity(), minInt},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.value);
-        EXPECT_EQ(saturatingInt(test.value), test.expected);
-    }
-}
-
 TEST(FloorHash, HashesTheTruncatedCellIntoZeroToOne) {
     // Reference values worked out with 32-bit wrapping arithmetic.
     EXPECT_FLOAT_EQ(floorHash(0.0f, 0.0f), 2671145927.0f / 4294967296.0f);
