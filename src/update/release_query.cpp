@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_numbers.h"
 #include "update/release_service.h"
 #include "update/update_errors.h"
 
@@ -34,9 +35,15 @@ bool readJsonBool(const json& entry, const char* name) {
     return member != nullptr && member->get<bool>();
 }
 
+// 0 when absent, and also for a number that is no size (a fraction, a
+// negative, or beyond 64 bits): the size rule then refuses it as it refuses
+// any size out of its range. A member that is not a number fails with the
+// library's type error.
 std::uint64_t readJsonSize(const json& entry, const char* name) {
     const json* member = findMember(entry, name);
-    return member != nullptr ? member->get<std::uint64_t>() : 0;
+    if (member == nullptr) return 0;
+    if (!member->is_number()) (void)member->get<std::uint64_t>();
+    return jsonWholeNumber<std::uint64_t>(*member).value_or(0);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }

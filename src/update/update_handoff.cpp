@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
+#include "core/json_numbers.h"
 #include "update/update_errors.h"
 #include "update/update_text.h"
 
@@ -54,8 +56,7 @@ json readHandoffBlock(std::span<const std::uint8_t> view) {
     }
     return withJsonErrorsAsRuntime([&] {
         json handoff = json::parse(view.begin() + 4, view.begin() + 4 + length);
-        const json& protocol = handoff.at("protocol");
-        const bool one = protocol.is_number_integer() && protocol.get<std::int64_t>() == 1;
+        const bool one = jsonInteger<std::int64_t>(handoff.at("protocol")) == 1;
         if (!one) throw std::runtime_error("Unsupported update handoff protocol.");
         return handoff;
     });
@@ -65,10 +66,9 @@ std::uint64_t readInheritedHandle(const json& handoff, const char* name) {
     return withJsonErrorsAsRuntime([&] {
         const json& member = handoff.at(name);
         if (!member.is_number()) (void)member.get<std::uint64_t>();  // the library's type error
-        const bool positive = member.is_number_unsigned() ? member.get<std::uint64_t>() != 0
-                                                          : member.is_number_integer() && member.get<std::int64_t>() > 0;
-        if (!positive) throw std::runtime_error("Invalid inherited update handle.");
-        return member.get<std::uint64_t>();
+        const std::optional<std::uint64_t> handle = jsonInteger<std::uint64_t>(member);
+        if (!handle || *handle == 0) throw std::runtime_error("Invalid inherited update handle.");
+        return *handle;
     });
 }
 
@@ -91,7 +91,13 @@ std::string handoffText(const json& handoff, const char* name) {
 }
 
 std::uint64_t handoffSize(const json& handoff) {
-    return withJsonErrorsAsRuntime([&] { return handoff.at("size").get<std::uint64_t>(); });
+    return withJsonErrorsAsRuntime([&] {
+        const json& member = handoff.at("size");
+        if (!member.is_number()) (void)member.get<std::uint64_t>();  // the library's type error
+        const std::optional<std::uint64_t> size = jsonWholeNumber<std::uint64_t>(member);
+        if (!size) throw std::runtime_error("Invalid update handoff size.");
+        return *size;
+    });
 }
 
 std::u16string helperCommandLine(std::u16string_view helperPath, std::uint64_t section) {

@@ -64,6 +64,9 @@ std::uint64_t parseInheritedHandle(std::string_view text);
 // A text member of the hand-off (the library's error as a runtime error when
 // missing or not a string).
 std::string handoffText(const nlohmann::json& handoff, const char* name);
+// The new executable's size: a whole number from 0 to 2^64 - 1, else
+// "Invalid update handoff size."; a missing or non-number member gives the
+// library's error as a runtime error.
 std::uint64_t handoffSize(const nlohmann::json& handoff);
 
 // "\"" + helper path + "\" --internal-update " + section number.

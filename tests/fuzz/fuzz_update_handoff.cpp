@@ -1,6 +1,7 @@
 // A hand-off section of any content: reading it gives a protocol-1 object or
 // a runtime error; an object read back is written and read again unchanged,
-// and its handle members give a number other than 0 or the texts.
+// and its handle members give a number other than 0, its size a whole number
+// equal to the member's, or the texts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (tavrin::readInheritedHandle(handoff, name) == 0) std::abort();
         } catch (const std::runtime_error&) {
         }
+    }
+    try {
+        // A size read is a whole number of at most 64 bits; anything else is refused.
+        const std::uint64_t size = tavrin::handoffSize(handoff);
+        const nlohmann::json& member = handoff.at("size");
+        if (member.get<double>() != static_cast<double>(size)) std::abort();
+    } catch (const std::runtime_error&) {
     }
     for (const char* name : {"target", "stage", "command", "cwd", "version", "digest"}) {
         try {

@@ -20,7 +20,15 @@ std::vector<std::vector<std::uint8_t>> releaseJsonSeeds() {
     json full = json::array();
     for (int i = 0; i < 100; ++i) full.push_back(testing::releaseEntry("1.0.0." + std::to_string(i)));
 
+    // Sizes the parser keeps as doubles: a fraction and 2^64.
+    std::string sizes = json::array({testing::releaseEntry("4.0.0.0", 777777)}).dump();
+    sizes.replace(sizes.find("777777"), 6, "2048.7");
+    std::string beyond = json::array({testing::releaseEntry("4.0.0.1", 777777)}).dump();
+    beyond.replace(beyond.find("777777"), 6, "18446744073709551616");
+
     const std::vector<std::string> texts = {
+        sizes,
+        beyond,
         json::array({testing::releaseEntry("1.0.20261121.0"), draft, notes}).dump(),
         json::array({badAsset, testing::releaseEntry("latest")}).dump(),
         full.dump() + std::string(1, '\0') + json::array({testing::releaseEntry("2.0.0.0")}).dump(),

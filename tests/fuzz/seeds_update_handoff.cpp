@@ -1,5 +1,6 @@
 // Seed files for fuzz_update_handoff: a written hand-off, its length fields
-// at the bounds, another protocol and handle members of the wrong kind.
+// at the bounds, another protocol, handle members of the wrong kind and
+// sizes that are no 64-bit whole number.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ std::vector<std::vector<std::uint8_t>> updateHandoffSeeds() {
         written("{\"protocol\":2}"),
         written("{\"protocol\":1,\"go\":-5,\"ready\":0,\"parent\":1.5,\"cancel\":\"4\"}"),
         written("{\"protocol\":1,\"target\":1}"),
+        written("{\"protocol\":1,\"size\":4E096}"),
+        written("{\"protocol\":1,\"size\":-1}"),
+        written("{\"protocol\":1,\"size\":4096.0}"),
         written("[1]"),
     };
 }

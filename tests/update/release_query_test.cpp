@@ -183,6 +183,32 @@ TEST_F(ReleaseQueryTest, AssetRulesInTheirOrder) {
     }
 }
 
+TEST_F(ReleaseQueryTest, ASizeThatIsNoWholeSixtyFourBitNumberIsAnInvalidSize) {
+    // The page's own text, so that the number reaches the parser as the
+    // service wrote it: an exponent, a fraction or a sign the JSON value
+    // built here could not keep.
+    const auto queryWithSize = [](const std::string& size) {
+        std::string text = json::array({releaseEntry("2.0.0.0", 777777)}).dump();
+        const std::string written = "\"size\":777777";
+        const std::size_t at = text.find(written);
+        EXPECT_NE(at, std::string::npos);
+        text.replace(at, written.size(), "\"size\":" + size);
+        return findReleaseWith([&](const std::u16string&) { return text; });
+    };
+    for (const char* size : {"4E096", "-1e30", "2048.7", "18446744073709551616", "-1", "1e-5", "-0.5"}) {
+        const Release release = queryWithSize(size);
+        EXPECT_EQ(release.assetFault, "The executable asset size is invalid.") << size;
+        EXPECT_EQ(release.size, 0u) << size;
+        ASSERT_EQ(release.assets.size(), 1u);
+        EXPECT_EQ(release.assets[0].size, 0u) << size;
+    }
+    for (const char* size : {"4096", "4096.0", "4.096e3", "409600e-2"}) {
+        const Release release = queryWithSize(size);
+        EXPECT_EQ(release.assetFault, "") << size;
+        EXPECT_EQ(release.size, 4096u) << size;
+    }
+}
+
 TEST_F(ReleaseQueryTest, ALaterMatchingAssetReplacesAnEarlierOne) {
     json entry = releaseEntry("2.0.0.0", 2000);
     json second = entry["assets"][0];

@@ -140,6 +140,29 @@ TEST(UpdateHandoff, HandleMembersAreUnsignedIntegersOtherThanZero) {
               "[json.exception.out_of_range.403] key 'go' not found");
 }
 
+TEST(UpdateHandoff, TheSizeIsAWholeNumberThatFitsSixtyFourBits) {
+    // Parsed from text, as the helper reads the block: 4096.0 is the size
+    // 4096, while a fraction, a negative or a number beyond 64 bits is no
+    // size at all.
+    const struct {
+        const char* text;
+        std::uint64_t size;
+    } accepted[] = {{"0", 0},
+                    {"4096", 4096},
+                    {"4096.0", 4096},
+                    {"5e9", 5000000000ull},
+                    {"18446744073709551615", 18446744073709551615ull}};
+    for (const auto& c : accepted) {
+        EXPECT_EQ(handoffSize(json::parse(std::string("{\"size\":") + c.text + "}")), c.size) << c.text;
+    }
+    for (const char* text : {"1e30", "-1", "-1e30", "2048.7", "18446744073709551616", "4E096", "-0.5"}) {
+        const json handoff = json::parse(std::string("{\"size\":") + text + "}");
+        EXPECT_EQ(errorOf([&] { handoffSize(handoff); }), "Invalid update handoff size.") << text;
+    }
+    EXPECT_EQ(errorOf([] { handoffSize(json{{"protocol", 1}}); }),
+              "[json.exception.out_of_range.403] key 'size' not found");
+}
+
 TEST(UpdateHandoff, HandleArguments) {
     const struct {
         const char* text;

@@ -200,6 +200,8 @@ TEST_F(UpdateHelperTest, ChecksBeforeTheReadySignal) {
          "[json.exception.out_of_range.403] key 'ready' not found"},
         {"target not text", [](FakeHelperSystem& s) { s.handoff["target"] = 1; },
          "[json.exception.type_error.302] type must be string, but is number"},
+        {"size beyond 64 bits", [](FakeHelperSystem& s) { s.handoff["size"] = 1e30; }, "Invalid update handoff size."},
+        {"negative size", [](FakeHelperSystem& s) { s.handoff["size"] = -1; }, "Invalid update handoff size."},
     };
     for (const auto& c : cases) {
         system = FakeHelperSystem{};
