@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/fnv1a.h"
+#include "core/json_numbers.h"
 #include "core/platform.h"
 #include "core/utf8_path.h"
 
@@ -79,16 +80,15 @@ std::vector<std::uint8_t> decodeMaskRuns(const json& runs, std::uint64_t planeSi
     std::vector<std::uint8_t> plane;
     plane.reserve(planeSize);
     for (const json& run : runs) {
-        if (!run.is_array() || run.size() != 2 || !run[0].is_number_unsigned() || !run[1].is_number_unsigned()) {
-            fail("Invalid mask run");
-        }
-        const std::uint64_t length = run[0].get<std::uint64_t>();
-        const std::uint64_t value = run[1].get<std::uint64_t>();
-        const bool valueAllowed = value == 0 || value == 255 || (edits && value == 1);
-        if (length == 0 || length > planeSize - plane.size() || !valueAllowed) {
+        if (!run.is_array() || run.size() != 2) fail("Invalid mask run");
+        const std::optional<std::uint64_t> length = jsonInteger<std::uint64_t>(run[0]);
+        const std::optional<std::uint64_t> value = jsonInteger<std::uint64_t>(run[1]);
+        if (!length || !value) fail("Invalid mask run");
+        const bool valueAllowed = *value == 0 || *value == 255 || (edits && *value == 1);
+        if (*length == 0 || *length > planeSize - plane.size() || !valueAllowed) {
             fail("Invalid mask run length or value");
         }
-        plane.insert(plane.end(), length, static_cast<std::uint8_t>(value));
+        plane.insert(plane.end(), *length, static_cast<std::uint8_t>(*value));
     }
     if (plane.size() != planeSize) fail("Incomplete mask");
     return plane;
@@ -117,9 +117,9 @@ std::pair<std::uint64_t, std::vector<std::uint8_t>> parseMaskFrame(const MaskPro
     const bool matches = file.at("format") == formatName && file.at("version") == 1 &&
                          file.at("source_key") == project.sourceKey && file.at("width") == project.width &&
                          file.at("height") == project.height && file.at("frame_count") == project.frameCount &&
-                         file.at("frame").is_number_unsigned();
+                         jsonInteger<std::uint64_t>(file.at("frame")).has_value();
     if (!matches) fail("Unsupported or mismatched mask project");
-    const std::uint64_t frame = file.at("frame").get<std::uint64_t>();
+    const std::uint64_t frame = *jsonInteger<std::uint64_t>(file.at("frame"));
     if (frame >= project.frameCount || loaded.contains(frame) || fileName != fmt::format("{:05}.vdxmask", frame)) {
         fail("Invalid mask frame number");
     }
