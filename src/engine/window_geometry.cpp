@@ -26,6 +26,14 @@ WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x,
             static_cast<int>(monitor.top + std::clamp<std::int64_t>(y, 0, maxY))};
 }
 
+WindowPosition reachableStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y, int windowWidth) {
+    const std::int64_t maxX = std::max(0, (monitor.right - monitor.left) - 100);
+    const std::int64_t minX = std::min<std::int64_t>(0, 100 - std::int64_t{windowWidth});
+    const std::int64_t maxY = std::max(0, (monitor.bottom - monitor.top) - 100);
+    return {static_cast<int>(monitor.left + std::clamp<std::int64_t>(x, minX, maxX)),
+            static_cast<int>(monitor.top + std::clamp<std::int64_t>(y, 0, maxY))};
+}
+
 WindowRect windowRectForDpiChange(const WindowRect& suggested, const WindowFrame& frameAtNewDpi) {
     const int clientWidth = validClientWidth(suggested.width() - frameAtNewDpi.width());
     const int clientHeight = clientWidth / 2;

@@ -45,6 +45,14 @@ struct WindowPosition {
 };
 WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y);
 
+// The screen position of a window that starts windowed at x and y relative to
+// the monitor, kept where it can be reached: its top edge, which carries the
+// caption it is dragged by, on the monitor (y from 0 to 100 pixels above the
+// monitor's bottom) and at least 100 pixels of its width on it (x from 100
+// minus the window's width to 100 pixels left of the monitor's right edge).
+// A position the window was left in by the player is inside these bounds.
+WindowPosition reachableStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y, int windowWidth);
+
 // The window's frame around its client area (borders, caption, menu bar) as
 // the system measures it at the window's DPI: the frame of a per-monitor
 // aware window grows on a monitor of more dots per inch.

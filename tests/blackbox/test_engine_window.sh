@@ -2,8 +2,9 @@
 # "tavrin.exe !" in a data folder opens the game window (class tavrinClass)
 # with a 2:1 client area sized from `width`; closing it ends the process with
 # exit code 0 and leaves config.json beside the executable with the window's
-# keys, with a booting script, a broken one or none. A full-screen start
-# covers the monitor and keeps the windowed width.
+# keys, with a booting script, a broken one or none. A position beyond the
+# screen is pulled back onto it. A full-screen start covers the monitor and
+# keeps the windowed width.
 . "$(dirname "$0")/lib.sh"
 : "${TAVRIN_DRIVER:?}"
 dir="$(test_dir)"
@@ -44,6 +45,23 @@ done <<'CASES'
 0 640x320 640
 "wide" 640x320 640
 CASES
+
+# A position far beyond any monitor, and a display number beyond 32 bits (no
+# monitor has it, so the primary one is taken): the window opens where it can
+# be reached, 100 pixels in from the monitor's right edge with its top on the
+# screen, and that position is what is saved.
+what="position beyond the screen"
+if start_game '{"width": 640, "x": 9223372036854775807, "y": -9223372036854775808, "display": 4294967297}' "$what"; then
+    [[ "${width}x${height}" == 640x320 ]] || fail "$what: client area $width x $height"
+    close_game "$what"
+    screen_width="$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {split($2, s, "x"); print s[1]}')" || screen_width=""
+    if [[ ! "$screen_width" =~ ^[0-9]+$ ]]; then
+        fail "$what: no screen width from xdpyinfo (read \"$screen_width\")"
+    else
+        [[ "$(config_value x)" == $((screen_width - 100)) && "$(config_value y)" == 0 ]] ||
+            fail "$what: saved position $(config_value x),$(config_value y), expected $((screen_width - 100)),0"
+    fi
+fi
 
 # A data folder whose SCRIPT.QSX boots (one queued video, then an input loop)
 # and one whose script is not a script: both run and close normally.

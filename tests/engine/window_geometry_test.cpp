@@ -1,5 +1,8 @@
 #include "engine/window_geometry.h"
 
+#include <cstdint>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tavrin {
@@ -41,6 +44,39 @@ TEST(ClampedStartPosition, KeepsAHundredPixelsInsideTheMonitor) {
     const WindowPosition p = clampedStartPosition(tiny, 30, 30);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, 0);
+}
+
+TEST(ReachableStartPosition, KeepsTheCaptionAndAHundredPixelsOfTheWindowOnTheMonitor) {
+    constexpr auto big = std::numeric_limits<std::int64_t>::max();
+    constexpr auto small = std::numeric_limits<std::int64_t>::min();
+    const MonitorEntry monitor{1, 100, 50, 2020, 1130, true};  // 1920 x 1080
+    const MonitorEntry leftOfPrimary{2, -1920, -200, 0, 880, false};
+    const MonitorEntry tiny{1, 0, 0, 80, 60, true};
+    const struct {
+        const MonitorEntry& monitor;
+        std::int64_t x;
+        std::int64_t y;
+        int width;
+        int left;
+        int top;
+    } cases[] = {
+        {monitor, 100, 100, 640, 200, 150},               // where the player left it: unchanged
+        {monitor, -50, 20, 640, 50, 70},                  // partly off the left edge: unchanged
+        {monitor, -540, 0, 640, -440, 50},                // 100 pixels still on the monitor
+        {monitor, -5000, -20, 640, -440, 50},             // pulled back; the caption below the top
+        {monitor, -5000, 0, 1280, 100 - 1180, 50},        // a wider window may hang further out
+        {monitor, 5000, 5000, 640, 100 + 1820, 50 + 980}, // 100 pixels inside the right and bottom
+        {monitor, big, small, 640, 100 + 1820, 50},
+        {monitor, small, big, 640, -440, 50 + 980},
+        {leftOfPrimary, 100, 100, 640, -1820, -100},
+        {tiny, 30, 30, 640, 0, 0},
+        {tiny, -30, 30, 640, -30, 0},
+    };
+    for (const auto& c : cases) {
+        const WindowPosition p = reachableStartPosition(c.monitor, c.x, c.y, c.width);
+        EXPECT_EQ(p.x, c.left) << c.x << ", " << c.y << " width " << c.width;
+        EXPECT_EQ(p.y, c.top) << c.x << ", " << c.y << " width " << c.width;
+    }
 }
 
 // A frame of 16 pixels across and 59 down (caption and menu).

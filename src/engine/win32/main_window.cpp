@@ -2,7 +2,9 @@
 
 #include "engine/win32/main_window.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <new>
@@ -158,23 +160,31 @@ void createMainWindow(MainWindow& window) {
     }
     engineState.clientWidth = width;
     engineState.clientHeight = width / 2;
-    const std::int64_t x = configInt("x", 100);
-    const std::int64_t y = configInt("y", 100);
-    engineState.windowX = static_cast<std::int32_t>(x);
-    engineState.windowY = static_cast<std::int32_t>(y);
+    std::int64_t x = configInt("x", 100);
+    std::int64_t y = configInt("y", 100);
 
     int left = CW_USEDEFAULT;
     int top = CW_USEDEFAULT;
-    if (monitor) {
-        if (startFullscreen) {
-            const WindowPosition p = clampedStartPosition(*monitor, x, y);
-            left = p.x;
-            top = p.y;
-        } else {
-            left = static_cast<int>(monitor->left + x);
-            top = static_cast<int>(monitor->top + y);
+    if (monitor && startFullscreen) {
+        const WindowPosition p = clampedStartPosition(*monitor, x, y);
+        left = p.x;
+        top = p.y;
+    } else if (monitor) {
+        // A position the window cannot be reached at (a hand-edited file, a
+        // monitor that has since shrunk) is corrected and written back, as
+        // the width is.
+        const WindowPosition p = reachableStartPosition(*monitor, x, y, width);
+        left = p.x;
+        top = p.y;
+        if (left - monitor->left != x || top - monitor->top != y) {
+            x = left - monitor->left;
+            y = top - monitor->top;
+            appConfig["x"] = x;
+            appConfig["y"] = y;
         }
     }
+    engineState.windowX = static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+    engineState.windowY = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     // Shared: every load hands back the one icon the system keeps for the
@@ -231,7 +241,8 @@ void createMainWindow(MainWindow& window) {
 
     if (startFullscreen) {
         appConfig["display"] = display;
-        window.pendingFullscreenDisplay = static_cast<int>(display);
+        // A number beyond int matches no monitor, as any unknown one does.
+        window.pendingFullscreenDisplay = static_cast<int>(std::clamp<std::int64_t>(display, INT_MIN, INT_MAX));
         appConfig["fullscreen"] = false;
         toggleFullscreen(window);
     }
