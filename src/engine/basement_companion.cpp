@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <vector>
 
 #include <fmt/format.h>
@@ -96,6 +97,23 @@ std::string formatBasementCompanion(std::span<const std::uint8_t> saveBytes, con
                        std::bit_cast<std::uint32_t>(pose.angle));
 }
 
+namespace {
+
+// The view angle within one turn, [0, 2 pi), as the game keeps it and writes
+// it; an angle the game wrote comes back unchanged. A finite angle far
+// outside that turn (a hand-edited file) would otherwise reach the map
+// overlay, which brings an angle into range a turn at a time: for an angle
+// beyond about 1e8 radians a turn is below a float's step and that never ends.
+float withinOneTurn(float angle) {
+    constexpr double turn = 2.0 * std::numbers::pi;
+    double wrapped = std::fmod(static_cast<double>(angle), turn);
+    if (wrapped < 0.0) wrapped += turn;
+    const auto single = static_cast<float>(wrapped);
+    return single < static_cast<float>(turn) ? single : 0.0f;
+}
+
+}  // namespace
+
 std::optional<BasementPosition> parseBasementCompanion(std::string_view text,
                                                        std::span<const std::uint8_t> saveBytes) {
     const std::vector<std::string_view> fields = splitFields(text);
@@ -109,7 +127,7 @@ std::optional<BasementPosition> parseBasementCompanion(std::string_view text,
         values[i] = std::bit_cast<float>(*bits);
         if (!std::isfinite(values[i])) return std::nullopt;
     }
-    return BasementPosition{values[0], values[1], values[2]};
+    return BasementPosition{values[0], values[1], withinOneTurn(values[2])};
 }
 
 Result<void> writeBasementCompanion(EngineState& state, bool loaded, std::uint8_t slot, const fs::path& savePath,

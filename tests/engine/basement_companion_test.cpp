@@ -1,6 +1,7 @@
 #include "engine/basement_companion.h"
 
 #include <functional>
+#include <numbers>
 
 #include <fmt/format.h>
 
@@ -65,6 +66,36 @@ TEST(BasementCompanionFormat, ParseKeepsOnlyAnExactFiniteMatch) {
             EXPECT_EQ(pose->y, 100.25f);
             EXPECT_EQ(pose->angle, 1.5707964f);
         }
+    }
+}
+
+TEST(BasementCompanionFormat, AnAngleBeyondOneTurnIsBroughtWithinIt) {
+    // A hand-edited angle of 2^29 radians once hung the map overlay, which
+    // brought it into range a turn at a time.
+    const Bytes save(1315, 7);
+    const std::string prefix = fmt::format("tavrin-basement-1 {:016x} 41480000 42c88000 ", fnv1a64(save));
+    const float turn = static_cast<float>(2.0 * std::numbers::pi);
+    const struct {
+        const char* bits;
+        float angle;  // -1: only checked to lie within the turn
+    } cases[] = {
+        {"00000000", 0.0f},
+        {"3fc90fdb", 1.5707964f},
+        {"40c90fda", 6.2831850f},  // the largest float below 2 pi: unchanged
+        {"bf000000", static_cast<float>(2.0 * std::numbers::pi - 0.5)},
+        {"80000000", 0.0f},
+        {"4e000000", -1.0f},
+        {"ce000000", -1.0f},
+        {"7f7fffff", -1.0f},
+        {"ff7fffff", -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const std::optional<BasementPosition> pose = parseBasementCompanion(prefix + c.bits + "\n", save);
+        ASSERT_TRUE(pose.has_value());
+        if (c.angle >= 0.0f) EXPECT_EQ(pose->angle, c.angle);
+        EXPECT_GE(pose->angle, 0.0f);
+        EXPECT_LT(pose->angle, turn);
     }
 }
 
