@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
 #include "audio/music_mix.h"
+#include "core/saturating_cast.h"
 
 namespace tavrin {
 namespace {
@@ -23,11 +25,16 @@ int seekCallback(void* source, ogg_int64_t offset, int whence) {
     return static_cast<OggByteSource*>(source)->seek(offset, whence) ? 0 : -1;
 }
 
-long tellCallback(void* source) { return static_cast<long>(static_cast<OggByteSource*>(source)->tell()); }
-
-std::int16_t toSample(float value) {
-    return static_cast<std::int16_t>(std::clamp(value * 32767.0f, -32768.0f, 32767.0f));
+// The reader's offsets are a long, 32 bits on Windows: a place beyond it in a
+// track of over 2 GiB is an error the reader refuses, not a wrapped offset.
+long tellCallback(void* source) {
+    const auto place = static_cast<OggByteSource*>(source)->tell();
+    return place >= 0 && std::in_range<long>(place) ? static_cast<long>(place) : -1;
 }
+
+// A decoded sample is not bounded (a damaged stream decodes to infinities
+// and NaN, and a silent volume times infinity is NaN): saturated, NaN silent.
+std::int16_t toSample(float value) { return saturatingCast<std::int16_t>(value * 32767.0f); }
 
 }  // namespace
 

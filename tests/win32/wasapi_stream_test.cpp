@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,31 @@ TEST(WasapiStreamOpen, TheFallbackRateComesBeforeConversion) {
     EXPECT_EQ(floatLog.calls[0].format.wFormatTag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(floatLog.calls[0].format.nBlockAlign, 8);
     EXPECT_EQ(floatStream.sampleFormat(), StreamSampleFormat::float32);
+}
+
+TEST(WasapiStreamOpen, ARateWhoseByteRateOverflowsThirtyTwoBitsIsNotAskedFor) {
+    // 2^30 frames a second of 16-bit stereo is 2^32 bytes: the format cannot
+    // carry it, so only the fallback rate is asked for, and every format asked
+    // for carries its true byte rate.
+    for (const auto& [rate, format] : {std::pair{1073741824u, StreamSampleFormat::pcm16},
+                                       std::pair{4294967295u, StreamSampleFormat::pcm16},
+                                       std::pair{536870912u, StreamSampleFormat::float32}}) {
+        FakeDeviceLog log;
+        WasapiStream stream;
+        ASSERT_TRUE(initialiseWasapiClient(stream, fakeDevice(log, 96000, 6), {rate, format})) << rate;
+        EXPECT_EQ(stream.rate, 48000u) << rate;
+        ASSERT_EQ(log.calls.size(), 2u) << rate;
+        for (const InitialiseCall& call : log.calls) {
+            EXPECT_EQ(call.format.nSamplesPerSec, 48000u) << rate;
+            EXPECT_EQ(call.format.nAvgBytesPerSec, 48000u * call.format.nBlockAlign) << rate;
+        }
+    }
+    // Just below the limit the rate is asked for as it is.
+    FakeDeviceLog log;
+    WasapiStream stream;
+    ASSERT_TRUE(initialiseWasapiClient(stream, fakeDevice(log, 1073741823, 2), {1073741823u}));
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].format.nAvgBytesPerSec, 4294967292u);
 }
 
 TEST(WasapiStreamOpen, ALongerBufferIsAskedForAndThePeriodStays) {

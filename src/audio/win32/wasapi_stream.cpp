@@ -1,6 +1,7 @@
 #include "audio/win32/wasapi_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 #include <fmt/format.h>
@@ -64,9 +65,14 @@ bool initialiseWasapiClient(WasapiStream& stream, const AudioClientActivator& ac
     };
     Request requests[4];
     int count = 0;
+    // A rate from a setting or a track's header whose bytes per second do not
+    // fit the format's 32 bits is not asked for: the format would carry a
+    // wrapped byte rate. The fallback rate is.
+    const WAVEFORMATEX asked = wasapiFormat(options.format, 1);
+    const bool askable = std::uint64_t{options.sampleRate} * asked.nBlockAlign <= UINT32_MAX;
     for (const DWORD conversion : {DWORD{0}, deviceConversion}) {
-        requests[count++] = {options.sampleRate, conversion};
-        if (options.sampleRate != wasapiFallbackRate) requests[count++] = {wasapiFallbackRate, conversion};
+        if (askable) requests[count++] = {options.sampleRate, conversion};
+        if (!askable || options.sampleRate != wasapiFallbackRate) requests[count++] = {wasapiFallbackRate, conversion};
     }
 
     HRESULT result = E_FAIL;
