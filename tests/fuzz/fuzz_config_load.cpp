@@ -1,23 +1,34 @@
 // The configuration store on any config.json: loading never throws for bad
 // text, leaves the file as it was, keeps an exact copy as config.json.bad
 // exactly when it warns (never for white space alone), always ends with every
-// default key, every typed reader answers, and a save followed by a load gives
-// back the same object.
+// default key, every typed reader answers, every number the program reads
+// from the file is read by the program's own readers within their ranges,
+// and a save followed by a load gives back the same object.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "audio/music_playback_state.h"
+#include "audio/pcm_format.h"
 #include "core/config.h"
 #include "core/unreadable_config.h"
+#include "dungeon/mouse_look.h"
+#include "dungeon/raycast_settings.h"
+#include "engine/window_geometry.h"
+#include "shell/config_dialog_model.h"
+#include "shell/launcher_choices.h"
+#include "tools/megatexture/mtx_loader.h"
 
 namespace {
 
@@ -46,6 +57,59 @@ const std::filesystem::path& workFolder() {
 std::string readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool within(float value, float low, float high) { return value >= low && value <= high; }
+
+// Every reader of the program's numbers, on the loaded configuration.
+void readEveryNumber() {
+    using namespace tavrin;
+    for (auto it = appConfig.begin(); it != appConfig.end(); ++it) {
+        const float single = configFloat(it.key(), 0.5f);
+        if (!std::isfinite(single)) std::abort();
+    }
+
+    reloadRaycastSettings();
+    if (!within(raycastSettings.visualScale, raycastScaleRange[0], raycastScaleRange[1])) std::abort();
+    if (!within(raycastSettings.falloffMul, raycastFalloffRange[0], raycastFalloffRange[1])) std::abort();
+    if (!std::isfinite(raycastSettings.fovMul)) std::abort();
+    if (raycastSettings.supersample < 1 || raycastSettings.supersample > 8) std::abort();
+    const float turn = mouseLookRadiansPerCount();
+    if (!within(turn, 0.00004f, 0.011f)) std::abort();  // sensitivity 1 to 200
+    const std::int32_t resident = mtxResidentHeight(4096);
+    if (resident < 128 || resident > 1024) std::abort();
+
+    const PcmFormat pcm = pcmFormatFromConfig();
+    if (pcm.sampleRate == 0 || (pcm.channels != 1 && pcm.channels != 2)) std::abort();
+    readMusicSettings();
+
+    // The window on two monitors, the second left of and above the first.
+    const std::vector<MonitorEntry> monitors = {{1, 0, 0, 1920, 1080, true}, {2, -1280, -200, 0, 824, false}};
+    const int width = validClientWidth(configInt("width", 640));
+    if (width < minimumClientWidth || width > maximumClientWidth || width % 2 != 0) std::abort();
+    const std::optional<MonitorEntry> monitor = chooseMonitor(monitors, configInt("display", 1));
+    if (!monitor) std::abort();
+    const std::int64_t x = configInt("x", 100);
+    const std::int64_t y = configInt("y", 100);
+    const WindowPosition windowed = reachableStartPosition(*monitor, x, y, width);
+    if (windowed.x + width < monitor->left + 100 || windowed.x > monitor->right - 100 || windowed.y < monitor->top ||
+        windowed.y > monitor->bottom - 100) {
+        std::abort();
+    }
+    const WindowPosition full = clampedStartPosition(*monitor, x, y);
+    if (full.x < monitor->left || full.y < monitor->top) std::abort();
+
+    launcherDisplayItems(monitors);
+    for (const LauncherItem& item : launcherSizeItems()) {
+        if (item.data < 640 || item.data > 3840) std::abort();
+    }
+    for (const char* key : {"midiVolume", "pcmVolume"}) {
+        const int volume = launcherVolume(key);
+        if (volume < 0 || volume > 100) std::abort();
+    }
+    launcherPosition(monitors, 1920, 1080);
+    const ConfigDialogShown shown = configDialogShown();
+    if (shown.midiVolume < 0 || shown.midiVolume > 100 || shown.pcmVolume < 0 || shown.pcmVolume > 100) std::abort();
 }
 
 }  // namespace
@@ -78,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tavrin::configNumber(it.key(), 0.5);
         tavrin::configString(it.key(), "fallback");
     }
+    readEveryNumber();
     const std::string renderer = tavrin::configString("renderer", "");
     if (renderer != "Vulkan" && renderer != "DirectX") std::abort();
     if (tavrin::appConfig.contains("renderMode") || tavrin::appConfig.contains("devMode")) std::abort();
