@@ -11,9 +11,9 @@
 namespace tavrin {
 
 // Truncation toward zero; a value beyond the type's range gives the range's
-// nearer end, and not-a-number gives 0. The tests it makes keep a loop of
-// these from compiling to vector code: a hot loop whose values are bounded by
-// what feeds it casts them plainly and says why.
+// nearer end, and not-a-number gives 0. Its comparisons keep a loop of these
+// from compiling to vector code: a hot loop whose values are bounded by what
+// feeds it casts them plainly and says why.
 template <std::integral T, std::floating_point F>
 constexpr T saturatingCast(F value) {
     // Both ends are powers of two (or 0), so both are exact in any floating

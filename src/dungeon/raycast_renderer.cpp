@@ -83,9 +83,9 @@ struct FrameShape {
 
 // Shades are truncated toward zero as the shaders do. A plain cast, so that
 // the row loops compile to vector code: every shade is a byte times a light
-// of at most 1 times a falloff, and the settings keep the falloff within
-// +-101 and every distance finite (see raycastScaleRange), so a shade stays
-// far inside an int.
+// of at most 1 times a falloff, and the settings keep the falloff from 0 to
+// 101 and every distance finite (see raycastScaleRange), so a shade stays far
+// inside an int.
 int truncated(float value) { return static_cast<int>(value); }
 
 // A vertical line where the walls turn: the grid vertex nearest along the hit
