@@ -118,20 +118,33 @@ struct TestWindow {
     }
 
     // Resizes the client area and waits until the window procedure has seen
-    // that size. Wine's X11 driver works through the X server, which can report
-    // an earlier configuration while the messages are pumped (seen once: the
-    // texture was still 640 wide right after a resize to 700 x 350), so the
-    // size is asked for again until it holds, or 30 s pass; the caller checks
-    // what it ends with.
+    // that size and, once there is a device, the swap chain has it too. Wine's
+    // X11 driver works through the X server, which can report an earlier
+    // configuration while the messages are pumped, and the swap chain takes
+    // the surface's extent, which Wine reads from the X window: seen twice,
+    // the texture of the dungeon view (the swap chain's size) was still 640
+    // wide right after a resize to 700 x 350 that the window procedure had
+    // seen. So the size is asked for again until the window has it, and the
+    // swap chain rebuilt at it, as a present that finds it out of date does,
+    // until the surface has it, or 30 s pass; the caller checks what it ends
+    // with.
     void setClientSize(int clientWidth, int clientHeight) {
         const RECT rect = outerRect(clientWidth, clientHeight);
+        const auto width = static_cast<std::uint32_t>(clientWidth);
+        const auto height = static_cast<std::uint32_t>(clientHeight);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
-            SetWindowPos(handle, HWND_TOP, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            settle();
-            if (testHost.clientWidth == clientWidth && testHost.clientHeight == clientHeight) return;
-            if (std::chrono::steady_clock::now() >= deadline) return;
+            if (testHost.clientWidth != clientWidth || testHost.clientHeight != clientHeight) {
+                SetWindowPos(handle, HWND_TOP, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                settle();
+            } else if (vkCtx.device != VK_NULL_HANDLE) {
+                resizeVulkanRenderer(testHost, width, height);
+            }
+            const bool seen = testHost.clientWidth == clientWidth && testHost.clientHeight == clientHeight;
+            const bool built = vkCtx.device == VK_NULL_HANDLE ||
+                               (vkCtx.swapchain.extent.width == width && vkCtx.swapchain.extent.height == height);
+            if ((seen && built) || std::chrono::steady_clock::now() >= deadline) return;
             Sleep(20);
         }
     }
