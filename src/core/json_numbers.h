@@ -41,11 +41,8 @@ std::optional<T> jsonWholeNumber(const nlohmann::json& value) {
     if (!value.is_number_float()) return jsonInteger<T>(value);
     const double number = value.get<double>();
     if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
-    // The range's ends as doubles: the lowest is 0 or a power of two, and the
-    // first value above the highest is a power of two, so both are exact.
-    constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
-    constexpr double above = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
-    if (number < lowest || number >= above) return std::nullopt;
+    using Range = IntegerRangeIn<T, double>;
+    if (number < Range::lowest || number >= Range::above) return std::nullopt;
     return static_cast<T>(number);
 }
 

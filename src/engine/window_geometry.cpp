@@ -19,19 +19,25 @@ int validClientWidth(std::int64_t configured) {
     return static_cast<int>(width);
 }
 
-WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y) {
-    const std::int64_t maxX = std::max(0, (monitor.right - monitor.left) - 100);
-    const std::int64_t maxY = std::max(0, (monitor.bottom - monitor.top) - 100);
-    return {static_cast<int>(monitor.left + std::clamp<std::int64_t>(x, 0, maxX)),
-            static_cast<int>(monitor.top + std::clamp<std::int64_t>(y, 0, maxY))};
-}
+namespace {
 
-WindowPosition reachableStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y, int windowWidth) {
+// x and y relative to the monitor, each kept from its lowest value to 100
+// pixels inside the monitor's right or bottom edge, as a screen position.
+WindowPosition positionOnMonitor(const MonitorEntry& monitor, std::int64_t x, std::int64_t y, std::int64_t minX) {
     const std::int64_t maxX = std::max(0, (monitor.right - monitor.left) - 100);
-    const std::int64_t minX = std::min<std::int64_t>(0, 100 - std::int64_t{windowWidth});
     const std::int64_t maxY = std::max(0, (monitor.bottom - monitor.top) - 100);
     return {static_cast<int>(monitor.left + std::clamp<std::int64_t>(x, minX, maxX)),
             static_cast<int>(monitor.top + std::clamp<std::int64_t>(y, 0, maxY))};
+}
+
+}  // namespace
+
+WindowPosition clampedStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y) {
+    return positionOnMonitor(monitor, x, y, 0);
+}
+
+WindowPosition reachableStartPosition(const MonitorEntry& monitor, std::int64_t x, std::int64_t y, int windowWidth) {
+    return positionOnMonitor(monitor, x, y, std::min<std::int64_t>(0, 100 - std::int64_t{windowWidth}));
 }
 
 WindowRect windowRectForDpiChange(const WindowRect& suggested, const WindowFrame& frameAtNewDpi) {

@@ -42,7 +42,7 @@ bool readJsonBool(const json& entry, const char* name) {
 std::uint64_t readJsonSize(const json& entry, const char* name) {
     const json* member = findMember(entry, name);
     if (member == nullptr) return 0;
-    if (!member->is_number()) (void)member->get<std::uint64_t>();
+    requireJsonNumber(*member);
     return jsonWholeNumber<std::uint64_t>(*member).value_or(0);
 }
 

@@ -35,6 +35,13 @@ decltype(auto) withJsonErrorsAsRuntime(Work&& work);
 
 namespace tavrin {
 
+// Throws the JSON library's own type error ("type must be number, but is
+// ...") when the member holds no number; a caller then reads the number with
+// the core's guarded readers.
+inline void requireJsonNumber(const nlohmann::json& member) {
+    if (!member.is_number()) (void)member.get<std::uint64_t>();
+}
+
 template <class Work>
 decltype(auto) withJsonErrorsAsRuntime(Work&& work) {
     try {

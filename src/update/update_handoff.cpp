@@ -65,7 +65,7 @@ json readHandoffBlock(std::span<const std::uint8_t> view) {
 std::uint64_t readInheritedHandle(const json& handoff, const char* name) {
     return withJsonErrorsAsRuntime([&] {
         const json& member = handoff.at(name);
-        if (!member.is_number()) (void)member.get<std::uint64_t>();  // the library's type error
+        requireJsonNumber(member);
         const std::optional<std::uint64_t> handle = jsonInteger<std::uint64_t>(member);
         if (!handle || *handle == 0) throw std::runtime_error("Invalid inherited update handle.");
         return *handle;
@@ -93,7 +93,7 @@ std::string handoffText(const json& handoff, const char* name) {
 std::uint64_t handoffSize(const json& handoff) {
     return withJsonErrorsAsRuntime([&] {
         const json& member = handoff.at("size");
-        if (!member.is_number()) (void)member.get<std::uint64_t>();  // the library's type error
+        requireJsonNumber(member);
         const std::optional<std::uint64_t> size = jsonWholeNumber<std::uint64_t>(member);
         if (!size) throw std::runtime_error("Invalid update handoff size.");
         return *size;

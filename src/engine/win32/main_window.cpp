@@ -114,6 +114,9 @@ void setDungeonCursorShown(EngineState& state, bool shown) {
     }
 }
 
+// A setting read as a 64-bit number, narrowed to int at the range's ends.
+int saturatedInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
+
 }  // namespace
 
 BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM user) {
@@ -183,8 +186,8 @@ void createMainWindow(MainWindow& window) {
             appConfig["y"] = y;
         }
     }
-    engineState.windowX = static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
-    engineState.windowY = static_cast<std::int32_t>(std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+    engineState.windowX = saturatedInt(x);
+    engineState.windowY = saturatedInt(y);
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     // Shared: every load hands back the one icon the system keeps for the
@@ -242,7 +245,7 @@ void createMainWindow(MainWindow& window) {
     if (startFullscreen) {
         appConfig["display"] = display;
         // A number beyond int matches no monitor, as any unknown one does.
-        window.pendingFullscreenDisplay = static_cast<int>(std::clamp<std::int64_t>(display, INT_MIN, INT_MAX));
+        window.pendingFullscreenDisplay = saturatedInt(display);
         appConfig["fullscreen"] = false;
         toggleFullscreen(window);
     }
